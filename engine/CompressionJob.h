@@ -1,0 +1,88 @@
+// The engine object of one save: the image (RGB rows and the optional first
+// alpha channel), the six settings and everything a run of the compressor
+// needs. One object serves every run mode; one exists at a time (currentJob).
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include "engine/CompressionSettings.h"
+
+struct jpeg_compress_struct;
+
+enum RunMode : uint8_t {
+  RunIdle = 0,  // only holds settings
+  RunWrite = 1,  // compresses into the host's file
+  RunDialog = 2,  // background estimate while the options dialog is open
+  RunMeasure = 3,  // compresses only to count the bytes
+};
+
+class CompressionJob {
+ public:
+  // The pixels (interleaved R, G, B rows rowBytes apart) and the mask (one byte
+  // per pixel, or null) stay the caller's. Allocates nothing.
+  CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels, int32_t rowBytes, uint8_t* mask,
+                 int32_t maskRowBytes);
+  ~CompressionJob();
+  CompressionJob(const CompressionJob&) = delete;
+  CompressionJob& operator=(const CompressionJob&) = delete;
+
+  void setMode(RunMode newMode);
+  // The handle that a RunWrite run writes to, at its current position.
+  static void setOutputFile(HANDLE handle);
+  // One run in the current mode; throws an ErrorCode on failure.
+  void run();
+
+  // Every change of a setting goes through these; none throws.
+  void setQuality(unsigned value);
+  void setSmoothing(unsigned value);
+  void setOptimizeHuffman(uint8_t on);
+  void setBetterImage(uint8_t on);
+  void setProgressive(uint8_t on);
+  void setSmoothRegion(int region);
+  void requestRun();
+  void applyPreset(const PresetRecord& record);
+
+  void postStartRun();
+  void addOutputBytes(uint32_t count);
+  bool isGrayImage() const;
+
+  // The region-smoothing caches; both throw errNoMemory.
+  uint8_t* blurredSource();
+  uint8_t* smoothedSource();
+
+  const CompressionSettings& settings() const { return preset.settings; }
+
+  // The settings lie first, as one preset record image: "Add Preset" copies it.
+  PresetRecord preset;
+  RunMode mode = RunIdle;
+  uint32_t width;
+  uint32_t height;
+  uint8_t* mask;
+  int32_t maskRowBytes;
+  uint8_t* blurred = nullptr;
+  uint8_t* smoothed = nullptr;
+  uint8_t* pixels;
+  int32_t rowBytes;
+  uint8_t gray;
+  uint8_t running = 0;
+  uint8_t closeRequested = 0;
+  uint8_t restartPending = 0;
+  uint32_t bytesWritten = 0;
+  uint32_t bytesConsumed = 0;
+  uint32_t rawSize;
+  uint32_t tileColumn = 0;
+  uint32_t tileRow = 0;
+  uint32_t tilesAcross;
+  uint32_t tilesDown;
+  jpeg_compress_struct* activeCompressor = nullptr;
+  const uint8_t* nextSourceRow = nullptr;
+  uint8_t smoothedStale = 1;
+
+  // Dialog state: set while the options dialog is open.
+  HWND dialogWindow = nullptr;
+  HINSTANCE instance = nullptr;
+};
+
+// The most recently constructed job: the codec's callbacks reach it here.
+extern CompressionJob* currentJob;
