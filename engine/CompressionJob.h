@@ -82,6 +82,24 @@ class CompressionJob {
   // Dialog state: set while the options dialog is open.
   HWND dialogWindow = nullptr;
   HINSTANCE instance = nullptr;
+
+ private:
+  // Whether the pixel rows (and the mask) can be read as width × height pixels:
+  // rows at least 3 × width (mask rows at least width) bytes apart.
+  bool hasRowLayout() const;
+  bool hasMaskLayout() const;
+  // height × rowBytes, the size of each smoothing cache; throws errNoMemory.
+  size_t imageBufferSize() const;
+
+  // The whole-image run of RunWrite and RunMeasure, and its parts.
+  void compressWholeImage();
+  const uint8_t* sourceRows();
+  void setUpCompressor(jpeg_compress_struct* cinfo);
+  void feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow);
+  void finishRun();
+
+  // The three on/off setters share this: store, restart, tick the box.
+  void setSwitch(uint8_t& setting, uint8_t on, int boxId);
 };
 
 // The most recently constructed job: the codec's callbacks reach it here.

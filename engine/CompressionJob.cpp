@@ -1,0 +1,168 @@
+#include "engine/CompressionJob.h"
+
+#include <string.h>
+
+#include "engine/CodecErrors.h"
+#include "engine/CountingDestination.h"
+#include "engine/FileDestination.h"
+#include "engine/HeapBlock.h"
+#include "shell/ErrorCodes.h"
+
+CompressionJob* currentJob = nullptr;
+
+namespace {
+
+constexpr uint32_t tileSize = 32;
+
+uint32_t tilesCovering(uint32_t pixels) { return pixels / tileSize + (pixels % tileSize != 0); }
+
+// Three bytes per pixel; an image too big for 32 bits reports the largest size
+// rather than a wrapped one (no buffer is ever sized from it).
+uint32_t rawImageSize(uint32_t width, uint32_t height) {
+  const uint64_t size = uint64_t(width) * height * 3;
+  return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+}
+
+}  // namespace
+
+CompressionJob::CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels, int32_t rowBytes,
+                               uint8_t* mask, int32_t maskRowBytes)
+    : width(width),
+      height(height),
+      mask(mask),
+      maskRowBytes(maskRowBytes),
+      pixels(pixels),
+      rowBytes(rowBytes),
+      rawSize(rawImageSize(width, height)),
+      tilesAcross(tilesCovering(width)),
+      tilesDown(tilesCovering(height)) {
+  gray = isGrayImage();
+  currentJob = this;
+}
+
+CompressionJob::~CompressionJob() {
+  free(blurred);
+  free(smoothed);
+  // The codec callbacks must never reach a job that is gone.
+  if (currentJob == this) currentJob = nullptr;
+}
+
+void CompressionJob::setMode(RunMode newMode) {
+  mode = newMode;
+  running = 0;
+  closeRequested = 0;
+  restartPending = 0;
+}
+
+void CompressionJob::setOutputFile(HANDLE handle) { outputFile = handle; }
+
+bool CompressionJob::isGrayImage() const {
+  if (!hasRowLayout()) return false;
+  const uint8_t* row = pixels;
+  for (uint32_t y = 0; y < height; y++, row += rowBytes) {
+    const uint8_t* pixel = row;
+    for (uint32_t x = 0; x < width; x++, pixel += 3) {
+      if (pixel[0] != pixel[1] || pixel[0] != pixel[2]) return false;
+    }
+  }
+  return true;
+}
+
+void CompressionJob::addOutputBytes(uint32_t count) {
+  // A count that would wrap stays at the largest value instead.
+  bytesWritten = count > UINT32_MAX - bytesWritten ? UINT32_MAX : bytesWritten + count;
+}
+
+bool CompressionJob::hasRowLayout() const {
+  if (height == 0 || width == 0) return true;
+  return pixels && rowBytes > 0 && uint64_t(rowBytes) >= uint64_t(width) * 3;
+}
+
+bool CompressionJob::hasMaskLayout() const {
+  if (height == 0 || width == 0) return true;
+  return mask && maskRowBytes > 0 && uint32_t(maskRowBytes) >= width;
+}
+
+void CompressionJob::run() {
+  // The dialog's background estimate is not part of this run yet; in RunIdle
+  // there is nothing to run.
+  if (mode != RunWrite && mode != RunMeasure) return;
+  if (running) return;
+  running = 1;
+  restartPending = 0;
+  bytesWritten = 0;
+  bytesConsumed = 0;
+  tileRow = 0;
+  tileColumn = 0;
+  try {
+    compressWholeImage();
+  } catch (ErrorCode) {
+    finishRun();
+    throw;
+  }
+  finishRun();
+}
+
+void CompressionJob::finishRun() {
+  activeCompressor = nullptr;
+  nextSourceRow = nullptr;
+  running = 0;
+}
+
+const uint8_t* CompressionJob::sourceRows() {
+  if (!hasRowLayout()) throw errParameter;
+  return settings().smoothRegion == Both ? pixels : smoothedSource();
+}
+
+void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
+  activeCompressor = cinfo;
+  jpeg_create_compress(cinfo);
+  if (mode == RunWrite) {
+    installFileDestination(cinfo);
+  } else {
+    installCountingDestination(cinfo);
+  }
+  cinfo->image_width = width;
+  cinfo->image_height = height;
+  cinfo->input_components = gray ? 1 : 3;
+  cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+
+  const CompressionSettings& chosen = settings();
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, chosen.quality, TRUE);
+  // Region smoothing has already been applied to the source rows.
+  cinfo->smoothing_factor = chosen.smoothRegion == Both ? chosen.smoothing : 0;
+  cinfo->optimize_coding = chosen.optimizeHuffman ? TRUE : FALSE;
+  if (chosen.betterImage) {
+    cinfo->comp_info[0].h_samp_factor = 1;
+    cinfo->comp_info[0].v_samp_factor = 1;
+  }
+  if (chosen.progressive) jpeg_simple_progression(cinfo);
+  jpeg_start_compress(cinfo, TRUE);
+}
+
+void CompressionJob::feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow) {
+  JSAMPROW row = const_cast<JSAMPROW>(nextSourceRow);
+  if (gray) {
+    // Every third byte: red, green and blue are equal in a gray image.
+    const uint8_t* pixel = nextSourceRow;
+    for (uint32_t x = 0; x < width; x++, pixel += 3) grayRow[x] = *pixel;
+    row = grayRow;
+  }
+  jpeg_write_scanlines(cinfo, &row, 1);
+  nextSourceRow += rowBytes;
+}
+
+void CompressionJob::compressWholeImage() {
+  // The source first: a smoothing buffer that cannot be had stops the run
+  // before a single byte reaches the file.
+  const uint8_t* source = sourceRows();
+  HeapBlock grayRow(gray ? width : 0);
+  Compressor compressor;
+  setUpCompressor(compressor.get());
+  nextSourceRow = source;
+  while (compressor->next_scanline < compressor->image_height) {
+    feedRow(compressor.get(), grayRow.get());
+  }
+  jpeg_finish_compress(compressor.get());
+}

@@ -1,0 +1,13 @@
+// The two private window messages between a CompressionJob and the options
+// dialog. Both lie above WM_USER, in the dialog's own message range.
+#pragma once
+
+#include <windows.h>
+
+// wParam 0, lParam 0: start (or start again) the pending run.
+constexpr UINT WM_START_RUN = 2237;
+// wParam 0, lParam the result to end with when neither "OK" nor "Cancel" chose
+// one: no run is active any more and the dialog may end.
+constexpr UINT WM_FINISH_DIALOG = 2238;
+
+static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER, "private messages");
