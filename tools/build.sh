@@ -7,9 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-${KESTREL_BUILD:-$root/build}}
 "$root/tools/setup.sh"
 "$root/tools/build-deps.sh" "$build"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
-fi
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" >/dev/null
 if ! cmake --build "$build" -j "$(nproc)" >"$build/build.log" 2>&1; then
   grep -v -E '^\[ *[0-9]+%\]' "$build/build.log" >&2
   echo "build failed (full log: $build/build.log)" >&2

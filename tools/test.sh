@@ -7,6 +7,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
 "$root/tools/build.sh" "$build"
 source "$root/tools/xvfb.sh"
-start_xvfb
+start_xvfb "$build/wine-run"
 "$build/wine-run" cmd /c exit >/dev/null 2>&1 || true  # creates the Wine prefix once
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure "$@"
