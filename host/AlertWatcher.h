@@ -1,0 +1,52 @@
+// Watches this process for the message boxes and dialogs a module shows when
+// no one can see the screen: a thread that looks at the process's top-level
+// dialogs every 20 ms, records each new one (caption, text, buttons) and
+// closes it with its OK button, or its default button when it has no OK.
+// The caller's thread keeps running the module's modal loop meanwhile.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SeenDialog {
+  std::string caption;
+  std::string text;  // the message box's text (static control 0xFFFF), if any
+  std::vector<std::string> buttons;  // texts of its buttons, in window order
+  std::string pressed;  // the button it was closed with, "" when closed otherwise
+};
+
+class AlertWatcher {
+ public:
+  // Watches dialogs with exactly this caption; an empty caption watches every
+  // dialog. `onSeen` runs on the watcher's thread before the dialog is closed.
+  explicit AlertWatcher(std::string caption = "ALERT",
+                        std::function<void(const SeenDialog&)> onSeen = {});
+  ~AlertWatcher();
+  AlertWatcher(const AlertWatcher&) = delete;
+  AlertWatcher& operator=(const AlertWatcher&) = delete;
+
+  std::vector<SeenDialog> seen() const;
+  size_t count() const;
+  void clear();
+
+ private:
+  void watch();
+  void handle(HWND dialog);
+
+  const std::string caption_;
+  const std::function<void(const SeenDialog&)> onSeen_;
+  mutable std::mutex mutex_;
+  std::vector<SeenDialog> seen_;
+  std::vector<HWND> handled_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// Reads a dialog's caption, text and buttons (for the watcher and for tests).
+SeenDialog describeDialog(HWND dialog);

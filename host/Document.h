@@ -1,0 +1,64 @@
+// A document as our host holds it: 8-bit samples of a grayscale, RGB or CMYK
+// image followed by any number of extra channels (the first one is the alpha
+// channel), stored interleaved: channel c of pixel (x, y) lies at
+// (y × width + x) × channels + c.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "api/HostApi.h"
+
+// The largest side of a document, the largest channel count a host offers.
+constexpr int32_t maxDocumentSide = 32767;
+constexpr int maxDocumentChannels = 24;
+
+// Colour channels of a mode: 1 gray, 3 RGB, 4 CMYK; 0 for modes we do not hold.
+int colorChannelsOf(int16_t mode);
+// "grayscale", "RGB", "CMYK" or "mode N".
+std::string modeName(int16_t mode);
+
+class Document {
+ public:
+  Document() = default;
+  ~Document();
+  Document(Document&& other) noexcept;
+  Document& operator=(Document&& other) noexcept;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Makes a zero-filled document. False (and the document left empty) when the
+  // description is not one we hold or the memory is not there; `error` says why.
+  bool create(int32_t width, int32_t height, int16_t mode, int channels, std::string* error);
+
+  bool empty() const { return samples_ == nullptr; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int16_t mode() const { return mode_; }
+  int channels() const { return channels_; }
+  int extraChannels() const { return channels_ - colorChannelsOf(mode_); }
+  size_t byteCount() const;
+
+  uint8_t* samples() { return samples_; }
+  const uint8_t* samples() const { return samples_; }
+  uint8_t* pixel(int32_t x, int32_t y);
+  const uint8_t* pixel(int32_t x, int32_t y) const;
+
+  // The module's record that the host keeps with the document (revertInfo),
+  // empty when the module has made none yet.
+  std::vector<uint8_t> revertInfo;
+  // The file the document was opened from or last saved to.
+  std::string path;
+
+ private:
+  void release();
+
+  uint8_t* samples_ = nullptr;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int16_t mode_ = 0;
+  int channels_ = 0;
+};

@@ -1,0 +1,243 @@
+#include "host/HostSequences.h"
+
+#include <string.h>
+
+#include "host/HostSession.h"
+#include "host/RevertStore.h"
+
+namespace {
+
+// Plenty for any module that hands an image over in bands; stops one that
+// never ends its transfer.
+constexpr int mostReadContinues = 65536;
+
+const char* const selectorNames[] = {
+    "About",           "ReadPrepare",      "ReadStart",     "ReadContinue",
+    "ReadFinish",      "OptionsPrepare",   "OptionsStart",  "OptionsContinue",
+    "OptionsFinish",   "EstimatePrepare",  "EstimateStart", "EstimateContinue",
+    "EstimateFinish",  "WritePrepare",     "WriteStart",    "WriteContinue",
+    "WriteFinish",     "FilterFile",
+};
+
+// Runs one step; false when the module answered non-zero.
+bool step(HostSession& session, SequenceReport& report, int16_t selector) {
+  const OSErr result = session.call(selector);
+  report.steps.push_back({selector, result});
+  return result == noErr;
+}
+
+bool rectIsEmpty(const HostRect& rect) {
+  return rect.bottom <= rect.top || rect.right <= rect.left;
+}
+
+// ReadContinue until the module ends the transfer with an empty rectangle or
+// no data, taking each band it offers.
+void continueReading(HostSession& session, SequenceReport& report) {
+  for (int i = 0; i < mostReadContinues; i++) {
+    if (!step(session, report, formatSelectorReadContinue)) return;
+    const FormatRecord& record = session.record();
+    if (!record.data || rectIsEmpty(record.theRect)) return;
+    if (!session.takeDeliveredPixels(&report.hostError)) return;
+  }
+  report.hostError = "the module did not end the transfer after " +
+                     std::to_string(mostReadContinues) + " ReadContinue calls";
+}
+
+// The host's own check before it offers a document to the module's Save As.
+bool moduleCanSave(const PluginModule& module, const Document& document, std::string* error) {
+  const PiplInfo& info = module.info();
+  if (!info.savesMode(document.mode())) {
+    *error = module.displayName() + " cannot save " + modeName(document.mode()) + " documents";
+    return false;
+  }
+  if (document.height() > info.maxRows || document.width() > info.maxColumns) {
+    *error = module.displayName() + " saves images up to " + std::to_string(info.maxColumns) +
+             " x " + std::to_string(info.maxRows);
+    return false;
+  }
+  return true;
+}
+
+// The file that the module writes into until the save is complete.
+class PartialFile {
+ public:
+  explicit PartialFile(std::string path) : path_(std::move(path)) {}
+  ~PartialFile() {
+    close();
+    if (!kept_) DeleteFileA(path_.c_str());
+  }
+  bool create() {
+    handle_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    return handle_ != INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle() const { return handle_; }
+  void close() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+  // Closes the file and puts it in place of `target`.
+  bool moveTo(const std::string& target) {
+    close();
+    kept_ = MoveFileExA(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return kept_;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool kept_ = false;
+};
+
+// Puts the accepted record into the document's revertInfo handle (a new one
+// when there is none or it is too small).
+bool storeAcceptedRecord(HostSession& session, const AcceptedSettings& settings) {
+  const StoredOptions record = acceptedRecord(settings, session.revertInfoBytes());
+  FormatRecord& formatRecord = session.record();
+  if (session.handles().sizeOf(formatRecord.revertInfo) < int32_t(sizeof record))
+    formatRecord.revertInfo = session.handles().newHandle(sizeof record);
+  if (!formatRecord.revertInfo) return false;
+  memcpy(*formatRecord.revertInfo, &record, sizeof record);
+  return true;
+}
+
+bool runWriteSteps(HostSession& session, SequenceReport& report, const std::string& path) {
+  PartialFile output(path + ".part");
+  if (!output.create()) {
+    report.hostError = output.path() + ": cannot create (error " +
+                       std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  session.record().dataFork = output.handle();
+  const bool written = step(session, report, formatSelectorWritePrepare) &&
+                       step(session, report, formatSelectorWriteStart) &&
+                       step(session, report, formatSelectorWriteContinue) &&
+                       step(session, report, formatSelectorWriteFinish);
+  session.record().dataFork = nullptr;
+  if (!written) return false;
+  if (!output.moveTo(path)) {
+    report.hostError = path + ": cannot replace it with the written file (error " +
+                       std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+OSErr SequenceReport::failedResult() const {
+  for (const StepResult& result : steps)
+    if (result.result != noErr) return result.result;
+  return noErr;
+}
+
+StoredOptions acceptedRecord(const AcceptedSettings& settings,
+                             const std::vector<uint8_t>& existingRecord) {
+  StoredOptions record = {};
+  StoredOptions existing;
+  if (storedOptionsOf(existingRecord, &existing)) record = existing;
+  record.needsDialog = 0;
+  record.writePending = 1;
+  record.quality = settings.quality;
+  record.smoothing = settings.smoothing;
+  record.progressive = settings.progressive;
+  record.betterImage = settings.betterImage;
+  record.optimizeHuffman = settings.optimizeHuffman;
+  record.smoothRegion = settings.smoothRegion;
+  return record;
+}
+
+bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options) {
+  if (bytes.size() < sizeof(StoredOptions)) return false;
+  memcpy(options, bytes.data(), sizeof(StoredOptions));
+  return true;
+}
+
+const char* selectorName(int16_t selector) {
+  if (selector < 0 || size_t(selector) >= sizeof selectorNames / sizeof selectorNames[0])
+    return "unknown selector";
+  return selectorNames[selector];
+}
+
+SequenceReport openDocument(PluginModule& module, HWND owner, const std::string& path,
+                            Document* document) {
+  SequenceReport report;
+  HostSession session(module, owner);
+  Document incoming;
+  if (!session.setFileSpec(path, &report.hostError)) return report;
+  if (!session.setRevertInfo(loadRevertInfo(path))) {
+    report.hostError = "no memory for the document's record";
+    return report;
+  }
+  session.receiveDocument(&incoming);
+  if (!step(session, report, formatSelectorReadPrepare)) return report;
+  if (!step(session, report, formatSelectorReadStart)) return report;
+  if (session.takeDeliveredPixels(&report.hostError)) continueReading(session, report);
+  step(session, report, formatSelectorReadFinish);
+  if (!report.succeeded()) return report;
+  if (incoming.empty()) {
+    report.hostError = "the module delivered no image";
+    return report;
+  }
+  incoming.revertInfo = session.revertInfoBytes();
+  incoming.path = path;
+  *document = std::move(incoming);
+  return report;
+}
+
+SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
+                            const std::string& path, const AcceptedSettings* accepted) {
+  SequenceReport report;
+  if (!moduleCanSave(module, *document, &report.hostError)) return report;
+  HostSession session(module, owner);
+  if (!session.setFileSpec(path, &report.hostError)) return report;
+  if (!session.setRevertInfo(document->revertInfo)) {
+    report.hostError = "no memory for the document's record";
+    return report;
+  }
+  session.serveDocument(document);
+  bool optionsDone;
+  if (accepted) {
+    optionsDone = storeAcceptedRecord(session, *accepted);
+    if (!optionsDone) report.hostError = "no memory for the document's record";
+  } else {
+    optionsDone = step(session, report, formatSelectorOptionsPrepare) &&
+                  step(session, report, formatSelectorOptionsStart);
+  }
+  const bool saved = optionsDone && runWriteSteps(session, report, path);
+  // The host keeps what the module left in the record with the document, on
+  // every path: a cancelled dialog leaves it asking for the dialog again.
+  document->revertInfo = session.revertInfoBytes();
+  if (saved) {
+    document->path = path;
+    if (!storeRevertInfo(path, document->revertInfo))
+      report.hostError = revertPathFor(path) + ": cannot store the document's record";
+  }
+  return report;
+}
+
+SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document& document,
+                                int32_t* minDataBytes, int32_t* maxDataBytes) {
+  SequenceReport report;
+  HostSession session(module, owner);
+  if (!session.setRevertInfo(document.revertInfo)) {
+    report.hostError = "no memory for the document's record";
+    return report;
+  }
+  session.serveDocument(&document);
+  const bool estimated = step(session, report, formatSelectorEstimatePrepare) &&
+                         step(session, report, formatSelectorEstimateStart);
+  *minDataBytes = session.record().minDataBytes;
+  *maxDataBytes = session.record().maxDataBytes;
+  if (estimated && step(session, report, formatSelectorEstimateContinue))
+    step(session, report, formatSelectorEstimateFinish);
+  return report;
+}
+
+SequenceReport showAbout(PluginModule& module, HWND owner) {
+  SequenceReport report;
+  HostSession session(module, owner);
+  step(session, report, formatSelectorAbout);
+  return report;
+}

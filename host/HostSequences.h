@@ -1,0 +1,76 @@
+// The host's selector sequences, each on a session of its own:
+//   open      ReadPrepare, ReadStart, ReadContinue (until theRect is empty), ReadFinish
+//   save      OptionsPrepare, OptionsStart, then the write sequence
+//   batch     WritePrepare, WriteStart, WriteContinue, WriteFinish, with the
+//             record as an accepted options dialog would have left it
+//   estimate  EstimatePrepare, EstimateStart, EstimateContinue, EstimateFinish
+//   about     About
+// A sequence stops at the first non-zero result word; once ReadStart has
+// succeeded, ReadFinish is still sent so that the module frees what it holds.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "api/HostApi.h"
+#include "host/Document.h"
+#include "host/PluginModule.h"
+#include "shell/StoredOptions.h"
+
+struct StepResult {
+  int16_t selector;
+  OSErr result;
+};
+
+struct SequenceReport {
+  std::vector<StepResult> steps;
+  // A failure of the host itself (file, memory, what the module delivered).
+  std::string hostError;
+
+  // The first non-zero result word, or noErr.
+  OSErr failedResult() const;
+  bool succeeded() const { return hostError.empty() && failedResult() == noErr; }
+};
+
+// The settings a user accepts in the options dialog, at the dialog's defaults.
+struct AcceptedSettings {
+  int32_t quality = 50;
+  int32_t smoothing = 10;
+  uint8_t progressive = 0;
+  uint8_t betterImage = 0;
+  uint8_t optimizeHuffman = 1;
+  uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
+};
+
+// The record as OptionsStart leaves it after OK: the settings, needsDialog 0,
+// writePending 1; fromFile and written kept from the document's record, if any.
+StoredOptions acceptedRecord(const AcceptedSettings& settings,
+                             const std::vector<uint8_t>& existingRecord);
+// The record's fields, when the bytes hold a whole record.
+bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options);
+
+// The selector's name as the host API spells it without its prefix ("ReadStart").
+const char* selectorName(int16_t selector);
+
+// Opens the file through the module into `document` (which also gets the
+// module's record and the path). The record stored beside the file, if any,
+// is handed to ReadStart as the document's revertInfo.
+SequenceReport openDocument(PluginModule& module, HWND owner, const std::string& path,
+                            Document* document);
+
+// Saves the document to `path` through the module: the options selectors then
+// the write selectors, or with `accepted` only the write selectors. The module
+// writes into "<path>.part", which replaces `path` once every step succeeded
+// and is removed otherwise, so a failed save leaves no file that looks whole
+// and keeps whatever was at `path` before. On success the document's record
+// is stored beside `path` and the document is that file from then on.
+SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
+                            const std::string& path, const AcceptedSettings* accepted);
+
+// The module's answer to the size question for the document.
+SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document& document,
+                                int32_t* minDataBytes, int32_t* maxDataBytes);
+
+SequenceReport showAbout(PluginModule& module, HWND owner);

@@ -1,0 +1,127 @@
+#include "host/HostSession.h"
+
+#include <string.h>
+
+#include "host/HostBuffers.h"
+
+namespace {
+
+// The callbacks carry no context: they reach the session whose call is on the stack.
+HostSession* activeSession = nullptr;
+
+// Buffer memory a host offers in the Prepare selectors; Kestrel takes none.
+constexpr int32_t offeredBufferMemory = 64 << 20;
+constexpr int32_t seventyTwoDpi = 72 << 16;
+
+}  // namespace
+
+struct SessionCallbacks {
+  static OSErr __cdecl advanceState() {
+    return activeSession ? activeSession->advanceState() : hostTransferRefused;
+  }
+  static Handle __cdecl newHandle(int32_t size) {
+    return activeSession ? activeSession->handles_.newHandle(size) : nullptr;
+  }
+};
+
+HostSession::HostSession(PluginModule& module, HWND owner) : module_(module) {
+  platform_.hwnd = owner;
+  record_.bufferProcs = hostBufferProcs();
+  record_.advanceState = SessionCallbacks::advanceState;
+  record_.hostNewHdl = SessionCallbacks::newHandle;
+  record_.platformData = &platform_;
+  record_.maxData = offeredBufferMemory;
+  record_.imageHRes = record_.imageVRes = seventyTwoDpi;
+  for (int16_t plane = 0; plane < 16; plane++) record_.planeMap[plane] = plane;
+  fileSpec_.version = 1;
+  record_.fileSpec = &fileSpec_;
+  about_.platformData = &platform_;
+}
+
+OSErr HostSession::call(int16_t selector, OSErr resultIn) {
+  OSErr result = resultIn;
+  HostSession* previous = activeSession;
+  activeSession = this;
+  void* parameters = selector == formatSelectorAbout ? static_cast<void*>(&about_)
+                                                     : static_cast<void*>(&record_);
+  module_.entry()(selector, parameters, module_.dataWord(), &result);
+  activeSession = previous;
+  return result;
+}
+
+bool HostSession::setFileSpec(const std::string& path, std::string* error) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) {
+    *error = path + ": " + (length == 0 ? "not a valid path" : "the full path is too long");
+    return false;
+  }
+  memcpy(fileSpec_.path, full, length + 1);
+  return true;
+}
+
+void HostSession::serveDocument(const Document* document) {
+  served_ = document;
+  incoming_ = nullptr;
+  record_.imageMode = document->mode();
+  record_.imageSize.v = int16_t(document->height());
+  record_.imageSize.h = int16_t(document->width());
+  record_.depth = 8;
+  record_.planes = int16_t(document->channels());
+}
+
+void HostSession::receiveDocument(Document* target) {
+  incoming_ = target;
+  served_ = nullptr;
+}
+
+bool HostSession::makeIncomingDocument(std::string* error) {
+  if (!incoming_->empty()) return true;
+  if (record_.depth != 8) {
+    *error = "the module describes a depth of " + std::to_string(record_.depth) + " bits, not 8";
+    return false;
+  }
+  return incoming_->create(record_.imageSize.h, record_.imageSize.v, record_.imageMode,
+                           record_.planes, error);
+}
+
+bool HostSession::takeDeliveredPixels(std::string* error) {
+  const HostRect& rect = record_.theRect;
+  if (!incoming_ || !record_.data || rect.bottom <= rect.top || rect.right <= rect.left)
+    return true;
+  if (!makeIncomingDocument(error)) return false;
+  *error = copyBufferToDocument(static_cast<const uint8_t*>(record_.data), transferOf(record_),
+                                incoming_);
+  return error->empty();
+}
+
+OSErr HostSession::advanceState() {
+  const PixelTransfer transfer = transferOf(record_);
+  requests.push_back(transfer);
+  std::string refusal;
+  if (served_) {
+    refusal = copyDocumentToBuffer(*served_, transfer, static_cast<uint8_t*>(record_.data));
+  } else if (incoming_) {
+    if (makeIncomingDocument(&refusal))
+      refusal = copyBufferToDocument(static_cast<const uint8_t*>(record_.data), transfer,
+                                     incoming_);
+  } else {
+    refusal = "there is no document";
+  }
+  if (refusal.empty()) return noErr;
+  lastRefusal = refusal;
+  return hostTransferRefused;
+}
+
+bool HostSession::setRevertInfo(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) {
+    record_.revertInfo = nullptr;
+    return true;
+  }
+  record_.revertInfo = handles_.newHandleWith(bytes);
+  return record_.revertInfo != nullptr;
+}
+
+std::vector<uint8_t> HostSession::revertInfoBytes() const {
+  return record_.revertInfo ? handles_.bytesOf(record_.revertInfo) : std::vector<uint8_t>();
+}

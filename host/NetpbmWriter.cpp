@@ -1,0 +1,86 @@
+// Writes a document as PGM, PPM or PAM, chosen by the file's extension.
+#include <ctype.h>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "host/Netpbm.h"
+
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = char(tolower((unsigned char)c));
+  return extension;
+}
+
+const char* pamTupleType(const Document& document) {
+  const bool alpha = document.extraChannels() > 0;
+  switch (document.mode()) {
+    case plugInModeGrayScale: return alpha ? "GRAYSCALE_ALPHA" : "GRAYSCALE";
+    case plugInModeRGBColor: return alpha ? "RGB_ALPHA" : "RGB";
+    default: return alpha ? "CMYK_ALPHA" : "CMYK";
+  }
+}
+
+// The header for the extension, or empty with a reason when the document does
+// not fit that format.
+std::string headerFor(const std::string& extension, const Document& document,
+                      std::string* error) {
+  const std::string size = std::to_string(document.width()) + " " +
+                           std::to_string(document.height());
+  const bool plainGray = document.mode() == plugInModeGrayScale && document.channels() == 1;
+  const bool plainRgb = document.mode() == plugInModeRGBColor && document.channels() == 3;
+  const std::string what = modeName(document.mode()) + " with " +
+                           std::to_string(document.channels()) + " channels";
+  if (extension == ".pgm") {
+    if (plainGray) return "P5\n" + size + "\n255\n";
+    *error = "a PGM file holds one gray channel, not " + what + " (write .pam)";
+  } else if (extension == ".ppm") {
+    if (plainRgb) return "P6\n" + size + "\n255\n";
+    *error = "a PPM file holds three RGB channels, not " + what + " (write .pam)";
+  } else if (extension == ".pam") {
+    return "P7\nWIDTH " + std::to_string(document.width()) + "\nHEIGHT " +
+           std::to_string(document.height()) + "\nDEPTH " + std::to_string(document.channels()) +
+           "\nMAXVAL 255\nTUPLTYPE " + pamTupleType(document) + "\nENDHDR\n";
+  } else {
+    *error = "the file name must end in .pgm, .ppm or .pam";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool hasNetpbmExtension(const std::string& path) {
+  const std::string extension = lowerExtension(path);
+  return extension == ".pgm" || extension == ".ppm" || extension == ".pam";
+}
+
+bool writeNetpbm(const std::string& path, const Document& document, std::string* error) {
+  if (document.empty()) {
+    *error = "there is no image to write";
+    return false;
+  }
+  const std::string header = headerFor(lowerExtension(path), document, error);
+  if (header.empty()) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  FILE* output = fopen(path.c_str(), "wb");
+  if (!output) {
+    *error = path + ": cannot create (" + strerror(errno) + ")";
+    return false;
+  }
+  bool ok = fwrite(header.data(), 1, header.size(), output) == header.size() &&
+            fwrite(document.samples(), 1, document.byteCount(), output) == document.byteCount();
+  ok = (fclose(output) == 0) && ok;
+  if (!ok) {
+    // A cut-off raster behind a valid header would pass for an image: remove it.
+    remove(path.c_str());
+    *error = path + ": write error";
+  }
+  return ok;
+}
