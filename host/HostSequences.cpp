@@ -23,6 +23,7 @@ const char* const selectorNames[] = {
 bool step(HostSession& session, SequenceReport& report, int16_t selector) {
   const OSErr result = session.call(selector);
   report.steps.push_back({selector, result});
+  if (report.observer) report.observer(report.steps.back());
   return result == noErr;
 }
 
@@ -161,8 +162,9 @@ const char* selectorName(int16_t selector) {
 }
 
 SequenceReport openDocument(PluginModule& module, HWND owner, const std::string& path,
-                            Document* document) {
+                            Document* document, StepObserver observer) {
   SequenceReport report;
+  report.observer = observer;
   HostSession session(module, owner);
   Document incoming;
   if (!session.setFileSpec(path, &report.hostError)) return report;
@@ -187,8 +189,10 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
 }
 
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
-                            const std::string& path, const AcceptedSettings* accepted) {
+                            const std::string& path, const AcceptedSettings* accepted,
+                            StepObserver observer) {
   SequenceReport report;
+  report.observer = observer;
   if (!moduleCanSave(module, *document, &report.hostError)) return report;
   HostSession session(module, owner);
   if (!session.setFileSpec(path, &report.hostError)) return report;
@@ -218,8 +222,10 @@ SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document
 }
 
 SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document& document,
-                                int32_t* minDataBytes, int32_t* maxDataBytes) {
+                                int32_t* minDataBytes, int32_t* maxDataBytes,
+                                StepObserver observer) {
   SequenceReport report;
+  report.observer = observer;
   HostSession session(module, owner);
   if (!session.setRevertInfo(document.revertInfo)) {
     report.hostError = "no memory for the document's record";
@@ -235,8 +241,9 @@ SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document
   return report;
 }
 
-SequenceReport showAbout(PluginModule& module, HWND owner) {
+SequenceReport showAbout(PluginModule& module, HWND owner, StepObserver observer) {
   SequenceReport report;
+  report.observer = observer;
   HostSession session(module, owner);
   step(session, report, formatSelectorAbout);
   return report;

@@ -24,10 +24,14 @@ struct StepResult {
   OSErr result;
 };
 
+// Told about each step as soon as the module has answered it.
+typedef void (*StepObserver)(const StepResult& step);
+
 struct SequenceReport {
   std::vector<StepResult> steps;
   // A failure of the host itself (file, memory, what the module delivered).
   std::string hostError;
+  StepObserver observer = nullptr;
 
   // The first non-zero result word, or noErr.
   OSErr failedResult() const;
@@ -58,7 +62,7 @@ const char* selectorName(int16_t selector);
 // module's record and the path). The record stored beside the file, if any,
 // is handed to ReadStart as the document's revertInfo.
 SequenceReport openDocument(PluginModule& module, HWND owner, const std::string& path,
-                            Document* document);
+                            Document* document, StepObserver observer = nullptr);
 
 // Saves the document to `path` through the module: the options selectors then
 // the write selectors, or with `accepted` only the write selectors. The module
@@ -67,10 +71,12 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
 // and keeps whatever was at `path` before. On success the document's record
 // is stored beside `path` and the document is that file from then on.
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
-                            const std::string& path, const AcceptedSettings* accepted);
+                            const std::string& path, const AcceptedSettings* accepted,
+                            StepObserver observer = nullptr);
 
 // The module's answer to the size question for the document.
 SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document& document,
-                                int32_t* minDataBytes, int32_t* maxDataBytes);
+                                int32_t* minDataBytes, int32_t* maxDataBytes,
+                                StepObserver observer = nullptr);
 
-SequenceReport showAbout(PluginModule& module, HWND owner);
+SequenceReport showAbout(PluginModule& module, HWND owner, StepObserver observer = nullptr);

@@ -180,7 +180,7 @@ void printRecord(const std::vector<uint8_t>& bytes) {
   if (options.needsDialog) {
     printf("  settings: not confirmed in the options dialog yet (the next save shows it)");
     if (options.fromFile)
-      printf("; the file is %sprogressive, %s", options.progressive ? "" : "not ",
+      printf(";\n    the file is %sprogressive, %s", options.progressive ? "" : "not ",
              options.betterImage ? "full-resolution colour" : "subsampled colour");
     printf("\n");
     return;
@@ -193,10 +193,13 @@ void printRecord(const std::vector<uint8_t>& bytes) {
          yesNo(options.betterImage), yesNo(options.optimizeHuffman), region);
 }
 
-// Prints each step's answer; true when the sequence succeeded.
+void printStep(const StepResult& step) {
+  printf("  %-16s %s\n", selectorName(step.selector), resultWords(step.result).c_str());
+  fflush(stdout);
+}
+
+// Ends a sequence whose steps printStep has shown; true when it succeeded.
 bool reportSequence(const SequenceReport& report) {
-  for (const StepResult& step : report.steps)
-    printf("  %-16s %s\n", selectorName(step.selector), resultWords(step.result).c_str());
   if (!report.hostError.empty()) fprintf(stderr, "kestrel-host: %s\n", report.hostError.c_str());
   fflush(stdout);
   return report.succeeded();
@@ -224,7 +227,7 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return true;
   }
   printf("open %s through the module:\n", path.c_str());
-  if (!reportSequence(openDocument(module, owner, path, document))) {
+  if (!reportSequence(openDocument(module, owner, path, document, printStep))) {
     printf("the open failed\n");
     return false;
   }
@@ -252,7 +255,8 @@ int runSave(PluginModule& module, HWND owner, const Options& options) {
   printf("save %s through the module%s:\n", output.c_str(),
          options.batch ? " without the dialog (batch)" : "");
   const SequenceReport report =
-      saveDocument(module, owner, &document, output, options.batch ? &options.accepted : nullptr);
+      saveDocument(module, owner, &document, output,
+                   options.batch ? &options.accepted : nullptr, printStep);
   const bool saved = reportSequence(report);
   printRecord(document.revertInfo);
   if (!saved) {
@@ -268,7 +272,9 @@ int runEstimate(PluginModule& module, HWND owner, const Options& options) {
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
   int32_t minBytes = 0, maxBytes = 0;
   printf("estimate through the module:\n");
-  if (!reportSequence(estimateDocument(module, owner, document, &minBytes, &maxBytes))) {
+  const SequenceReport report =
+      estimateDocument(module, owner, document, &minBytes, &maxBytes, printStep);
+  if (!reportSequence(report)) {
     printf("the estimate failed\n");
     return exitFailure;
   }
@@ -278,7 +284,7 @@ int runEstimate(PluginModule& module, HWND owner, const Options& options) {
 
 int runAbout(PluginModule& module, HWND owner) {
   printf("About box:\n");
-  return reportSequence(showAbout(module, owner)) ? exitSuccess : exitFailure;
+  return reportSequence(showAbout(module, owner, printStep)) ? exitSuccess : exitFailure;
 }
 
 void printSeenDialog(const SeenDialog& seen) {
