@@ -127,7 +127,7 @@ TEST_F(JpegReading, OpensEachKindAsThePlainDecoderDoes) {
       {"full-resolution colour", recompressed(fullColour, false), plugInModeRGBColor, 3, 1, 0},
       {"grayscale", recompressed(CompressionSettings(), true), plugInModeGrayScale, 1, 1, 0},
       {"CMYK", cmyk, plugInModeCMYKColor, 4, 1, 0},
-      {"YCCK", ycck, plugInModeCMYKColor, 4, 1, 0},
+      {"YCCK", ycck, plugInModeCMYKColor, 4, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
