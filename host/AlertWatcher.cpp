@@ -76,6 +76,7 @@ HWND closingButton(HWND dialog, const std::vector<HWND>& buttons) {
 SeenDialog describeDialog(HWND dialog) {
   SeenDialog seen;
   seen.caption = windowText(dialog);
+  seen.owner = GetWindow(dialog, GW_OWNER);
   if (HWND text = GetDlgItem(dialog, messageTextId)) seen.text = windowText(text);
   for (HWND button : buttonsOf(dialog)) seen.buttons.push_back(windowText(button));
   return seen;

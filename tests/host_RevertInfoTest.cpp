@@ -1,0 +1,76 @@
+// The module's record kept with the document by the host, through the real
+// Kestrel4.dll: a save stores it beside the file it wrote, and opening that
+// file later hands it back to the module as a host keeps it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/AlertWatcher.h"
+#include "host/HostSequences.h"
+#include "host/HostWindow.h"
+#include "host/Netpbm.h"
+#include "host/RevertStore.h"
+#include "support/JpegDecode.h"
+#include "support/KestrelUnderTest.h"
+#include "support/ScratchFile.h"
+
+namespace {
+
+class RevertInfo : public ::testing::Test {
+ protected:
+  void SetUp() override { target = std::string(scratch.path()) + ".jpg"; }
+  void TearDown() override {
+    DeleteFileA(target.c_str());
+    DeleteFileA(revertPathFor(target).c_str());
+  }
+
+  HostWindow window;
+  AlertWatcher alerts;
+  ScratchFile scratch;
+  std::string target;
+};
+
+TEST_F(RevertInfo, SavedRecordIsFoundWhenTheFileIsOpenedAgain) {
+  Document document;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &document, &error)) << error;
+  ASSERT_TRUE(document.revertInfo.empty());
+  AcceptedSettings settings;
+  settings.quality = 77;
+  settings.progressive = 1;
+  const SequenceReport saved =
+      saveDocument(kestrelModule(), window.handle(), &document, target, &settings);
+  ASSERT_TRUE(saved.succeeded()) << saved.hostError << " result " << saved.failedResult();
+
+  // The module wrote with the record the host handed it.
+  DecodedJpeg written;
+  ASSERT_TRUE(decodeJpegFile(target.c_str(), &written)) << written.error;
+  EXPECT_TRUE(written.progressive);
+  EXPECT_EQ(written.width, 227u);
+
+  StoredOptions stored;
+  ASSERT_TRUE(storedOptionsOf(loadRevertInfo(target), &stored));
+  EXPECT_EQ(loadRevertInfo(target).size(), sizeof(StoredOptions));
+  EXPECT_EQ(stored.needsDialog, 0);
+  EXPECT_EQ(stored.quality, 77);
+  EXPECT_EQ(stored.progressive, 1);
+  EXPECT_EQ(stored.written, 1);
+  EXPECT_EQ(stored.writePending, 0);
+
+  // A later open of that file: the reader reuses the record it finds.
+  Document reopened;
+  const SequenceReport opened = openDocument(kestrelModule(), window.handle(), target, &reopened);
+  ASSERT_TRUE(opened.succeeded()) << opened.hostError;
+  StoredOptions record;
+  ASSERT_TRUE(storedOptionsOf(reopened.revertInfo, &record));
+  EXPECT_EQ(record.quality, 77) << "the stored settings came back to the module";
+  EXPECT_EQ(record.needsDialog, 1);
+  EXPECT_EQ(record.fromFile, 1);
+  EXPECT_EQ(record.written, 0);
+  EXPECT_EQ(record.progressive, 1) << "as the file is";
+  EXPECT_EQ(loadRevertInfo(target), document.revertInfo) << "an open writes nothing beside";
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
+}  // namespace
