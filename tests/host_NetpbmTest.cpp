@@ -35,18 +35,18 @@ TEST_F(Netpbm, EveryKindOfDocumentComesBackUnchanged) {
     const char* extension;
     int16_t mode;
     int channels;
-    const char* header;
+    const char* tupleType;  // PAM only
   } cases[] = {
-      {".pgm", plugInModeGrayScale, 1, "P5\n5 3\n255\n"},
-      {".ppm", plugInModeRGBColor, 3, "P6\n5 3\n255\n"},
-      {".pam", plugInModeGrayScale, 1, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\n"},
-      {".pam", plugInModeGrayScale, 2, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\n"},
-      {".pam", plugInModeGrayScale, 4, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\n"},
-      {".pam", plugInModeRGBColor, 3, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\n"},
-      {".pam", plugInModeRGBColor, 4, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n"},
-      {".pam", plugInModeRGBColor, 7, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 7\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\n"},
-      {".pam", plugInModeCMYKColor, 4, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\n"},
-      {".pam", plugInModeCMYKColor, 5, "P7\nWIDTH 5\nHEIGHT 3\nDEPTH 5\nMAXVAL 255\nTUPLTYPE CMYK_ALPHA\n"},
+      {".pgm", plugInModeGrayScale, 1, nullptr},
+      {".ppm", plugInModeRGBColor, 3, nullptr},
+      {".pam", plugInModeGrayScale, 1, "GRAYSCALE"},
+      {".pam", plugInModeGrayScale, 2, "GRAYSCALE_ALPHA"},
+      {".pam", plugInModeGrayScale, 4, "GRAYSCALE_ALPHA"},
+      {".pam", plugInModeRGBColor, 3, "RGB"},
+      {".pam", plugInModeRGBColor, 4, "RGB_ALPHA"},
+      {".pam", plugInModeRGBColor, 7, "RGB_ALPHA"},
+      {".pam", plugInModeCMYKColor, 4, "CMYK"},
+      {".pam", plugInModeCMYKColor, 5, "CMYK_ALPHA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.extension << " " << c.mode << " " << c.channels);
@@ -56,10 +56,13 @@ TEST_F(Netpbm, EveryKindOfDocumentComesBackUnchanged) {
     for (size_t i = 0; i < document.byteCount(); i++) document.samples()[i] = uint8_t(i * 13 + 7);
     const std::string path = pathWith(c.extension);
     ASSERT_TRUE(writeNetpbm(path, document, &error)) << error;
+    const std::string header =
+        !c.tupleType ? std::string(c.channels == 1 ? "P5" : "P6") + "\n5 3\n255\n"
+                     : "P7\nWIDTH 5\nHEIGHT 3\nDEPTH " + std::to_string(c.channels) +
+                           "\nMAXVAL 255\nTUPLTYPE " + c.tupleType + "\nENDHDR\n";
     const std::vector<uint8_t> file = readWholeFile(path.c_str());
-    const size_t headerSize = strlen(c.header);
-    ASSERT_GE(file.size(), headerSize);
-    EXPECT_EQ(std::string(file.begin(), file.begin() + headerSize), c.header);
+    ASSERT_EQ(file.size(), header.size() + document.byteCount());
+    EXPECT_EQ(std::string(file.begin(), file.begin() + header.size()), header);
 
     Document back;
     ASSERT_TRUE(readNetpbm(path, &back, &error)) << error;
