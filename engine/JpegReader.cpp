@@ -18,14 +18,14 @@ constexpr JDIMENSION largestSide = 32767;
 // straight into place instead of through a spare row.
 constexpr int rowsPerRead = 16;
 
-class OpenFile {
+class InputFile {
  public:
-  explicit OpenFile(const char* path) : file_(fopen(path, "rb")) {}
-  ~OpenFile() {
+  explicit InputFile(const char* path) : file_(fopen(path, "rb")) {}
+  ~InputFile() {
     if (file_) fclose(file_);
   }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
   FILE* get() const { return file_; }
 
  private:
@@ -121,7 +121,7 @@ void ReadStart(PluginGlobals* globals) {
   options->fromFile = 1;
   options->written = 0;
 
-  OpenFile file(record->fileSpec->path);
+  InputFile file(record->fileSpec->path);
   if (!file.get()) throw errIO;
   try {
     decodeFile(globals, file.get());
