@@ -168,7 +168,7 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
   HostSession session(module, owner);
   Document incoming;
   if (!session.setFileSpec(path, &report.hostError)) return report;
-  if (!session.setRevertInfo(loadRevertInfo(path))) {
+  if (!session.setRevertInfo(loadRevertInfo(path, sizeof(StoredOptions)))) {
     report.hostError = "no memory for the document's record";
     return report;
   }

@@ -2,19 +2,15 @@
 
 #include <stdio.h>
 
-namespace {
-constexpr long largestRecord = 4096;
-}
-
 std::string revertPathFor(const std::string& documentPath) { return documentPath + ".revert"; }
 
-std::vector<uint8_t> loadRevertInfo(const std::string& documentPath) {
+std::vector<uint8_t> loadRevertInfo(const std::string& documentPath, size_t expectedSize) {
   FILE* file = fopen(revertPathFor(documentPath).c_str(), "rb");
   if (!file) return {};
   std::vector<uint8_t> bytes;
   long size = -1;
   if (fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-  if (size > 0 && size <= largestRecord && fseek(file, 0, SEEK_SET) == 0) {
+  if (size > 0 && size_t(size) == expectedSize && fseek(file, 0, SEEK_SET) == 0) {
     bytes.resize(size_t(size));
     if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) bytes.clear();
   }

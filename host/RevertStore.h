@@ -5,6 +5,7 @@
 // writes there.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -12,9 +13,10 @@
 
 std::string revertPathFor(const std::string& documentPath);
 
-// The stored record, or empty when there is none (or it is unreadable, or
-// larger than 4096 bytes: no module record of ours is).
-std::vector<uint8_t> loadRevertInfo(const std::string& documentPath);
+// The stored record, or empty when there is none, it is unreadable, or it is
+// not `expectedSize` bytes long: a module reads its record without knowing the
+// handle's size, so a damaged short record must never reach it.
+std::vector<uint8_t> loadRevertInfo(const std::string& documentPath, size_t expectedSize);
 
 // Stores the record; an empty record removes a stale one. False when the file
 // cannot be written.

@@ -222,7 +222,7 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
       fprintf(stderr, "kestrel-host: %s\n", error.c_str());
       return false;
     }
-    document->revertInfo = loadRevertInfo(path);
+    document->revertInfo = loadRevertInfo(path, sizeof(StoredOptions));
     printf("read %s: %s\n", path.c_str(), describe(*document).c_str());
     return true;
   }

@@ -50,8 +50,8 @@ TEST_F(RevertInfo, SavedRecordIsFoundWhenTheFileIsOpenedAgain) {
   EXPECT_EQ(written.width, 227u);
 
   StoredOptions stored;
-  ASSERT_TRUE(storedOptionsOf(loadRevertInfo(target), &stored));
-  EXPECT_EQ(loadRevertInfo(target).size(), sizeof(StoredOptions));
+  ASSERT_TRUE(storedOptionsOf(loadRevertInfo(target, sizeof(StoredOptions)), &stored));
+  EXPECT_EQ(readWholeFile(revertPathFor(target).c_str()).size(), 20u) << "the raw record";
   EXPECT_EQ(stored.needsDialog, 0);
   EXPECT_EQ(stored.quality, 77);
   EXPECT_EQ(stored.progressive, 1);
@@ -69,8 +69,24 @@ TEST_F(RevertInfo, SavedRecordIsFoundWhenTheFileIsOpenedAgain) {
   EXPECT_EQ(record.fromFile, 1);
   EXPECT_EQ(record.written, 0);
   EXPECT_EQ(record.progressive, 1) << "as the file is";
-  EXPECT_EQ(loadRevertInfo(target), document.revertInfo) << "an open writes nothing beside";
+  EXPECT_EQ(loadRevertInfo(target, sizeof(StoredOptions)), document.revertInfo)
+      << "an open writes nothing beside the file";
   EXPECT_EQ(alerts.count(), 0u);
+}
+
+TEST_F(RevertInfo, DamagedRecordIsNeverHandedToTheModule) {
+  const std::vector<uint8_t> jpeg = readWholeFile(testImage("testorig.jpg").c_str());
+  ASSERT_TRUE(writeWholeFile(target, jpeg.data(), jpeg.size()));
+  // Cut short: the module would read its 20 bytes beyond the block.
+  StoredOptions stored = {};
+  stored.quality = 77;
+  ASSERT_TRUE(writeWholeFile(revertPathFor(target), &stored, 5));
+  Document document;
+  ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), target, &document).succeeded());
+  StoredOptions record;
+  ASSERT_TRUE(storedOptionsOf(document.revertInfo, &record));
+  EXPECT_EQ(record.quality, 0) << "a fresh record, not the damaged one";
+  EXPECT_EQ(record.fromFile, 1);
 }
 
 }  // namespace

@@ -219,10 +219,10 @@ TEST_F(HostSave, CompleteSaveReplacesTheFileAndStoresTheRecordBeside) {
   EXPECT_STREQ(fileSpecPath, full) << "fileSpec names the file being saved";
 
   StoredOptions stored;
-  ASSERT_TRUE(storedOptionsOf(loadRevertInfo(target), &stored));
+  ASSERT_TRUE(storedOptionsOf(loadRevertInfo(target, sizeof(StoredOptions)), &stored));
   EXPECT_EQ(stored.quality, 91);
   EXPECT_EQ(stored.written, 1);
-  EXPECT_EQ(document.revertInfo, loadRevertInfo(target));
+  EXPECT_EQ(document.revertInfo, loadRevertInfo(target, sizeof(StoredOptions)));
   EXPECT_EQ(document.path, target);
 }
 
