@@ -39,6 +39,7 @@ HostSession::HostSession(PluginModule& module, HWND owner) : module_(module) {
 }
 
 OSErr HostSession::call(int16_t selector, OSErr resultIn) {
+  if (!module_.entry()) return hostNoModule;
   OSErr result = resultIn;
   HostSession* previous = activeSession;
   activeSession = this;

@@ -18,6 +18,8 @@
 
 // What advanceState answers when it cannot do what the record asks.
 constexpr OSErr hostTransferRefused = -50;
+// What call answers when no module is loaded: nothing was called.
+constexpr OSErr hostNoModule = -1;
 
 class HostSession {
  public:
@@ -32,7 +34,7 @@ class HostSession {
 
   // Calls the module for one selector with the FormatRecord (the AboutRecord
   // for About). The result word starts at `resultIn`; its final value is
-  // answered.
+  // answered (hostNoModule when the module is not loaded).
   OSErr call(int16_t selector, OSErr resultIn = noErr);
 
   // Puts the full path of the file into fileSpec. False when it has no full
