@@ -161,6 +161,31 @@ TEST(HostOpen, StopsAtTheFirstFailure) {
             (std::vector<int16_t>{formatSelectorReadPrepare, formatSelectorReadStart}));
 }
 
+TEST(HostBuffers, LendWritableMemoryAndRefuseNonsense) {
+  bool lent = false, refused = false;
+  int32_t space = 0;
+  ScriptedModule scripted([&](int16_t, FormatRecord* record, OSErr*) {
+    BufferProcs* procs = record->bufferProcs;
+    space = procs->spaceProc();
+    void* buffer = nullptr;
+    if (procs->allocateProc(1000, &buffer) == noErr && buffer) {
+      auto* bytes = static_cast<uint8_t*>(procs->lockProc(buffer, FALSE));
+      memset(bytes, 0x5A, 1000);
+      lent = bytes[999] == 0x5A;
+      procs->unlockProc(buffer);
+      procs->freeProc(buffer);
+    }
+    void* none = &space;
+    refused = procs->allocateProc(-1, &none) != noErr && none == nullptr &&
+              procs->allocateProc(space + 1, &none) != noErr;
+  });
+  HostSession session(scripted.module, nullptr);
+  session.call(formatSelectorReadPrepare);
+  EXPECT_GT(space, 0);
+  EXPECT_TRUE(lent);
+  EXPECT_TRUE(refused);
+}
+
 class HostSave : public ::testing::Test {
  protected:
   void SetUp() override {
