@@ -84,9 +84,8 @@ void blendRow(const uint8_t* source, const uint8_t* blurredRow, const uint8_t* m
     } else {
       const unsigned keep = fullWeight - weight;
       for (int channel = 0; channel < 3; channel++) {
-        target[channel] =
-            static_cast<uint8_t>((weight * blurredRow[channel] + keep * source[channel]) /
-                                 fullWeight);
+        target[channel] = static_cast<uint8_t>(
+            (weight * blurredRow[channel] + keep * source[channel]) / fullWeight);
       }
     }
   }

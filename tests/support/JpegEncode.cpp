@@ -1,0 +1,86 @@
+#include "support/JpegEncode.h"
+
+#include <setjmp.h>
+#include <stdlib.h>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct JumpingErrors {
+  jpeg_error_mgr pub;
+  jmp_buf back;
+};
+
+void jumpBack(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<JumpingErrors*>(cinfo->err)->back, 1);
+}
+
+void ignoreMessage(j_common_ptr, int) {}
+
+void setParameters(jpeg_compress_struct* cinfo, const PlainImage& image,
+                   const CompressionSettings& settings) {
+  cinfo->image_width = image.width;
+  cinfo->image_height = image.height;
+  cinfo->input_components = image.components;
+  cinfo->in_color_space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, settings.quality, TRUE);
+  cinfo->smoothing_factor = settings.smoothRegion == Both ? settings.smoothing : 0;
+  cinfo->optimize_coding = settings.optimizeHuffman ? TRUE : FALSE;
+  if (settings.betterImage) {
+    cinfo->comp_info[0].h_samp_factor = 1;
+    cinfo->comp_info[0].v_samp_factor = 1;
+  }
+  if (settings.progressive) jpeg_simple_progression(cinfo);
+}
+
+void writeRows(jpeg_compress_struct* cinfo, const PlainImage& image) {
+  jpeg_start_compress(cinfo, TRUE);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW row =
+        const_cast<JSAMPROW>(image.pixels) + size_t(cinfo->next_scanline) * image.rowBytes;
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+}
+
+// One compression with the destination chosen by installDestination; false
+// when the library failed.
+template <typename InstallDestination>
+bool compress(const PlainImage& image, const CompressionSettings& settings,
+              InstallDestination installDestination) {
+  jpeg_compress_struct cinfo = {};
+  JumpingErrors errors;
+  cinfo.err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = jumpBack;
+  errors.pub.emit_message = ignoreMessage;
+  if (setjmp(errors.back)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  installDestination(&cinfo);
+  setParameters(&cinfo, image, settings);
+  writeRows(&cinfo, image);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeJpeg(const PlainImage& image, const CompressionSettings& settings) {
+  unsigned char* stream = nullptr;
+  unsigned long size = 0;
+  const bool encoded = compress(
+      image, settings, [&](jpeg_compress_struct* cinfo) { jpeg_mem_dest(cinfo, &stream, &size); });
+  std::vector<uint8_t> bytes;
+  if (encoded) bytes.assign(stream, stream + size);
+  free(stream);
+  return bytes;
+}
+
+bool encodeJpegToFile(const PlainImage& image, const CompressionSettings& settings, FILE* file) {
+  return compress(image, settings,
+                  [&](jpeg_compress_struct* cinfo) { jpeg_stdio_dest(cinfo, file); });
+}
