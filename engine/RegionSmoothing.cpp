@@ -1,15 +1,13 @@
 // Region smoothing: the job blends a blurred copy of the image into the source,
 // weighted by the smoothing strength and the alpha channel, because the
 // library's own smoothing cannot be confined to a region.
-#include <string.h>
 
+#include "engine/BlendRow.h"
 #include "engine/CompressionJob.h"
 #include "engine/HeapBlock.h"
 #include "shell/ErrorCodes.h"
 
 namespace {
-
-constexpr unsigned fullWeight = 25500;  // 100 (smoothing) × 255 (mask)
 
 // One image's bytes as the blur sees them: rows of 3 × width channel bytes.
 struct RowImage {
@@ -69,45 +67,19 @@ void blurRow(const RowImage& image, uint32_t y, uint8_t* target) {
   blurBorderPixel(image, width - 1, y, target + (size_t(width) - 1) * 3);
 }
 
-// value = (w × blurred + (25500 − w) × source) / 25500 for every channel, with
-// w the pixel's weight from its mask byte. This is the design's blend regrouped:
-// the numerators are equal term by term, so the results are the same, and the
-// constant divisor lets the compiler multiply instead of divide.
-void blendRow(const uint8_t* source, const uint8_t* blurredRow, const uint8_t* maskRow,
-              uint8_t* target, uint32_t width, const unsigned* weights) {
-  for (uint32_t x = 0; x < width; x++, source += 3, blurredRow += 3, target += 3) {
-    const unsigned weight = weights[maskRow[x]];
-    if (weight == 0) {
-      memcpy(target, source, 3);
-    } else if (weight == fullWeight) {
-      memcpy(target, blurredRow, 3);
-    } else {
-      const unsigned keep = fullWeight - weight;
-      for (int channel = 0; channel < 3; channel++) {
-        target[channel] = static_cast<uint8_t>(
-            (weight * blurredRow[channel] + keep * source[channel]) / fullWeight);
-      }
-    }
-  }
-}
-
-// The blurred share of each mask value: (s / 100) × (m / 255) of the way to
-// the blurred value for Fore, (s / 100) × ((255 − m) / 255) for any other region.
-void regionWeights(unsigned smoothing, uint8_t region, unsigned* weights) {
-  for (unsigned m = 0; m < 256; m++) weights[m] = smoothing * (region == Fore ? m : 255 - m);
-}
+// Row distances as sizes; the layout checks have refused negative ones for any
+// image with pixels.
+size_t rowStep(int32_t rowBytes) { return rowBytes > 0 ? size_t(rowBytes) : 0; }
 
 }  // namespace
 
-size_t CompressionJob::imageBufferSize() const {
-  return bufferSize(height, rowBytes > 0 ? uint32_t(rowBytes) : 0);
-}
+size_t CompressionJob::imageBufferSize() const { return bufferSize(height, rowStep(rowBytes)); }
 
 uint8_t* CompressionJob::blurredSource() {
   if (blurred) return blurred;
   if (!hasRowLayout()) throw errParameter;
   HeapBlock block(imageBufferSize());
-  const RowImage image = {pixels, size_t(rowBytes > 0 ? rowBytes : 0), width, height};
+  const RowImage image = {pixels, rowStep(rowBytes), width, height};
   for (uint32_t y = 0; y < height; y++) blurRow(image, y, block.get() + y * image.rowBytes);
   blurred = block.release();
   return blurred;
@@ -118,16 +90,14 @@ uint8_t* CompressionJob::smoothedSource() {
   if (!hasRowLayout() || !hasMaskLayout()) throw errParameter;
   if (!smoothed) smoothed = HeapBlock(imageBufferSize()).release();
   const uint8_t* blur = blurredSource();
-
   const unsigned smoothing = settings().smoothing > 100 ? 100 : settings().smoothing;
-  unsigned weights[256];
-  regionWeights(smoothing, settings().smoothRegion, weights);
-  const size_t rowStep = size_t(rowBytes > 0 ? rowBytes : 0);
-  const size_t maskStep = size_t(maskRowBytes > 0 ? maskRowBytes : 0);
+  const uint8_t region = settings().smoothRegion;
+  const auto blendRow = processorHasSse2() ? blendRowSse2 : blendRowPortable;
   for (uint32_t y = 0; y < height; y++) {
-    const size_t offset = y * rowStep;
-    blendRow(pixels + offset, blur + offset, mask + y * maskStep, smoothed + offset, width,
-             weights);
+    const size_t offset = y * rowStep(rowBytes);
+    const BlendRow row = {pixels + offset, blur + offset, mask + y * rowStep(maskRowBytes),
+                          smoothed + offset, width};
+    blendRow(row, smoothing, region);
   }
   smoothedStale = 0;
   return smoothed;

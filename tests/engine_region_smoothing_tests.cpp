@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/BlendRow.h"
 #include "engine/CompressionJob.h"
 #include "support/GuardedBuffer.h"
 #include "support/TestImage.h"
@@ -188,6 +189,37 @@ TEST(RegionSmoothing, StrengthAndMaskExtremesGiveSourceOrBlurred) {
   job->setSmoothing(100);
   EXPECT_FALSE(samePixels(image, job->smoothedSource(), image.pixels.data()));
   EXPECT_FALSE(samePixels(image, job->smoothedSource(), job->blurredSource()));
+}
+
+// The fast form against the portable one over every mask value and every pair
+// of source and blurred byte; neighbouring pixels have different mask values,
+// and each row's width leaves a tail of two pixels.
+TEST(RegionSmoothing, BothBlendFormsAgreeOnEveryByteCombination) {
+  if (!processorHasSse2()) GTEST_SKIP() << "no SSE2 on this processor";
+  const uint32_t width = 21846;  // 65538 bytes: every (source, blurred) pair
+  std::vector<uint8_t> source(width * 3), blurred(width * 3), mask(width);
+  std::vector<uint8_t> portable(width * 3), fast(width * 3);
+  for (size_t i = 0; i < source.size(); i++) {
+    source[i] = uint8_t(i);
+    blurred[i] = uint8_t(i >> 8);
+  }
+  for (uint8_t region : {Fore, Back}) {
+    for (unsigned s : {1u, 37u, 100u}) {
+      for (unsigned m = 0; m < 256; m++) {
+        SCOPED_TRACE(testing::Message() << "region " << int(region) << " smoothing " << s
+                                        << " mask " << m);
+        for (uint32_t x = 0; x < width; x++) mask[x] = uint8_t(m + x * 7);
+        blendRowPortable({source.data(), blurred.data(), mask.data(), portable.data(), width}, s,
+                         region);
+        blendRowSse2({source.data(), blurred.data(), mask.data(), fast.data(), width}, s, region);
+        ASSERT_EQ(fast, portable);
+      }
+    }
+  }
+  // The portable form itself is the formula as written.
+  for (size_t i = 0; i < portable.size(); i++) {
+    ASSERT_EQ(portable[i], referenceBlend(Back, 100, mask[i / 3], source[i], blurred[i])) << i;
+  }
 }
 
 // Rows and masks that end at an inaccessible page: a read past the last pixel

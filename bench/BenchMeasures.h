@@ -1,0 +1,13 @@
+// The measures of the benchmark program, each printing its lines of ratios.
+#pragma once
+
+#include "bench/BenchImage.h"
+
+// RunWrite and RunMeasure against plain libjpeg with the same parameters.
+void benchCompression(BenchImage& image);
+// Region smoothing's blur and blend against one whole-image compression.
+void benchRegionSmoothing(BenchImage& image);
+// What a save holds beyond the pixels and the mask, against plain libjpeg.
+void benchSaveMemory(BenchImage& image);
+// Opening the photograph through ReadStart against a plain libjpeg decode.
+void benchReadStart(const BenchImage& image);
