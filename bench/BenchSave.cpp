@@ -8,6 +8,7 @@
 #include "engine/CompressionJob.h"
 #include "shell/ErrorCodes.h"
 #include "support/JpegEncode.h"
+#include "support/SettingsCases.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ BenchFile::BenchFile(const char* name) {
 }
 
 BenchFile::~BenchFile() { DeleteFileA(filePath.c_str()); }
-
-void applySettings(CompressionJob& job, const CompressionSettings& settings) {
-  job.setMode(RunIdle);
-  PresetRecord record;
-  record.settings = settings;
-  job.applyPreset(record);
-}
 
 void moduleWrite(BenchImage& image, const CompressionSettings& settings, const char* path,
                  void (*inspect)(const CompressionJob&)) {

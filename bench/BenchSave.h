@@ -24,9 +24,6 @@ class BenchFile {
   std::string filePath;
 };
 
-// The job's settings set through the setters, as before a write.
-void applySettings(CompressionJob& job, const CompressionSettings& settings);
-
 // RunWrite into path; inspect, when given, sees the job after its run.
 void moduleWrite(BenchImage& image, const CompressionSettings& settings, const char* path,
                  void (*inspect)(const CompressionJob&) = nullptr);

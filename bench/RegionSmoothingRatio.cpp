@@ -19,7 +19,7 @@ constexpr double blendGoal = 0.2;
 }  // namespace
 
 void benchRegionSmoothing(BenchImage& image) {
-  const CompressionSettings following = benchSettings(75, 30, 0, 1, 0, Fore);
+  const CompressionSettings following = settingsWith(75, 30, 0, 1, 0, Fore);
   double compression = 1e30;
   double firstRequest = 1e30;
   double blend = 1e30;

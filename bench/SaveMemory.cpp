@@ -40,10 +40,10 @@ void printMemory(const char* name, size_t ours, size_t plain, int32_t rowBytes) 
 void benchSaveMemory(BenchImage& image) {
   BenchFile file("kestrel-bench-memory.jpg");
   NamedSettings cases[] = {
-      {"q75 s0 plain huffman", benchSettings(75, 0, 0, 0, 0)},
+      {"q75 s0 plain huffman", settingsWith(75, 0, 0, 0, 0)},
       {"q75 s10 huffman (defaults)", q75Defaults()},
-      {"q75 s0 progressive", benchSettings(75, 0, 0, 1, 1)},
-      {"q75 s30 Fore, plain huffman", benchSettings(75, 30, 0, 0, 0, Fore)},
+      {"q75 s0 progressive", settingsWith(75, 0, 0, 1, 1)},
+      {"q75 s30 Fore, plain huffman", settingsWith(75, 30, 0, 0, 0, Fore)},
   };
   for (const NamedSettings& c : cases) {
     moduleBuffers = 0;

@@ -18,6 +18,7 @@
 #include "support/JpegMemoryCounter.h"
 #include "support/OwnedHandle.h"
 #include "support/ScratchFile.h"
+#include "support/SettingsCases.h"
 #include "support/TestImage.h"
 #include "support/Thrown.h"
 
@@ -26,27 +27,6 @@ namespace {
 std::unique_ptr<CompressionJob> jobFor(TestImage& image) {
   return std::make_unique<CompressionJob>(image.width, image.height, image.pixels.data(),
                                           image.rowBytes, image.maskData(), image.maskRowBytes);
-}
-
-CompressionSettings settingsWith(uint8_t quality, uint8_t smoothing = 0, uint8_t betterImage = 0,
-                                 uint8_t optimizeHuffman = 1, uint8_t progressive = 0,
-                                 uint8_t smoothRegion = Both) {
-  CompressionSettings settings;
-  settings.quality = quality;
-  settings.smoothing = smoothing;
-  settings.betterImage = betterImage;
-  settings.optimizeHuffman = optimizeHuffman;
-  settings.progressive = progressive;
-  settings.smoothRegion = smoothRegion;
-  return settings;
-}
-
-// The shell's order before a write: idle, the setters, then the run's mode.
-void applySettings(CompressionJob& job, const CompressionSettings& settings) {
-  job.setMode(RunIdle);
-  PresetRecord record;
-  record.settings = settings;
-  job.applyPreset(record);
 }
 
 // One RunWrite into a scratch file through a handle opened for writing; the

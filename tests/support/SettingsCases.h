@@ -1,0 +1,29 @@
+// Compression settings spelled out in one call, and a job given them the way
+// the shell gives them before a write. Shared by the tests and the benchmark.
+#pragma once
+
+#include <stdint.h>
+
+#include "engine/CompressionJob.h"
+#include "engine/CompressionSettings.h"
+
+inline CompressionSettings settingsWith(uint8_t quality, uint8_t smoothing = 0,
+                                        uint8_t betterImage = 0, uint8_t optimizeHuffman = 1,
+                                        uint8_t progressive = 0, uint8_t smoothRegion = Both) {
+  CompressionSettings settings;
+  settings.quality = quality;
+  settings.smoothing = smoothing;
+  settings.betterImage = betterImage;
+  settings.optimizeHuffman = optimizeHuffman;
+  settings.progressive = progressive;
+  settings.smoothRegion = smoothRegion;
+  return settings;
+}
+
+// Idle, the setters through a preset, and the run's mode left to the caller.
+inline void applySettings(CompressionJob& job, const CompressionSettings& settings) {
+  job.setMode(RunIdle);
+  PresetRecord record;
+  record.settings = settings;
+  job.applyPreset(record);
+}
