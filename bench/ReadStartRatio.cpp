@@ -35,12 +35,12 @@ void freeHostHandle(Handle handle) {
 }
 
 void moduleRead(const char* path) {
-  HostFileSpec spec = {};
-  spec.version = 1;
-  snprintf(spec.path, sizeof spec.path, "%s", path);
+  HostFileSpec file = {};
+  file.version = 1;
+  snprintf(file.path, sizeof file.path, "%s", path);
   FormatRecord record = {};
   record.hostNewHdl = newHostHandle;
-  record.fileSpec = &spec;
+  record.fileSpec = &file;
   PluginGlobals globals = {};
   globals.formatRecord = &record;
   try {

@@ -19,19 +19,32 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 namespace {
 
 // A locked, zero-filled block of the global heap. The state blocks live as long
-// as the process, so nothing ever unlocks or frees them.
+// as the process, so once both exist nothing unlocks or frees them.
 void* allocateForever(SIZE_T size) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-  return block ? GlobalLock(block) : nullptr;
+  if (!block) return nullptr;
+  void* bytes = GlobalLock(block);
+  if (!bytes) GlobalFree(block);
+  return bytes;
+}
+
+void releaseBlock(void* bytes) {
+  HGLOBAL block = GlobalHandle(bytes);
+  GlobalUnlock(block);
+  GlobalFree(block);
 }
 
 // First call of this instance: the state blocks, their address in the data word.
 bool createGlobals(intptr_t* data) {
   PluginGlobals initial = {};
   auto* header = static_cast<GlobalsHeader*>(allocateForever(sizeof(GlobalsHeader)));
-  auto* globals = header ? static_cast<PluginGlobals*>(allocateForever(sizeof(PluginGlobals)))
-                         : nullptr;
-  if (!globals) return false;
+  if (!header) return false;
+  auto* globals = static_cast<PluginGlobals*>(allocateForever(sizeof(PluginGlobals)));
+  if (!globals) {
+    // The next call starts again from nothing.
+    releaseBlock(header);
+    return false;
+  }
   memcpy(header->tag, "OTOF", 4);
   header->globals = globals;
   *globals = initial;

@@ -9,6 +9,7 @@ build=${KESTREL_BUILD:-$root/build}
 # The tests' own Wine prefix, apart from the one ./kestrel uses for people.
 export KESTREL_WINEPREFIX="$build/wineprefix-tests"
 export KESTREL_WINE_UNMANAGED=1
+export KESTREL_WINE_RETRY_ON_SIGNAL=1
 source "$root/tools/xvfb.sh"
 start_xvfb "$build/wine-run"
 "$build/wine-run" cmd /c exit >/dev/null 2>&1 || true  # creates the Wine prefix once
