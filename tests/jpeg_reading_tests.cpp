@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,3 +267,78 @@ TEST_F(JpegReading, FailedReadStartLeavesNoBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a start-of-frame marker anywhere in the bytes declares a side above
+// `limit`. Damaged headers that ask for a huge image are refused or decoded
+// at full size; the huge case has a test of its own, and here it would only
+// make the run slow.
+bool declaresSideAbove(const std::vector<uint8_t>& bytes, unsigned limit) {
+  for (size_t i = 0; i + 9 <= bytes.size(); i++) {
+    const uint8_t marker = bytes[i + 1];
+    if (bytes[i] != 0xFF || (marker & 0xF0) != 0xC0 || marker == 0xC4 || marker == 0xC8 ||
+        marker == 0xCC) {
+      continue;
+    }
+    const unsigned height = bytes[i + 5] << 8 | bytes[i + 6];
+    const unsigned width = bytes[i + 7] << 8 | bytes[i + 8];
+    if (height > limit || width > limit) return true;
+  }
+  return false;
+}
+
+// One damaged copy: a few bytes overwritten, mostly in the headers where the
+// structure is, sometimes in the coded data; every fourth copy is also cut.
+std::vector<uint8_t> damagedCopy(const std::vector<uint8_t>& original, uint32_t* state) {
+  auto next = [state] { return (*state = *state * 1103515245u + 12345u) >> 8; };
+  std::vector<uint8_t> bytes = original;
+  const unsigned changes = 1 + next() % 4;
+  for (unsigned i = 0; i < changes; i++) {
+    const size_t span = next() % 3 ? std::min<size_t>(bytes.size(), 700) : bytes.size();
+    bytes[next() % span] = static_cast<uint8_t>(next());
+  }
+  if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+// Damaged files open or fail with one alert and a code of the reading path;
+// the run ending at all shows that none of them crashed or hung the module.
+TEST_F(JpegReading, DamagedCopiesOfRealFilesNeverCrash) {
+  const std::vector<ErrorCode> readingCodes = {errGeneric, errNoMemory, errOverflow,
+                                               errUnsupportedVersion};
+  int opened = 0, refused = 0;
+  uint32_t state = 2026;
+  for (const char* name : {"testorig.jpg", "testimgint.jpg", "testimgari.jpg"}) {
+    const std::vector<uint8_t> original = readWholeFile(testImage(name).c_str());
+    ASSERT_FALSE(original.empty()) << name;
+    for (int copy = 0; copy < 100; copy++) {
+      const std::vector<uint8_t> bytes = damagedCopy(original, &state);
+      if (declaresSideAbove(bytes, 2048)) continue;
+      SCOPED_TRACE(testing::Message() << name << " copy " << copy);
+      alerts.clear();
+      const SequenceReport report = openBytes(bytes);
+      if (report.succeeded()) {
+        opened++;
+        EXPECT_EQ(alerts.count(), 0u);
+        EXPECT_EQ(document.byteCount(),
+                  size_t(document.width()) * document.height() * document.channels());
+        continue;
+      }
+      refused++;
+      EXPECT_EQ(report.failedResult(), 1);
+      ASSERT_EQ(alerts.count(), 1u);
+      const std::string text = alerts.seen()[0].text;
+      bool known = false;
+      for (ErrorCode code : readingCodes) {
+        known = known || text == std::string(errorMessageFor(code)) + " #" + std::to_string(code);
+      }
+      EXPECT_TRUE(known) << text;
+    }
+  }
+  // Both outcomes occur, or the damage would not be exercising anything.
+  EXPECT_GT(opened, 20);
+  EXPECT_GT(refused, 20);
+}
