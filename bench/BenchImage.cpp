@@ -2,7 +2,7 @@
 
 #include <stdio.h>
 
-#include "support/JpegDecode.h"
+#include "helpers/JpegDecode.h"
 
 namespace {
 

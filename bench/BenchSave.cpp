@@ -7,8 +7,8 @@
 
 #include "engine/CompressionJob.h"
 #include "shell/ErrorCodes.h"
-#include "support/JpegEncode.h"
-#include "support/SettingsCases.h"
+#include "helpers/JpegEncode.h"
+#include "helpers/SettingsCases.h"
 
 namespace {
 

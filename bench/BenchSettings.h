@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/CompressionSettings.h"
-#include "support/SettingsCases.h"
+#include "helpers/SettingsCases.h"
 
 struct NamedSettings {
   const char* name;

@@ -8,7 +8,7 @@
 #include "bench/BenchSave.h"
 #include "bench/BenchSettings.h"
 #include "engine/CompressionJob.h"
-#include "support/JpegMemoryCounter.h"
+#include "helpers/JpegMemoryCounter.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 
 #include "engine/CompressionJob.h"
 #include "shell/ErrorCodes.h"
-#include "support/JpegDecode.h"
-#include "support/JpegEncode.h"
-#include "support/JpegMemoryCounter.h"
-#include "support/OwnedHandle.h"
-#include "support/ScratchFile.h"
-#include "support/SettingsCases.h"
-#include "support/TestImage.h"
-#include "support/Thrown.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
+#include "helpers/JpegMemoryCounter.h"
+#include "helpers/OwnedHandle.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/SettingsCases.h"
+#include "helpers/TestImage.h"
+#include "helpers/Thrown.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "engine/BlendRow.h"
 #include "engine/CompressionJob.h"
-#include "support/GuardedBuffer.h"
-#include "support/TestImage.h"
+#include "helpers/GuardedBuffer.h"
+#include "helpers/TestImage.h"
 
 namespace {
 

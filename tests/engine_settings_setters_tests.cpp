@@ -12,7 +12,7 @@
 #include "engine/CompressionJob.h"
 #include "engine/OptionsControls.h"
 #include "engine/PrivateMessages.h"
-#include "support/TestImage.h"
+#include "helpers/TestImage.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "shell/PluginGlobals.h"
-#include "support/KestrelUnderTest.h"
+#include "helpers/KestrelUnderTest.h"
 
 namespace {
 

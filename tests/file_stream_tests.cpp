@@ -12,8 +12,8 @@
 #include "shell/ErrorCodes.h"
 #include "support/Bytes.h"
 #include "support/FileStream.h"
-#include "support/ScratchFile.h"
-#include "support/Thrown.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/Thrown.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/Netpbm.h"
-#include "support/JpegDecode.h"
-#include "support/KestrelUnderTest.h"
-#include "support/ScratchFile.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "host/HostSession.h"
 #include "host_ScriptedModule.h"
-#include "support/GuardedBuffer.h"
+#include "helpers/GuardedBuffer.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/RevertStore.h"
-#include "support/JpegDecode.h"
-#include "support/KestrelUnderTest.h"
-#include "support/OwnedHandle.h"
-#include "support/ScratchFile.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/OwnedHandle.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

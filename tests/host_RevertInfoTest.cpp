@@ -11,9 +11,9 @@
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
 #include "host/RevertStore.h"
-#include "support/JpegDecode.h"
-#include "support/KestrelUnderTest.h"
-#include "support/ScratchFile.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

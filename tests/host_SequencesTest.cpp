@@ -13,9 +13,9 @@
 #include "host/HostSession.h"
 #include "host/RevertStore.h"
 #include "host_ScriptedModule.h"
-#include "support/JpegDecode.h"
-#include "support/KestrelUnderTest.h"
-#include "support/ScratchFile.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "host/HostWindow.h"
 #include "shell/ErrorAlert.h"
 #include "shell/PluginGlobals.h"
-#include "support/JpegDecode.h"
-#include "support/JpegEncode.h"
-#include "support/KestrelUnderTest.h"
-#include "support/ScratchFile.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "host/PiplReader.h"
 #include "host/PluginModule.h"
-#include "support/GuardedBuffer.h"
-#include "support/KestrelUnderTest.h"
-#include "support/ScratchFile.h"
+#include "helpers/GuardedBuffer.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pipl_PeImage.h"
-#include "support/KestrelUnderTest.h"
+#include "helpers/KestrelUnderTest.h"
 
 namespace {
 

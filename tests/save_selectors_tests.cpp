@@ -13,9 +13,9 @@
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "shell/ErrorAlert.h"
-#include "support/JpegDecode.h"
-#include "support/KestrelUnderTest.h"
-#include "support/ScratchFile.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 
 namespace {
 

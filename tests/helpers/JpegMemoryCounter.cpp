@@ -1,4 +1,4 @@
-#include "support/JpegMemoryCounter.h"
+#include "helpers/JpegMemoryCounter.h"
 
 #include <stdio.h>
 #include <stdlib.h>

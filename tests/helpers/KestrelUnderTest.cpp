@@ -1,4 +1,4 @@
-#include "support/KestrelUnderTest.h"
+#include "helpers/KestrelUnderTest.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "support/JpegDecode.h"
+#include "helpers/JpegDecode.h"
 
 #include <jpeglib.h>
 #include <setjmp.h>

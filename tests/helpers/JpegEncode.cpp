@@ -1,4 +1,4 @@
-#include "support/JpegEncode.h"
+#include "helpers/JpegEncode.h"
 
 #include <setjmp.h>
 #include <stdlib.h>

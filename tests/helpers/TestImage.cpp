@@ -1,4 +1,4 @@
-#include "support/TestImage.h"
+#include "helpers/TestImage.h"
 
 namespace {
 
