@@ -12,7 +12,7 @@
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
 #include "host/RevertStore.h"
-#include "host_ScriptedModule.h"
+#include "helpers/ScriptedModule.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"

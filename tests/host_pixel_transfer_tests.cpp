@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/HostSession.h"
-#include "host_ScriptedModule.h"
+#include "helpers/ScriptedModule.h"
 #include "helpers/GuardedBuffer.h"
 
 namespace {

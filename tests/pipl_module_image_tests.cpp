@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pipl_PeImage.h"
+#include "helpers/PeImage.h"
 #include "helpers/KestrelUnderTest.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "pipl_PeImage.h"
+#include "helpers/PeImage.h"
 
 #include <stdio.h>
 #include <string.h>
