@@ -41,6 +41,7 @@ CompressionJob::CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels,
 }
 
 CompressionJob::~CompressionJob() {
+  destroyPresetList(presets);
   free(blurred);
   free(smoothed);
   // The codec callbacks must never reach a job that is gone.

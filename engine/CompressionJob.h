@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "engine/CompressionSettings.h"
+#include "persist/PresetList.h"
 
 struct jpeg_compress_struct;
 
@@ -42,6 +43,9 @@ class CompressionJob {
   void setSmoothRegion(int region);
   void requestRun();
   void applyPreset(const PresetRecord& record);
+  // The preset at that position of presets; positions past the end, and every
+  // position while there is no list, do nothing.
+  void selectPreset(unsigned index);
 
   void postStartRun();
   void addOutputBytes(uint32_t count);
@@ -82,6 +86,7 @@ class CompressionJob {
   // Dialog state: set while the options dialog is open.
   HWND dialogWindow = nullptr;
   HINSTANCE instance = nullptr;
+  PresetList* presets = nullptr;  // owned; destroyed with the job
 
  private:
   // Whether the pixel rows (and the mask) can be read as width × height pixels:

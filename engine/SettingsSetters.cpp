@@ -105,3 +105,7 @@ void CompressionJob::applyPreset(const PresetRecord& record) {
   setProgressive(wanted.progressive);
   setSmoothRegion(wanted.smoothRegion);
 }
+
+void CompressionJob::selectPreset(unsigned index) {
+  if (presets && index < presets->count()) applyPreset(*presetAt(*presets, index));
+}

@@ -296,4 +296,30 @@ TEST_F(SettingsSetters, PresetAppliesAllSixAndGivesBothWithoutAMask) {
   EXPECT_EQ(memcmp(&unmasked->settings(), &expected, sizeof expected), 0);
 }
 
+// The presets combo box hands over its selected position, -1 when none is.
+TEST_F(SettingsSetters, SelectedPresetIsAppliedAndPositionsOutsideTheListAreNot) {
+  auto job = makeJob();
+  job->selectPreset(0);  // no list before the dialog opens
+  EXPECT_EQ(job->settings().quality, CompressionSettings().quality);
+
+  job->presets = new PresetList;
+  for (uint8_t quality : {20, 40, 60}) {
+    auto* record = new PresetRecord;
+    record->settings.quality = quality;
+    record->settings.progressive = quality == 40;
+    job->presets->append(record);
+  }
+  job->selectPreset(1);
+  EXPECT_EQ(job->settings().quality, 40);
+  EXPECT_EQ(job->settings().progressive, 1);
+  for (unsigned outside : {3u, unsigned(-1)}) {
+    job->selectPreset(outside);
+    EXPECT_EQ(job->settings().quality, 40) << outside;
+  }
+  job->selectPreset(2);
+  EXPECT_EQ(job->settings().quality, 60);
+  EXPECT_EQ(job->settings().progressive, 0);
+  // The job's destruction deletes the list and its three records.
+}
+
 }  // namespace
