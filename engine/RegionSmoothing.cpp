@@ -3,6 +3,7 @@
 // library's own smoothing cannot be confined to a region.
 
 #include "engine/BlendRow.h"
+#include "engine/BlurRow.h"
 #include "engine/CompressionJob.h"
 #include "engine/HeapBlock.h"
 #include "shell/ErrorCodes.h"
@@ -43,18 +44,7 @@ void blurBorderPixel(const RowImage& image, uint32_t x, uint32_t y, uint8_t* tar
   }
 }
 
-// Weights 1 2 1 / 2 2 2 / 1 2 1 over the bytes between the first and the last
-// pixel of a row that has rows above and below; neighbours are 3 bytes apart.
-void blurInteriorBytes(const uint8_t* above, const uint8_t* at, const uint8_t* below,
-                       uint8_t* target, size_t firstByte, size_t endByte) {
-  for (size_t i = firstByte; i < endByte; i++) {
-    const unsigned diagonals = above[i - 3] + above[i + 3] + below[i - 3] + below[i + 3];
-    const unsigned direct = above[i] + below[i] + at[i - 3] + at[i] + at[i + 3];
-    target[i] = static_cast<uint8_t>((diagonals + 2 * direct) / 14);
-  }
-}
-
-void blurRow(const RowImage& image, uint32_t y, uint8_t* target) {
+void blurRow(const RowImage& image, uint32_t y, uint8_t* target, bool sse2) {
   const uint32_t width = image.width;
   const bool interiorRow = y > 0 && y + 1 < image.height;
   if (!interiorRow || width < 3) {
@@ -62,8 +52,8 @@ void blurRow(const RowImage& image, uint32_t y, uint8_t* target) {
     return;
   }
   blurBorderPixel(image, 0, y, target);
-  blurInteriorBytes(image.row(y - 1), image.row(y), image.row(y + 1), target, 3,
-                    (size_t(width) - 1) * 3);
+  const BlurRows rows = {image.row(y - 1), image.row(y), image.row(y + 1), target};
+  (sse2 ? blurInteriorSse2 : blurInteriorPortable)(rows, 3, (size_t(width) - 1) * 3);
   blurBorderPixel(image, width - 1, y, target + (size_t(width) - 1) * 3);
 }
 
@@ -80,7 +70,8 @@ uint8_t* CompressionJob::blurredSource() {
   if (!hasRowLayout()) throw errParameter;
   HeapBlock block(imageBufferSize());
   const RowImage image = {pixels, rowStep(rowBytes), width, height};
-  for (uint32_t y = 0; y < height; y++) blurRow(image, y, block.get() + y * image.rowBytes);
+  const bool sse2 = processorHasSse2();
+  for (uint32_t y = 0; y < height; y++) blurRow(image, y, block.get() + y * image.rowBytes, sse2);
   blurred = block.release();
   return blurred;
 }

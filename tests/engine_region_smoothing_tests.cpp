@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/BlendRow.h"
+#include "engine/BlurRow.h"
 #include "engine/CompressionJob.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/TestImage.h"
@@ -219,6 +220,35 @@ TEST(RegionSmoothing, BothBlendFormsAgreeOnEveryByteCombination) {
   // The portable form itself is the formula as written.
   for (size_t i = 0; i < portable.size(); i++) {
     ASSERT_EQ(portable[i], referenceBlend(Back, 100, mask[i / 3], source[i], blurred[i])) << i;
+  }
+}
+
+// The fast blur against the portable one on rows of random bytes, of all 255
+// (the largest sum, 3570) and of runs of 0 and 255, over row lengths that
+// leave every remainder of the sixteen-byte steps.
+TEST(RegionSmoothing, BothBlurFormsAgree) {
+  if (!processorHasSse2()) GTEST_SKIP() << "no SSE2 on this processor";
+  uint32_t state = 7;
+  auto next = [&state] { return uint8_t((state = state * 69069u + 1) >> 24); };
+  for (int kind = 0; kind < 3; kind++) {
+    for (size_t rowBytes = 6; rowBytes < 6 + 3 * 40; rowBytes += 3) {
+      std::vector<uint8_t> rows[3];
+      for (auto& row : rows) {
+        row.resize(rowBytes);
+        for (size_t i = 0; i < rowBytes; i++) {
+          row[i] = kind == 0 ? next() : kind == 1 ? 255 : (i / 5) % 2 ? 255 : 0;
+        }
+      }
+      std::vector<uint8_t> portable(rowBytes, 1), fast(rowBytes, 1);
+      blurInteriorPortable({rows[0].data(), rows[1].data(), rows[2].data(), portable.data()}, 3,
+                           rowBytes - 3);
+      blurInteriorSse2({rows[0].data(), rows[1].data(), rows[2].data(), fast.data()}, 3,
+                       rowBytes - 3);
+      ASSERT_EQ(fast, portable) << "kind " << kind << ", " << rowBytes << " bytes";
+      if (kind == 1 && rowBytes > 6) {
+        ASSERT_EQ(fast[3], 255);
+      }
+    }
   }
 }
 
