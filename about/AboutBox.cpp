@@ -8,11 +8,8 @@ constexpr int aboutDialogId = 118;
 // leave it open.
 INT_PTR CALLBACK aboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return FALSE;  // no focus to set: the box has no controls
-    case WM_LBUTTONDOWN:
-      EndDialog(window, 1);
-      return TRUE;
+    case WM_INITDIALOG: return FALSE;  // no focus to set: the box has no controls
+    case WM_LBUTTONDOWN: EndDialog(window, 1); return TRUE;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) EndDialog(window, 1);
       return TRUE;
@@ -20,8 +17,7 @@ INT_PTR CALLBACK aboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARA
       // Enter arrives as IDOK with notification 0 and no control.
       if (wParam == IDOK && lParam == 0) EndDialog(window, 1);
       return TRUE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

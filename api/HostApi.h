@@ -4,8 +4,8 @@
 // is ours, not any other host's.
 #pragma once
 
-#include <windows.h>
 #include <stdint.h>
+#include <windows.h>
 
 typedef int16_t OSErr;
 
@@ -108,7 +108,7 @@ struct FormatRecord {
   NewHandleProc hostNewHdl;
   PlatformData* platformData;
 
-  int32_t maxData;  // host buffer memory the module asks for in a Prepare selector
+  int32_t maxData;       // host buffer memory the module asks for in a Prepare selector
   int32_t minDataBytes;  // EstimateStart: the smallest and largest file sizes
   int32_t maxDataBytes;
 
@@ -129,9 +129,9 @@ struct FormatRecord {
   int16_t planeMap[16];
   void* data;
 
-  Handle revertInfo;      // the module's own record, kept by the host with the document
+  Handle revertInfo;       // the module's own record, kept by the host with the document
   HostFileSpec* fileSpec;  // the file being opened
-  HANDLE dataFork;        // the file being saved, opened for writing by the host
+  HANDLE dataFork;         // the file being saved, opened for writing by the host
 };
 
 struct AboutRecord {

@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "engine/CompressionJob.h"
-#include "shell/ErrorCodes.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/SettingsCases.h"
+#include "shell/ErrorCodes.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ void plainWrite(const BenchImage& image, const CompressionSettings& settings, co
   if (!file) benchFailure("creating the plain output file");
   // The module flushes the file to the disk before it reports success, so the
   // plain side does too: the same work on both sides.
-  const bool written = encodeJpegToFile(plainImageOf(image), settings, file) &&
-                       fflush(file) == 0 &&
+  const bool written = encodeJpegToFile(plainImageOf(image), settings, file) && fflush(file) == 0 &&
                        FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
   fclose(file);
   if (!written) benchFailure("plain libjpeg compression");

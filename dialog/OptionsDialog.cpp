@@ -27,8 +27,7 @@ INT_PTR CALLBACK optionsDialogProc(HWND window, UINT message, WPARAM wParam, LPA
         return TRUE;
       }
       return FALSE;
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 

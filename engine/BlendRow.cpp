@@ -19,8 +19,8 @@ void blendPixels(const BlendRow& row, uint32_t first, unsigned smoothing, uint8_
     const unsigned weight = weightOf(row.mask[x], smoothing, region);
     const unsigned keep = fullWeight - weight;
     for (size_t i = size_t(x) * 3; i < size_t(x) * 3 + 3; i++) {
-      row.target[i] = static_cast<uint8_t>((weight * row.blurred[i] + keep * row.source[i]) /
-                                           fullWeight);
+      row.target[i] =
+          static_cast<uint8_t>((weight * row.blurred[i] + keep * row.source[i]) / fullWeight);
     }
   }
 }
@@ -90,17 +90,15 @@ __attribute__((target("sse2"))) void blendRowSse2(const BlendRow& row, unsigned 
     const __m128i sourceLow = _mm_unpacklo_epi8(sourceBytes, zero);
     const __m128i blurredLow = _mm_unpacklo_epi8(blurredBytes, zero);
     // Each pixel's weight spread over its three bytes: 0 0 0 1 | 1 1 2 2 | 2 3 3 3.
-    const __m128i first =
-        blendLane(floatsOfLow(sourceLow), floatsOfLow(blurredLow),
-                  _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 0, 0, 0)));
-    const __m128i second =
-        blendLane(floatsOfHigh(sourceLow), floatsOfHigh(blurredLow),
-                  _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 1, 1)));
+    const __m128i first = blendLane(floatsOfLow(sourceLow), floatsOfLow(blurredLow),
+                                    _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 0, 0, 0)));
+    const __m128i second = blendLane(floatsOfHigh(sourceLow), floatsOfHigh(blurredLow),
+                                     _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 1, 1)));
     const __m128i third = blendLane(floatsOfLow(_mm_unpackhi_epi8(sourceBytes, zero)),
                                     floatsOfLow(_mm_unpackhi_epi8(blurredBytes, zero)),
                                     _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(3, 3, 3, 2)));
-    storeTwelve(target + at, _mm_packus_epi16(_mm_packs_epi32(first, second),
-                                              _mm_packs_epi32(third, zero)));
+    storeTwelve(target + at,
+                _mm_packus_epi16(_mm_packs_epi32(first, second), _mm_packs_epi32(third, zero)));
   }
   blendPixels(row, x, smoothing, region);
 }

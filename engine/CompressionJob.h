@@ -12,9 +12,9 @@
 struct jpeg_compress_struct;
 
 enum RunMode : uint8_t {
-  RunIdle = 0,  // only holds settings
-  RunWrite = 1,  // compresses into the host's file
-  RunDialog = 2,  // background estimate while the options dialog is open
+  RunIdle = 0,     // only holds settings
+  RunWrite = 1,    // compresses into the host's file
+  RunDialog = 2,   // background estimate while the options dialog is open
   RunMeasure = 3,  // compresses only to count the bytes
 };
 

@@ -16,8 +16,8 @@ enum SmoothRegion : uint8_t {
 };
 
 struct CompressionSettings {
-  uint8_t quality = 50;  // 0..100
-  uint8_t smoothing = 10;  // 0..100
+  uint8_t quality = 50;     // 0..100
+  uint8_t smoothing = 10;   // 0..100
   uint8_t betterImage = 0;  // full-resolution colour sampling
   uint8_t optimizeHuffman = 1;
   uint8_t progressive = 0;

@@ -4,7 +4,7 @@
 
 constexpr int progressiveBoxId = 1005;  // "Progressive"
 constexpr int betterImageBoxId = 1006;  // "Better Image"
-constexpr int huffmanBoxId = 1007;  // "Huffman code"
+constexpr int huffmanBoxId = 1007;      // "Huffman code"
 constexpr int qualityEditId = 1039;
 constexpr int smoothingEditId = 1041;
 constexpr int foreButtonId = 1068;  // "Fore"

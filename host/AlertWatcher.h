@@ -16,10 +16,10 @@
 
 struct SeenDialog {
   std::string caption;
-  std::string text;  // the message box's text (static control 0xFFFF), if any
+  std::string text;                  // the message box's text (static control 0xFFFF), if any
   std::vector<std::string> buttons;  // texts of its buttons, in window order
-  std::string pressed;  // the button it was closed with, "" when closed otherwise
-  HWND owner = nullptr;  // the window it belongs to
+  std::string pressed;               // the button it was closed with, "" when closed otherwise
+  HWND owner = nullptr;              // the window it belongs to
 };
 
 class AlertWatcher {

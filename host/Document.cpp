@@ -61,8 +61,8 @@ bool Document::create(int32_t width, int32_t height, int16_t mode, int channels,
     return false;
   }
   if (channels < colorChannels || channels > maxDocumentChannels) {
-    *error = std::to_string(channels) + " channels do not fit a " + modeName(mode) +
-             " document (" + std::to_string(colorChannels) + " to 24)";
+    *error = std::to_string(channels) + " channels do not fit a " + modeName(mode) + " document (" +
+             std::to_string(colorChannels) + " to 24)";
     return false;
   }
   // At most 32767² × 24 samples: computed in 64 bits, refused when the address

@@ -12,11 +12,10 @@ namespace {
 constexpr int mostReadContinues = 65536;
 
 const char* const selectorNames[] = {
-    "About",           "ReadPrepare",      "ReadStart",     "ReadContinue",
-    "ReadFinish",      "OptionsPrepare",   "OptionsStart",  "OptionsContinue",
-    "OptionsFinish",   "EstimatePrepare",  "EstimateStart", "EstimateContinue",
-    "EstimateFinish",  "WritePrepare",     "WriteStart",    "WriteContinue",
-    "WriteFinish",     "FilterFile",
+    "About",          "ReadPrepare",      "ReadStart",       "ReadContinue",  "ReadFinish",
+    "OptionsPrepare", "OptionsStart",     "OptionsContinue", "OptionsFinish", "EstimatePrepare",
+    "EstimateStart",  "EstimateContinue", "EstimateFinish",  "WritePrepare",  "WriteStart",
+    "WriteContinue",  "WriteFinish",      "FilterFile",
 };
 
 // Runs one step; false when the module answered non-zero.
@@ -106,8 +105,8 @@ bool storeAcceptedRecord(HostSession& session, const AcceptedSettings& settings)
 bool runWriteSteps(HostSession& session, SequenceReport& report, const std::string& path) {
   PartialFile output(path + ".part");
   if (!output.create()) {
-    report.hostError = output.path() + ": cannot create (error " +
-                       std::to_string(GetLastError()) + ")";
+    report.hostError =
+        output.path() + ": cannot create (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   session.record().dataFork = output.handle();

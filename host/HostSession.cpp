@@ -43,8 +43,8 @@ OSErr HostSession::call(int16_t selector, OSErr resultIn) {
   OSErr result = resultIn;
   HostSession* previous = activeSession;
   activeSession = this;
-  void* parameters = selector == formatSelectorAbout ? static_cast<void*>(&about_)
-                                                     : static_cast<void*>(&record_);
+  void* parameters =
+      selector == formatSelectorAbout ? static_cast<void*>(&about_) : static_cast<void*>(&record_);
   module_.entry()(selector, parameters, module_.dataWord(), &result);
   activeSession = previous;
   return result;
@@ -104,8 +104,8 @@ OSErr HostSession::advanceState() {
     refusal = copyDocumentToBuffer(*served_, transfer, static_cast<uint8_t*>(record_.data));
   } else if (incoming_) {
     if (makeIncomingDocument(&refusal))
-      refusal = copyBufferToDocument(static_cast<const uint8_t*>(record_.data), transfer,
-                                     incoming_);
+      refusal =
+          copyBufferToDocument(static_cast<const uint8_t*>(record_.data), transfer, incoming_);
   } else {
     refusal = "there is no document";
   }

@@ -24,9 +24,8 @@ bool registerWindowClass(HINSTANCE instance) {
 HostWindow::HostWindow(bool visible) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!registerWindowClass(instance)) return;
-  window_ = CreateWindowExA(0, windowClassName, "Kestrel Host", WS_OVERLAPPEDWINDOW,
-                            CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance,
-                            nullptr);
+  window_ = CreateWindowExA(0, windowClassName, "Kestrel Host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 640, 480, nullptr, nullptr, instance, nullptr);
   if (window_ && visible) ShowWindow(window_, SW_SHOWNORMAL);
 }
 

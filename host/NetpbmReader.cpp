@@ -48,8 +48,8 @@ class HeaderReader {
     int c;
     while ((c = next()) != EOF && isdigit(c)) {
       result = result * 10 + (c - '0');
-      if (result > limit) return fail(std::string("the ") + what + " is larger than " +
-                                           std::to_string(limit), error);
+      if (result > limit)
+        return fail(std::string("the ") + what + " is larger than " + std::to_string(limit), error);
       digits++;
     }
     if (c != EOF) ungetc(c, file_);
@@ -192,8 +192,8 @@ bool readHeader(FILE* file, Header* header, std::string* error) {
   if (header->width < 1 || header->height < 1)
     return HeaderReader::fail("the width and height must be at least 1", error);
   if (header->maxval != 255)
-    return HeaderReader::fail("maxval " + std::to_string(header->maxval) +
-                                  " is not supported (only 255)", error);
+    return HeaderReader::fail(
+        "maxval " + std::to_string(header->maxval) + " is not supported (only 255)", error);
   return true;
 }
 
@@ -225,8 +225,8 @@ bool readNetpbm(const std::string& path, Document* document, std::string* error)
     return false;
   }
   Document result;
-  if (!result.create(int32_t(header.width), int32_t(header.height), header.mode,
-                     int(header.depth), error)) {
+  if (!result.create(int32_t(header.width), int32_t(header.height), header.mode, int(header.depth),
+                     error)) {
     *error = path + ": " + *error;
     return false;
   }

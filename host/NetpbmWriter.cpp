@@ -28,14 +28,13 @@ const char* pamTupleType(const Document& document) {
 
 // The header for the extension, or empty with a reason when the document does
 // not fit that format.
-std::string headerFor(const std::string& extension, const Document& document,
-                      std::string* error) {
-  const std::string size = std::to_string(document.width()) + " " +
-                           std::to_string(document.height());
+std::string headerFor(const std::string& extension, const Document& document, std::string* error) {
+  const std::string size =
+      std::to_string(document.width()) + " " + std::to_string(document.height());
   const bool plainGray = document.mode() == plugInModeGrayScale && document.channels() == 1;
   const bool plainRgb = document.mode() == plugInModeRGBColor && document.channels() == 3;
-  const std::string what = modeName(document.mode()) + " with " +
-                           std::to_string(document.channels()) + " channels";
+  const std::string what =
+      modeName(document.mode()) + " with " + std::to_string(document.channels()) + " channels";
   if (extension == ".pgm") {
     if (plainGray) return "P5\n" + size + "\n255\n";
     *error = "a PGM file holds one gray channel, not " + what + " (write .pam)";

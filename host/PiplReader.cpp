@@ -76,7 +76,8 @@ bool parsePipl(const uint8_t* bytes, size_t size, PiplInfo* info, std::string* e
   for (uint32_t i = 0; i < count; i++) {
     if (size - offset < 16)
       return fail("property " + std::to_string(i + 1) + " of " + std::to_string(count) +
-                      " lies beyond the end of the list", error);
+                      " lies beyond the end of the list",
+                  error);
     const uint8_t* property = bytes + offset;
     const uint32_t key = readU32(property + 4);
     const uint32_t length = readU32(property + 12);

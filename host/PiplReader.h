@@ -21,12 +21,12 @@ std::string fourCharText(uint32_t code);
 
 // What a host takes from the property list of a file-format module.
 struct PiplInfo {
-  uint32_t kind = 0;  // 8BIF for a file-format module
-  std::string name;  // as stored, trailing blanks included
-  uint32_t version = 0;  // interface version: major in the high half
-  std::string entryPoint;  // the export to call (wx86)
-  uint8_t modes = 0;  // first byte of `mode`: bit 0x80 >> imageMode per mode it can save
-  std::string extension;  // fftE, in reading order
+  uint32_t kind = 0;        // 8BIF for a file-format module
+  std::string name;         // as stored, trailing blanks included
+  uint32_t version = 0;     // interface version: major in the high half
+  std::string entryPoint;   // the export to call (wx86)
+  uint8_t modes = 0;        // first byte of `mode`: bit 0x80 >> imageMode per mode it can save
+  std::string extension;    // fftE, in reading order
   uint8_t formatFlags = 0;  // first byte of fmtf
   int16_t maxRows = 0;
   int16_t maxColumns = 0;

@@ -73,8 +73,8 @@ void forEachSample(const PixelTransfer& transfer, Visit visit) {
   for (int32_t y = transfer.rect.top; y < transfer.rect.bottom; y++) {
     const uint32_t rowOffset = uint32_t(y - transfer.rect.top) * uint32_t(transfer.rowBytes);
     for (int32_t x = transfer.rect.left; x < transfer.rect.right; x++) {
-      const uint32_t pixelOffset = rowOffset + uint32_t(x - transfer.rect.left) *
-                                                   uint32_t(transfer.colBytes);
+      const uint32_t pixelOffset =
+          rowOffset + uint32_t(x - transfer.rect.left) * uint32_t(transfer.colBytes);
       for (int plane = transfer.loPlane; plane <= transfer.hiPlane; plane++) {
         const uint32_t offset =
             pixelOffset + uint32_t(plane - transfer.loPlane) * uint32_t(transfer.planeBytes);

@@ -5,8 +5,8 @@ namespace {
 std::string lastErrorText() {
   const DWORD code = GetLastError();
   char text[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                 text, sizeof text, nullptr);
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                 sizeof text, nullptr);
   std::string message = text;
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.'))
@@ -30,8 +30,8 @@ bool readPiplResource(const std::string& path, PiplInfo* info, std::string* erro
     *error = path + ": cannot be loaded as a library (" + lastErrorText() + ")";
     return false;
   }
-  HRSRC resource = FindResourceExA(file.handle, "PIPL", MAKEINTRESOURCEA(piplResourceId),
-                                   piplLanguage);
+  HRSRC resource =
+      FindResourceExA(file.handle, "PIPL", MAKEINTRESOURCEA(piplResourceId), piplLanguage);
   if (!resource) {
     *error = path + ": not a plug-in: no PIPL resource 16000 in English (United States)";
     return false;

@@ -55,8 +55,7 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-  fprintf(stderr, "kestrel-host: %s\n(kestrel-host --help tells how to use it)\n",
-          message.c_str());
+  fprintf(stderr, "kestrel-host: %s\n(kestrel-host --help tells how to use it)\n", message.c_str());
   return exitUsage;
 }
 
@@ -95,8 +94,8 @@ int parseArguments(int argc, char** argv, Options* options) {
       if (!hasValue) return usageError("--plugin needs the path of the module");
       options->plugin = argv[++i];
     } else if (argument == "--quality" || argument == "--smoothing") {
-      int32_t* field = argument == "--quality" ? &options->accepted.quality
-                                               : &options->accepted.smoothing;
+      int32_t* field =
+          argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
       if (!hasValue || !parsePercent(argv[i + 1], field))
         return usageError(argument + " needs a number from 0 to 100");
       i++;
@@ -187,10 +186,11 @@ void printRecord(const std::vector<uint8_t>& bytes) {
   }
   static const char* const regions[] = {"both", "fore", "back"};
   const char* region = options.smoothRegion < 3 ? regions[options.smoothRegion] : "unknown";
-  printf("  settings: quality %d, smoothing %d, progressive %s, better image %s,\n"
-         "    optimize Huffman %s, region %s\n",
-         int(options.quality), int(options.smoothing), yesNo(options.progressive),
-         yesNo(options.betterImage), yesNo(options.optimizeHuffman), region);
+  printf(
+      "  settings: quality %d, smoothing %d, progressive %s, better image %s,\n"
+      "    optimize Huffman %s, region %s\n",
+      int(options.quality), int(options.smoothing), yesNo(options.progressive),
+      yesNo(options.betterImage), yesNo(options.optimizeHuffman), region);
 }
 
 void printStep(const StepResult& step) {
@@ -206,8 +206,8 @@ bool reportSequence(const SequenceReport& report) {
 }
 
 std::string describe(const Document& document) {
-  std::string text = std::to_string(document.width()) + " x " +
-                     std::to_string(document.height()) + " " + modeName(document.mode());
+  std::string text = std::to_string(document.width()) + " x " + std::to_string(document.height()) +
+                     " " + modeName(document.mode());
   if (document.extraChannels() > 0)
     text += " with " + std::to_string(document.extraChannels()) + " extra channel" +
             (document.extraChannels() == 1 ? " (alpha)" : "s (the first is alpha)");
@@ -254,9 +254,8 @@ int runSave(PluginModule& module, HWND owner, const Options& options) {
   const std::string& output = options.files[1];
   printf("save %s through the module%s:\n", output.c_str(),
          options.batch ? " without the dialog (batch)" : "");
-  const SequenceReport report =
-      saveDocument(module, owner, &document, output,
-                   options.batch ? &options.accepted : nullptr, printStep);
+  const SequenceReport report = saveDocument(
+      module, owner, &document, output, options.batch ? &options.accepted : nullptr, printStep);
   const bool saved = reportSequence(report);
   printRecord(document.revertInfo);
   if (!saved) {

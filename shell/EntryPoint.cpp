@@ -87,17 +87,13 @@ bool dispatch(int16_t selector, PluginGlobals* globals, OSErr* result) {
     case formatSelectorOptionsContinue:
     case formatSelectorOptionsFinish:
     case formatSelectorEstimateContinue:
-    case formatSelectorEstimateFinish:
-      record->data = nullptr;
-      return true;
+    case formatSelectorEstimateFinish: record->data = nullptr; return true;
     case formatSelectorWriteContinue:
-    case formatSelectorWriteFinish:
-      return true;
+    case formatSelectorWriteFinish: return true;
     case formatSelectorFilterFile:
       if (!FilterFile(globals)) *result = formatCannotRead;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

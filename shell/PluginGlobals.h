@@ -10,8 +10,8 @@
 struct FormatRecord;
 
 struct PluginGlobals {
-  void* formatRecord;  // this call's FormatRecord, or its AboutRecord for About
-  ErrorCode errorCode;  // the code caught during this call; 0 at its start
+  void* formatRecord;    // this call's FormatRecord, or its AboutRecord for About
+  ErrorCode errorCode;   // the code caught during this call; 0 at its start
   uint8_t* imageBuffer;  // the decoded image, from ReadStart to ReadFinish
   int32_t imageRowBytes;
 

@@ -105,7 +105,8 @@ void EstimateStart(PluginGlobals* globals) {
   // field report the largest value it can hold.
   const int64_t rawSize = static_cast<int64_t>(record->imageSize.v) * record->imageSize.h * 3;
   record->maxDataBytes = static_cast<int32_t>(rawSize > INT32_MAX ? INT32_MAX
-                                                                  : rawSize < 0 ? 0 : rawSize);
+                                              : rawSize < 0       ? 0
+                                                                  : rawSize);
 }
 
 void WriteStart(PluginGlobals* globals) {

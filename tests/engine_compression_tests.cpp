@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/CompressionJob.h"
-#include "shell/ErrorCodes.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
@@ -21,6 +20,7 @@
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 #include "helpers/Thrown.h"
+#include "shell/ErrorCodes.h"
 
 namespace {
 

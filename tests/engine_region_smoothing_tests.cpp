@@ -122,8 +122,8 @@ TEST(RegionSmoothing, TwoByTwoImageIsTheMeanOfItsFourPixels) {
   const uint8_t* blurred = job->blurredSource();
   for (int i = 0; i < 4; i++) {
     const uint8_t* pixel = blurred + (i / 2) * image.rowBytes + (i % 2) * 3;
-    EXPECT_EQ(pixel[0], 25);  // 101 / 4: the remainder is dropped
-    EXPECT_EQ(pixel[1], 0);  // 3 / 4
+    EXPECT_EQ(pixel[0], 25);   // 101 / 4: the remainder is dropped
+    EXPECT_EQ(pixel[1], 0);    // 3 / 4
     EXPECT_EQ(pixel[2], 254);  // 1019 / 4
   }
 }
@@ -207,8 +207,8 @@ TEST(RegionSmoothing, BothBlendFormsAgreeOnEveryByteCombination) {
   for (uint8_t region : {Fore, Back}) {
     for (unsigned s : {1u, 37u, 100u}) {
       for (unsigned m = 0; m < 256; m++) {
-        SCOPED_TRACE(testing::Message() << "region " << int(region) << " smoothing " << s
-                                        << " mask " << m);
+        SCOPED_TRACE(testing::Message()
+                     << "region " << int(region) << " smoothing " << s << " mask " << m);
         for (uint32_t x = 0; x < width; x++) mask[x] = uint8_t(m + x * 7);
         blendRowPortable({source.data(), blurred.data(), mask.data(), portable.data(), width}, s,
                          region);

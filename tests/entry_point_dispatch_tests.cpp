@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "helpers/KestrelUnderTest.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "shell/PluginGlobals.h"
-#include "helpers/KestrelUnderTest.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "helpers/ScratchFile.h"
+#include "helpers/Thrown.h"
 #include "shell/ErrorCodes.h"
 #include "support/Bytes.h"
 #include "support/FileStream.h"
-#include "helpers/ScratchFile.h"
-#include "helpers/Thrown.h"
 
 namespace {
 
@@ -176,10 +176,12 @@ TEST(FileStream, ErrnoTable) {
     int error;
     ErrorCode code;
   } table[] = {
-      {ENOENT, errBadFileName}, {E2BIG, errParameter},       {EBADF, errFileLocked},
-      {EAGAIN, errTooManyFilesOpen}, {ENOMEM, errNoMemory}, {EACCES, errIOPermission},
-      {EEXIST, errFileExists},  {EXDEV, errExternalFileSystem}, {EINVAL, errParameter},
-      {EMFILE, errTooManyFilesOpen}, {ENOSPC, errDiskFull}, {ERANGE, errOverflow},
+      {ENOENT, errBadFileName}, {E2BIG, errParameter},
+      {EBADF, errFileLocked},   {EAGAIN, errTooManyFilesOpen},
+      {ENOMEM, errNoMemory},    {EACCES, errIOPermission},
+      {EEXIST, errFileExists},  {EXDEV, errExternalFileSystem},
+      {EINVAL, errParameter},   {EMFILE, errTooManyFilesOpen},
+      {ENOSPC, errDiskFull},    {ERANGE, errOverflow},
       {EPIPE, errGeneric},      {0, errGeneric},
   };
   for (const auto& row : table) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/Netpbm.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
+#include "host/Netpbm.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ TEST_F(Netpbm, EveryKindOfDocumentComesBackUnchanged) {
     for (size_t i = 0; i < document.byteCount(); i++) document.samples()[i] = uint8_t(i * 13 + 7);
     const std::string path = pathWith(c.extension);
     ASSERT_TRUE(writeNetpbm(path, document, &error)) << error;
-    const std::string header =
-        !c.tupleType ? std::string(c.channels == 1 ? "P5" : "P6") + "\n5 3\n255\n"
-                     : "P7\nWIDTH 5\nHEIGHT 3\nDEPTH " + std::to_string(c.channels) +
-                           "\nMAXVAL 255\nTUPLTYPE " + c.tupleType + "\nENDHDR\n";
+    const std::string header = !c.tupleType
+                                   ? std::string(c.channels == 1 ? "P5" : "P6") + "\n5 3\n255\n"
+                                   : "P7\nWIDTH 5\nHEIGHT 3\nDEPTH " + std::to_string(c.channels) +
+                                         "\nMAXVAL 255\nTUPLTYPE " + c.tupleType + "\nENDHDR\n";
     const std::vector<uint8_t> file = readWholeFile(path.c_str());
     ASSERT_EQ(file.size(), header.size() + document.byteCount());
     EXPECT_EQ(std::string(file.begin(), file.begin() + header.size()), header);
@@ -109,10 +109,12 @@ TEST_F(Netpbm, HeaderVariantsThatAreSound) {
        plugInModeGrayScale, 1},
       {"PAM without TUPLTYPE, depth 2", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\nab",
        plugInModeGrayScale, 2},
-      {"PAM without TUPLTYPE, depth 5",
-       "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcde", plugInModeRGBColor, 5},
-      {"PAM with CRLF lines", "P7\r\nWIDTH 1\r\nHEIGHT 1\r\nDEPTH 3\r\nMAXVAL 255\r\n"
-                              "TUPLTYPE RGB\r\nENDHDR\r\nabc", plugInModeRGBColor, 3},
+      {"PAM without TUPLTYPE, depth 5", "P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcde",
+       plugInModeRGBColor, 5},
+      {"PAM with CRLF lines",
+       "P7\r\nWIDTH 1\r\nHEIGHT 1\r\nDEPTH 3\r\nMAXVAL 255\r\n"
+       "TUPLTYPE RGB\r\nENDHDR\r\nabc",
+       plugInModeRGBColor, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "host/HostSession.h"
-#include "helpers/ScriptedModule.h"
 #include "helpers/GuardedBuffer.h"
+#include "helpers/ScriptedModule.h"
+#include "host/HostSession.h"
 
 namespace {
 

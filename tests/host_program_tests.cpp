@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "host/RevertStore.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OwnedHandle.h"
 #include "helpers/ScratchFile.h"
+#include "host/RevertStore.h"
 
 namespace {
 

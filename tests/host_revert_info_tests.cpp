@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
 #include "host/RevertStore.h"
-#include "helpers/JpegDecode.h"
-#include "helpers/KestrelUnderTest.h"
-#include "helpers/ScratchFile.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/HostSequences.h"
-#include "host/HostSession.h"
-#include "host/RevertStore.h"
-#include "helpers/ScriptedModule.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/ScriptedModule.h"
+#include "host/HostSequences.h"
+#include "host/HostSession.h"
+#include "host/RevertStore.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ TEST_F(HostSave, CompleteSaveReplacesTheFileAndStoresTheRecordBeside) {
   char fileSpecPath[MAX_PATH] = "";
   ScriptedModule::Script write = writer("new contents", noErr);
   ScriptedModule spy([&](int16_t selector, FormatRecord* record, OSErr* result) {
-    if (selector == formatSelectorWriteStart) 
+    if (selector == formatSelectorWriteStart)
       snprintf(fileSpecPath, sizeof fileSpecPath, "%s", record->fileSpec->path);
     write(selector, record, result);
   });
@@ -236,8 +236,8 @@ TEST_F(HostSave, CompleteSaveReplacesTheFileAndStoresTheRecordBeside) {
   EXPECT_EQ(selectorsOf(report),
             (std::vector<int16_t>{formatSelectorWritePrepare, formatSelectorWriteStart,
                                   formatSelectorWriteContinue, formatSelectorWriteFinish}));
-  EXPECT_EQ(readWholeFile(target.c_str()), std::vector<uint8_t>({'n', 'e', 'w', ' ', 'c', 'o',
-                                                                 'n', 't', 'e', 'n', 't', 's'}));
+  EXPECT_EQ(readWholeFile(target.c_str()),
+            std::vector<uint8_t>({'n', 'e', 'w', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
   EXPECT_FALSE(exists(target + ".part"));
   char full[MAX_PATH];
   GetFullPathNameA(target.c_str(), sizeof full, full, nullptr);

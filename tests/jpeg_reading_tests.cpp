@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "engine/CodecErrors.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "shell/ErrorAlert.h"
 #include "shell/PluginGlobals.h"
-#include "helpers/JpegDecode.h"
-#include "helpers/JpegEncode.h"
-#include "helpers/KestrelUnderTest.h"
-#include "helpers/ScratchFile.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ TEST_F(JpegReading, OpensEachKindAsThePlainDecoderDoes) {
     uint8_t betterImage;
     uint8_t progressive;
   } cases[] = {
-      {"baseline YCbCr", readWholeFile(testImage("testorig.jpg").c_str()), plugInModeRGBColor, 3,
-       0, 0},
+      {"baseline YCbCr", readWholeFile(testImage("testorig.jpg").c_str()), plugInModeRGBColor, 3, 0,
+       0},
       {"arithmetic coded", readWholeFile(testImage("testimgari.jpg").c_str()), plugInModeRGBColor,
        3, 0, 0},
       {"libjpeg's int test image", readWholeFile(testImage("testimgint.jpg").c_str()),

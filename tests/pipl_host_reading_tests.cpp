@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/PiplReader.h"
-#include "host/PluginModule.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
+#include "host/PiplReader.h"
+#include "host/PluginModule.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(PiplReading, ForeignFilesAreRefusedWithAReason) {
 // A minimal sound list: kind and wx86.
 std::vector<uint8_t> soundList() {
   const uint8_t bytes[] = {
-      1, 0, 0, 0, 0, 0, 2, 0, 0, 0,  // leading word, version 0, 2 properties
+      1,   0,   0,   0,   0,   0,   2,   0,   0, 0,  // leading word, version 0, 2 properties
       'M', 'I', 'B', '8', 'd', 'n', 'i', 'k', 0, 0, 0, 0, 4, 0, 0, 0, 'F', 'I', 'B', '8',
       'M', 'I', 'B', '8', '6', '8', 'x', 'w', 0, 0, 0, 0, 4, 0, 0, 0, 'M', 'a', 'i', 'n',
   };
@@ -90,14 +90,15 @@ TEST(PiplReading, MalformedListsAreRefusedWithinTheirBytes) {
       {"length beyond the list", 22, {25}, false},
       {"length near 4 GB", 22, {0xFF, 0xFF, 0xFF, 0xFF}, false},
       {"no entry point", 34, {'x'}, false},
-      {"name longer than its property", 34, {'e', 'm', 'a', 'n', 0, 0, 0, 0, 4, 0, 0, 0, 9},
-       false},
+      {"name longer than its property", 34, {'e', 'm', 'a', 'n', 0, 0, 0, 0, 4, 0, 0, 0, 9}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> list = soundList();
-    if (c.cut) list.resize(c.offset);
-    else memcpy(list.data() + c.offset, c.patch.data(), c.patch.size());
+    if (c.cut)
+      list.resize(c.offset);
+    else
+      memcpy(list.data() + c.offset, c.patch.data(), c.patch.size());
     // The list ends where an inaccessible page begins: any read past it faults.
     GuardedBuffer guarded(list.size());
     memcpy(guarded.get(), list.data(), list.size());

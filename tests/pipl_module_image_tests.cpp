@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "helpers/PeImage.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/PeImage.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "shell/ErrorAlert.h"
-#include "helpers/JpegDecode.h"
-#include "helpers/KestrelUnderTest.h"
-#include "helpers/ScratchFile.h"
 
 namespace {
 
@@ -245,12 +245,9 @@ TEST_F(SaveSession, EstimateIsTheRawSizeWithinTheField) {
     int16_t width;
     int32_t maxDataBytes;
   } cases[] = {
-      {1000, 1000, 3000000},
-      {1, 1, 3},
-      {26754, 26754, 2147329548},
+      {1000, 1000, 3000000},     {1, 1, 3},   {26754, 26754, 2147329548},
       {26755, 26755, INT32_MAX},  // the raw size no longer fits the signed field
-      {32767, 32767, INT32_MAX},
-      {0, 500, 0},
+      {32767, 32767, INT32_MAX}, {0, 500, 0},
   };
   for (const Case& c : cases) {
     session.record().imageSize = HostPoint{c.height, c.width};

@@ -37,11 +37,11 @@ TEST(PointerList, InsertsPlaceEachItemWhereAsked) {
   list.insertAt(1, item(2));  // one node: appends
   list.insertAt(0, item(0));  // before the head
   EXPECT_EQ(contents(list), (std::vector<void*>{item(0), item(1), item(2)}));
-  list.insertAt(1, item(3));  // longer list: second place
+  list.insertAt(1, item(3));             // longer list: second place
   list.insertAt(list.count(), item(4));  // the end: as append
   list.append(item(5));
-  EXPECT_EQ(contents(list), (std::vector<void*>{item(0), item(3), item(1), item(2), item(4),
-                                                item(5)}));
+  EXPECT_EQ(contents(list),
+            (std::vector<void*>{item(0), item(3), item(1), item(2), item(4), item(5)}));
   EXPECT_EQ(list.itemAt(2), item(1));
   list.insertBefore(list.nodeAt(5), item(6));
   list.insertAfter(list.head, item(7));
@@ -52,8 +52,8 @@ TEST(PointerList, InsertsPlaceEachItemWhereAsked) {
 TEST(PointerList, RemovalRelinksTheNeighboursAndLeavesTheItems) {
   PointerList list;
   for (int i = 0; i < 5; i++) list.append(item(i));
-  list.removeAt(2);  // middle
-  list.removeAt(0);  // head
+  list.removeAt(2);            // middle
+  list.removeAt(0);            // head
   list.removeNode(list.tail);  // tail
   EXPECT_EQ(contents(list), (std::vector<void*>{item(1), item(3)}));
   list.removeAll();

@@ -10,7 +10,7 @@ packages=(
   nasm cmake make dpkg-dev
   wine wine32:i386
   xvfb xauth x11-utils
-  googletest
+  googletest clang-format
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #include "helpers/JpegDecode.h"
 
-#include <jpeglib.h>
 #include <setjmp.h>
 #include <stdio.h>
+
+#include <jpeglib.h>
 
 namespace {
 

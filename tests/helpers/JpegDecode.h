@@ -12,7 +12,7 @@
 struct DecodedJpeg {
   uint32_t width = 0;
   uint32_t height = 0;
-  int components = 0;  // in the file: 1 gray, 3 YCbCr or RGB, 4 CMYK
+  int components = 0;          // in the file: 1 gray, 3 YCbCr or RGB, 4 CMYK
   std::vector<int> hSampling;  // per component
   std::vector<int> vSampling;
   bool progressive = false;

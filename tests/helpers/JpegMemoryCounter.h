@@ -7,8 +7,8 @@
 #include <stddef.h>
 
 struct JpegMemoryUse {
-  size_t blocks;  // live blocks
-  size_t bytes;  // live bytes
+  size_t blocks;     // live blocks
+  size_t bytes;      // live bytes
   size_t peakBytes;  // the most bytes live at once since the last resetJpegPeak
 };
 

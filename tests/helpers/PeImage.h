@@ -16,8 +16,8 @@ struct PeExport {
 
 struct PeResource {
   std::string typeName;  // for a named type, else empty
-  uint32_t typeId;  // for a numbered type
-  std::string name;  // for a named resource, else empty
+  uint32_t typeId;       // for a numbered type
+  std::string name;      // for a named resource, else empty
   uint32_t id;
   uint32_t language;
   std::vector<uint8_t> data;
