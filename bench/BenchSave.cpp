@@ -8,7 +8,7 @@
 #include "engine/CompressionJob.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/SettingsCases.h"
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "dialog/OptionsDialog.h"
 
 #include "engine/CompressionJob.h"
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/CodecErrors.h"
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/CountingDestination.h"
 #include "engine/FileDestination.h"
 #include "engine/HeapBlock.h"
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 CompressionJob* currentJob = nullptr;
 

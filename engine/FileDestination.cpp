@@ -1,6 +1,6 @@
 #include "engine/FileDestination.h"
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 HANDLE outputFile = INVALID_HANDLE_VALUE;
 

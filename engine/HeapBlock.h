@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 // rows × bytesPerRow as a size_t; throws errNoMemory when the product does not
 // fit (a 32-bit size_t holds far less than two 32-bit factors can make).

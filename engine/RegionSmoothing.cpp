@@ -6,7 +6,7 @@
 #include "engine/BlurRow.h"
 #include "engine/CompressionJob.h"
 #include "engine/HeapBlock.h"
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

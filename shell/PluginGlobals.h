@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 struct FormatRecord;
 

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 char* duplicateString(const char* text) {
   if (!text) return nullptr;

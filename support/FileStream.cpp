@@ -7,8 +7,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "shell/ErrorCodes.h"
 #include "support/Bytes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

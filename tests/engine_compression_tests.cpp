@@ -20,7 +20,7 @@
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 #include "helpers/Thrown.h"
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 

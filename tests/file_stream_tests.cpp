@@ -11,8 +11,8 @@
 
 #include "helpers/ScratchFile.h"
 #include "helpers/Thrown.h"
-#include "shell/ErrorCodes.h"
 #include "support/Bytes.h"
+#include "support/ErrorCodes.h"
 #include "support/FileStream.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The ErrorCode that an action throws, or 0 when it returns normally.
 #pragma once
 
-#include "shell/ErrorCodes.h"
+#include "support/ErrorCodes.h"
 
 template <typename Action>
 ErrorCode codeThrownBy(Action action) {
