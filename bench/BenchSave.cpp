@@ -42,7 +42,7 @@ void moduleWrite(BenchImage& image, const CompressionSettings& settings, const c
   HANDLE file =
       CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) benchFailure("creating the output file");
-  CompressionJob::setOutputFile(file);
+  job.setOutputFile(file);
   applySettings(job, settings);
   job.setMode(RunWrite);
   runJob(job, "RunWrite");

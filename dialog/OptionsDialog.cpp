@@ -1,5 +1,6 @@
 #include "dialog/OptionsDialog.h"
 
+#include "dialog/DialogView.h"
 #include "engine/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
@@ -11,18 +12,22 @@ constexpr INT_PTR resultCancel = 2;
 
 CompressionJob* dialogJob = nullptr;
 INT_PTR dialogResult = -1;
+DialogView* dialogView = nullptr;
 
 INT_PTR CALLBACK optionsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       dialogJob = reinterpret_cast<CompressionJob*>(lParam);
       dialogResult = -1;
-      dialogJob->dialogWindow = window;
+      dialogView = new DialogView(window);
+      dialogJob->view = dialogView;
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         dialogResult = LOWORD(wParam) == IDOK ? resultOk : resultCancel;
-        dialogJob->dialogWindow = nullptr;
+        dialogJob->view = nullptr;
+        delete dialogView;
+        dialogView = nullptr;
         EndDialog(window, dialogResult);
         return TRUE;
       }

@@ -12,12 +12,13 @@ void initBlockDestination(j_compress_ptr cinfo) {
 
 }  // namespace
 
-void installBlockDestination(j_compress_ptr cinfo, boolean (*emptyOutputBuffer)(j_compress_ptr),
-                             void (*termDestination)(j_compress_ptr)) {
+BlockDestination* installBlockDestination(j_compress_ptr cinfo, size_t recordSize,
+                                          boolean (*emptyOutputBuffer)(j_compress_ptr),
+                                          void (*termDestination)(j_compress_ptr)) {
   // The permanent pool keeps the record for the object's life, as the library's
   // own destinations do; jpeg_destroy frees it.
   auto* destination = static_cast<BlockDestination*>((*cinfo->mem->alloc_small)(
-      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(BlockDestination)));
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, recordSize));
   destination->block = nullptr;
   destination->pub.next_output_byte = nullptr;
   destination->pub.free_in_buffer = 0;
@@ -25,6 +26,7 @@ void installBlockDestination(j_compress_ptr cinfo, boolean (*emptyOutputBuffer)(
   destination->pub.empty_output_buffer = emptyOutputBuffer;
   destination->pub.term_destination = termDestination;
   cinfo->dest = &destination->pub;
+  return destination;
 }
 
 BlockDestination* blockDestination(j_compress_ptr cinfo) {

@@ -14,10 +14,13 @@ struct BlockDestination {
   JOCTET* block;  // allocated by init_destination; freed with the image pool
 };
 
-// Installs a block destination with the given callbacks as cinfo's destination.
-// Call between jpeg_create_compress and jpeg_start_compress.
-void installBlockDestination(j_compress_ptr cinfo, boolean (*emptyOutputBuffer)(j_compress_ptr),
-                             void (*termDestination)(j_compress_ptr));
+// Installs a block destination with the given callbacks as cinfo's destination,
+// in a record of recordSize bytes (at least a BlockDestination) whose tail the
+// caller fills with the destination's target. Call between jpeg_create_compress
+// and jpeg_start_compress.
+BlockDestination* installBlockDestination(j_compress_ptr cinfo, size_t recordSize,
+                                          boolean (*emptyOutputBuffer)(j_compress_ptr),
+                                          void (*termDestination)(j_compress_ptr));
 
 // The destination installed above, and how many bytes of its block are filled.
 BlockDestination* blockDestination(j_compress_ptr cinfo);

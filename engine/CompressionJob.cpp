@@ -5,8 +5,9 @@
 #include "engine/CodecErrors.h"
 #include "engine/CountingDestination.h"
 #include "engine/FileDestination.h"
-#include "engine/HeapBlock.h"
+#include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
+#include "support/HeapBlock.h"
 
 CompressionJob* currentJob = nullptr;
 
@@ -16,11 +17,9 @@ constexpr uint32_t tileSize = 32;
 
 uint32_t tilesCovering(uint32_t pixels) { return pixels / tileSize + (pixels % tileSize != 0); }
 
-// Three bytes per pixel; an image too big for 32 bits reports the largest size
-// rather than a wrapped one (no buffer is ever sized from it).
+// Three bytes per pixel; only reported, never allocated.
 uint32_t rawImageSize(uint32_t width, uint32_t height) {
-  const uint64_t size = uint64_t(width) * height * 3;
-  return size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+  return static_cast<uint32_t>(clampedSize(width, height, 3, UINT32_MAX));
 }
 
 }  // namespace
@@ -29,10 +28,11 @@ CompressionJob::CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels,
                                uint8_t* mask, int32_t maskRowBytes)
     : width(width),
       height(height),
-      mask(mask),
-      maskRowBytes(maskRowBytes),
       pixels(pixels),
       rowBytes(rowBytes),
+      mask(mask),
+      maskRowBytes(maskRowBytes),
+      gray(0),
       rawSize(rawImageSize(width, height)),
       tilesAcross(tilesCovering(width)),
       tilesDown(tilesCovering(height)) {
@@ -41,9 +41,6 @@ CompressionJob::CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels,
 }
 
 CompressionJob::~CompressionJob() {
-  destroyPresetList(presets);
-  free(blurred);
-  free(smoothed);
   // The codec callbacks must never reach a job that is gone.
   if (currentJob == this) currentJob = nullptr;
 }
@@ -54,8 +51,6 @@ void CompressionJob::setMode(RunMode newMode) {
   closeRequested = 0;
   restartPending = 0;
 }
-
-void CompressionJob::setOutputFile(HANDLE handle) { outputFile = handle; }
 
 bool CompressionJob::isGrayImage() const {
   if (!hasRowLayout()) return false;
@@ -72,6 +67,7 @@ bool CompressionJob::isGrayImage() const {
 void CompressionJob::addOutputBytes(uint32_t count) {
   // A count that would wrap stays at the largest value instead.
   bytesWritten = count > UINT32_MAX - bytesWritten ? UINT32_MAX : bytesWritten + count;
+  if (view) view->showEstimate();
 }
 
 bool CompressionJob::hasRowLayout() const {
@@ -119,9 +115,9 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
   activeCompressor = cinfo;
   jpeg_create_compress(cinfo);
   if (mode == RunWrite) {
-    installFileDestination(cinfo);
+    installFileDestination(cinfo, outputFile);
   } else {
-    installCountingDestination(cinfo);
+    installCountingDestination(cinfo, this);
   }
   cinfo->image_width = width;
   cinfo->image_height = height;

@@ -1,13 +1,23 @@
 // The engine object of one save: the image (RGB rows and the optional first
 // alpha channel), the six settings and everything a run of the compressor
 // needs. One object serves every run mode; one exists at a time (currentJob).
+//
+// Which file defines which part:
+//   CompressionJob.cpp   construction, modes, the whole-image runs (RunWrite,
+//                        RunMeasure) and the compressor set-up they share
+//   SettingsSetters.cpp  the setters, requestRun and the presets
+//   RegionSmoothing.cpp  the blurred and smoothed caches
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
 
+#include <memory>
+
 #include "engine/CompressionSettings.h"
-#include "persist/PresetList.h"
+#include "engine/JobView.h"
+#include "engine/PresetList.h"
+#include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
 
@@ -30,7 +40,7 @@ class CompressionJob {
 
   void setMode(RunMode newMode);
   // The handle that a RunWrite run writes to, at its current position.
-  static void setOutputFile(HANDLE handle);
+  void setOutputFile(HANDLE handle) { outputFile = handle; }
   // One run in the current mode; throws an ErrorCode on failure.
   void run();
 
@@ -48,6 +58,7 @@ class CompressionJob {
   void selectPreset(unsigned index);
 
   void postStartRun();
+  // Counts compressed bytes of an estimating or measuring run.
   void addOutputBytes(uint32_t count);
   bool isGrayImage() const;
 
@@ -57,36 +68,52 @@ class CompressionJob {
 
   const CompressionSettings& settings() const { return preset.settings; }
 
-  // The settings lie first, as one preset record image: "Add Preset" copies it.
+  // Settings (SettingsSetters.cpp). They lie first, as one preset record image:
+  // "Add Preset" copies it whole.
   PresetRecord preset;
-  RunMode mode = RunIdle;
+
+  // The image, fixed for the job's life (CompressionJob.cpp). Not owned.
   uint32_t width;
   uint32_t height;
-  uint8_t* mask;
-  int32_t maskRowBytes;
-  uint8_t* blurred = nullptr;
-  uint8_t* smoothed = nullptr;
   uint8_t* pixels;
   int32_t rowBytes;
+  uint8_t* mask;
+  int32_t maskRowBytes;
   uint8_t gray;
+  uint32_t rawSize;  // width × height × 3, UINT32_MAX when larger
+  uint32_t tilesAcross;
+  uint32_t tilesDown;
+
+  // Run mode and flags: set by setMode, the runs and the setters; the dialog
+  // only reads them. The three flags are the whole protocol between a dialog
+  // run on the stack and the handlers its message pumps reach.
+  RunMode mode = RunIdle;
   uint8_t running = 0;
   uint8_t closeRequested = 0;
   uint8_t restartPending = 0;
+
+  // The run in progress (CompressionJob.cpp): counters and feeding position.
   uint32_t bytesWritten = 0;
   uint32_t bytesConsumed = 0;
-  uint32_t rawSize;
   uint32_t tileColumn = 0;
   uint32_t tileRow = 0;
-  uint32_t tilesAcross;
-  uint32_t tilesDown;
   jpeg_compress_struct* activeCompressor = nullptr;
   const uint8_t* nextSourceRow = nullptr;
+  HANDLE outputFile = INVALID_HANDLE_VALUE;
+
+  // Region-smoothing caches (RegionSmoothing.cpp), owned.
+  HeapBlock blurred;
+  HeapBlock smoothed;
   uint8_t smoothedStale = 1;
 
-  // Dialog state: set while the options dialog is open.
-  HWND dialogWindow = nullptr;
+  // The dialog link: set by the options dialog while it is open; the setters
+  // show their values through `view` only while it is set.
+  JobView* view = nullptr;
   HINSTANCE instance = nullptr;
-  PresetList* presets = nullptr;  // owned; destroyed with the job
+  std::unique_ptr<PresetList> presets;
+  uint8_t showOriginal = 1;
+  uint8_t showJpeg = 1;
+  int32_t speedIndex = 3;
 
  private:
   // Whether the pixel rows (and the mask) can be read as width × height pixels:
@@ -104,8 +131,9 @@ class CompressionJob {
   void finishRun();
 
   // The three on/off setters share this: store, restart, tick the box.
-  void setSwitch(uint8_t& setting, uint8_t on, int boxId);
+  void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);
 };
 
-// The most recently constructed job: the codec's callbacks reach it here.
+// The most recently constructed job, for the codec callbacks that have no
+// manager record of their own to carry it.
 extern CompressionJob* currentJob;

@@ -4,8 +4,17 @@
 
 namespace {
 
+struct CountingDestination {
+  BlockDestination block;
+  CompressionJob* job;
+};
+
+CompressionJob* jobOf(j_compress_ptr cinfo) {
+  return reinterpret_cast<CountingDestination*>(cinfo->dest)->job;
+}
+
 boolean countFullBlock(j_compress_ptr cinfo) {
-  currentJob->addOutputBytes(static_cast<uint32_t>(destinationBlockSize));
+  jobOf(cinfo)->addOutputBytes(static_cast<uint32_t>(destinationBlockSize));
   rewindBlock(cinfo);
   return TRUE;
 }
@@ -14,11 +23,13 @@ boolean countFullBlock(j_compress_ptr cinfo) {
 // block empty here: it was counted when it filled.
 void countLastBlock(j_compress_ptr cinfo) {
   const size_t count = filledBytes(cinfo);
-  if (count != 0) currentJob->addOutputBytes(static_cast<uint32_t>(count));
+  if (count != 0) jobOf(cinfo)->addOutputBytes(static_cast<uint32_t>(count));
 }
 
 }  // namespace
 
-void installCountingDestination(j_compress_ptr cinfo) {
-  installBlockDestination(cinfo, countFullBlock, countLastBlock);
+void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job) {
+  auto* destination = reinterpret_cast<CountingDestination*>(
+      installBlockDestination(cinfo, sizeof(CountingDestination), countFullBlock, countLastBlock));
+  destination->job = job;
 }

@@ -1,9 +1,11 @@
 // The destination of the estimating and measuring runs: the compressed stream
-// is only counted, through currentJob's addOutputBytes, and the one 4096-byte
+// is only counted, through its job's addOutputBytes, and the one 4096-byte
 // block is reused; no output is kept.
 #pragma once
 
 #include "engine/BlockDestination.h"
 
-// Makes the counter cinfo's destination.
-void installCountingDestination(j_compress_ptr cinfo);
+class CompressionJob;
+
+// Makes a counter for `job` cinfo's destination.
+void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job);

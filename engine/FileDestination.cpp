@@ -2,23 +2,33 @@
 
 #include "support/ErrorCodes.h"
 
-HANDLE outputFile = INVALID_HANDLE_VALUE;
-
 namespace {
+
+// The block destination with the file it writes to, as the library's own
+// managers keep their FILE.
+struct FileDestination {
+  BlockDestination block;
+  HANDLE file;
+};
+
+HANDLE fileOf(j_compress_ptr cinfo) {
+  return reinterpret_cast<FileDestination*>(cinfo->dest)->file;
+}
 
 // False when the write fails or stops short (a full disk): either is an I/O
 // error, or the file would end silently truncated.
-bool writeWhole(const JOCTET* bytes, size_t count) {
+bool writeWhole(HANDLE file, const JOCTET* bytes, size_t count) {
   DWORD written = 0;
-  return WriteFile(outputFile, bytes, static_cast<DWORD>(count), &written, nullptr) &&
-         written == count;
+  return WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr) && written == count;
 }
 
 // The library calls this with the whole block full. The throw passes through
 // the library's frames (built with unwind tables); the compressor's owner
 // destroys the object on the way out.
 boolean writeFullBlock(j_compress_ptr cinfo) {
-  if (!writeWhole(blockDestination(cinfo)->block, destinationBlockSize)) throw errIO;
+  if (!writeWhole(fileOf(cinfo), blockDestination(cinfo)->block, destinationBlockSize)) {
+    throw errIO;
+  }
   rewindBlock(cinfo);
   return TRUE;
 }
@@ -28,13 +38,16 @@ boolean writeFullBlock(j_compress_ptr cinfo) {
 // the last write failed.
 void writeLastBlock(j_compress_ptr cinfo) {
   const size_t count = filledBytes(cinfo);
-  const bool written = count == 0 || writeWhole(blockDestination(cinfo)->block, count);
-  const bool flushed = FlushFileBuffers(outputFile) != 0;
+  const bool written =
+      count == 0 || writeWhole(fileOf(cinfo), blockDestination(cinfo)->block, count);
+  const bool flushed = FlushFileBuffers(fileOf(cinfo)) != 0;
   if (!written || !flushed) throw errIO;
 }
 
 }  // namespace
 
-void installFileDestination(j_compress_ptr cinfo) {
-  installBlockDestination(cinfo, writeFullBlock, writeLastBlock);
+void installFileDestination(j_compress_ptr cinfo, HANDLE file) {
+  auto* destination = reinterpret_cast<FileDestination*>(
+      installBlockDestination(cinfo, sizeof(FileDestination), writeFullBlock, writeLastBlock));
+  destination->file = file;
 }

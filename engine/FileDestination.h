@@ -1,15 +1,12 @@
-// The destination of a RunWrite run: the compressed stream goes to the Win32
-// file handle `outputFile` in blocks of 4096 bytes, at the handle's current
-// position; the handle is neither moved nor closed here.
+// The destination of a RunWrite run: the compressed stream goes to a Win32 file
+// handle in blocks of 4096 bytes, at the handle's current position; the handle
+// is neither moved nor closed here.
 #pragma once
 
 #include <windows.h>
 
 #include "engine/BlockDestination.h"
 
-// The file that the file destination writes to (set by the job's setOutputFile).
-extern HANDLE outputFile;
-
-// Makes outputFile cinfo's destination. Its callbacks throw errIO when the file
+// Makes `file` cinfo's destination. Its callbacks throw errIO when the file
 // takes fewer bytes than offered or cannot be flushed.
-void installFileDestination(j_compress_ptr cinfo);
+void installFileDestination(j_compress_ptr cinfo, HANDLE file);

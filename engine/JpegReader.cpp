@@ -9,6 +9,7 @@
 #include "engine/CodecErrors.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "support/BufferSize.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ void describeImage(PluginGlobals* globals, const jpeg_decompress_struct& codec) 
 
 void allocateImage(PluginGlobals* globals, uint32_t height) {
   FormatRecord* record = globals->record();
-  const size_t size = imageBytes(height, static_cast<uint32_t>(record->rowBytes));
-  globals->imageBuffer = size ? static_cast<uint8_t*>(malloc(size)) : nullptr;
+  const size_t size = bufferSize(height, static_cast<uint32_t>(record->rowBytes));
+  globals->imageBuffer = static_cast<uint8_t*>(malloc(size ? size : 1));
   if (!globals->imageBuffer) throw errNoMemory;
   record->data = globals->imageBuffer;
 }

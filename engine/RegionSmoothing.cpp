@@ -5,7 +5,7 @@
 #include "engine/BlendRow.h"
 #include "engine/BlurRow.h"
 #include "engine/CompressionJob.h"
-#include "engine/HeapBlock.h"
+#include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -66,20 +66,20 @@ size_t rowStep(int32_t rowBytes) { return rowBytes > 0 ? size_t(rowBytes) : 0; }
 size_t CompressionJob::imageBufferSize() const { return bufferSize(height, rowStep(rowBytes)); }
 
 uint8_t* CompressionJob::blurredSource() {
-  if (blurred) return blurred;
+  if (blurred) return blurred.get();
   if (!hasRowLayout()) throw errParameter;
-  HeapBlock block(imageBufferSize());
+  blurred.allocate(imageBufferSize());
   const RowImage image = {pixels, rowStep(rowBytes), width, height};
   const bool sse2 = processorHasSse2();
-  for (uint32_t y = 0; y < height; y++) blurRow(image, y, block.get() + y * image.rowBytes, sse2);
-  blurred = block.release();
-  return blurred;
+  uint8_t* target = blurred.get();
+  for (uint32_t y = 0; y < height; y++) blurRow(image, y, target + y * image.rowBytes, sse2);
+  return target;
 }
 
 uint8_t* CompressionJob::smoothedSource() {
-  if (smoothed && !smoothedStale) return smoothed;
+  if (smoothed && !smoothedStale) return smoothed.get();
   if (!hasRowLayout() || !hasMaskLayout()) throw errParameter;
-  if (!smoothed) smoothed = HeapBlock(imageBufferSize()).release();
+  if (!smoothed) smoothed.allocate(imageBufferSize());
   const uint8_t* blur = blurredSource();
   const unsigned smoothing = settings().smoothing > 100 ? 100 : settings().smoothing;
   const uint8_t region = settings().smoothRegion;
@@ -87,9 +87,9 @@ uint8_t* CompressionJob::smoothedSource() {
   for (uint32_t y = 0; y < height; y++) {
     const size_t offset = y * rowStep(rowBytes);
     const BlendRow row = {pixels + offset, blur + offset, mask + y * rowStep(maskRowBytes),
-                          smoothed + offset, width};
+                          smoothed.get() + offset, width};
     blendRow(row, smoothing, region);
   }
   smoothedStale = 0;
-  return smoothed;
+  return smoothed.get();
 }

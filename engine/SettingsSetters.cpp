@@ -2,12 +2,7 @@
 // ignore a value already in force, store, mark the smoothed source stale where
 // it depends on the value, ask for a new estimate and, while the options dialog
 // is open, bring its controls into line.
-#include <stdio.h>
-#include <stdlib.h>
-
 #include "engine/CompressionJob.h"
-#include "engine/OptionsControls.h"
-#include "engine/PrivateMessages.h"
 
 namespace {
 
@@ -18,16 +13,6 @@ uint8_t clampPercent(unsigned value) {
   return static_cast<uint8_t>(value > maxPercent ? maxPercent : value);
 }
 
-// Rewrites an edit box with value unless its text already reads as that value,
-// so that a typed "150" that was clamped to an unchanged 100 stays as typed.
-void showNumber(HWND dialog, int editId, unsigned value) {
-  char text[10] = {};
-  GetDlgItemTextA(dialog, editId, text, sizeof text);
-  if (strtol(text, nullptr, 10) == long(value)) return;
-  snprintf(text, sizeof text, "%u", value);
-  SetDlgItemTextA(dialog, editId, text);
-}
-
 }  // namespace
 
 void CompressionJob::setQuality(unsigned value) {
@@ -35,7 +20,7 @@ void CompressionJob::setQuality(unsigned value) {
   if (quality == preset.settings.quality) return;
   preset.settings.quality = quality;
   requestRun();
-  if (dialogWindow && mode == RunDialog) showNumber(dialogWindow, qualityEditId, quality);
+  if (view && mode == RunDialog) view->showQuality(quality);
 }
 
 void CompressionJob::setSmoothing(unsigned value) {
@@ -44,26 +29,26 @@ void CompressionJob::setSmoothing(unsigned value) {
   smoothedStale = 1;
   preset.settings.smoothing = smoothing;
   requestRun();
-  if (dialogWindow && mode == RunDialog) showNumber(dialogWindow, smoothingEditId, smoothing);
+  if (view && mode == RunDialog) view->showSmoothing(smoothing);
 }
 
-void CompressionJob::setSwitch(uint8_t& setting, uint8_t on, int boxId) {
+void CompressionJob::setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which) {
   if (on == setting) return;
   setting = on;
   requestRun();
-  if (dialogWindow) CheckDlgButton(dialogWindow, boxId, on ? BST_CHECKED : BST_UNCHECKED);
+  if (view) view->showSwitch(which, on != 0);
 }
 
 void CompressionJob::setOptimizeHuffman(uint8_t on) {
-  setSwitch(preset.settings.optimizeHuffman, on, huffmanBoxId);
+  setSwitch(preset.settings.optimizeHuffman, on, SwitchSetting::optimizeHuffman);
 }
 
 void CompressionJob::setBetterImage(uint8_t on) {
-  setSwitch(preset.settings.betterImage, on, betterImageBoxId);
+  setSwitch(preset.settings.betterImage, on, SwitchSetting::betterImage);
 }
 
 void CompressionJob::setProgressive(uint8_t on) {
-  setSwitch(preset.settings.progressive, on, progressiveBoxId);
+  setSwitch(preset.settings.progressive, on, SwitchSetting::progressive);
 }
 
 void CompressionJob::setSmoothRegion(int region) {
@@ -74,10 +59,7 @@ void CompressionJob::setSmoothRegion(int region) {
   smoothedStale = 1;
   preset.settings.smoothRegion = static_cast<uint8_t>(region);
   requestRun();
-  if (!dialogWindow) return;
-  CheckDlgButton(dialogWindow, bothButtonId, region == Both ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialogWindow, foreButtonId, region == Fore ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialogWindow, backButtonId, region == Back ? BST_CHECKED : BST_UNCHECKED);
+  if (view) view->showSmoothRegion(preset.settings.smoothRegion);
 }
 
 void CompressionJob::requestRun() {
@@ -91,9 +73,7 @@ void CompressionJob::requestRun() {
 }
 
 void CompressionJob::postStartRun() {
-  // Without a window the message would go to the thread's queue, where no one
-  // answers it.
-  if (dialogWindow) PostMessageA(dialogWindow, WM_START_RUN, 0, 0);
+  if (view) view->postStartRun();
 }
 
 void CompressionJob::applyPreset(const PresetRecord& record) {
@@ -107,5 +87,5 @@ void CompressionJob::applyPreset(const PresetRecord& record) {
 }
 
 void CompressionJob::selectPreset(unsigned index) {
-  if (presets && index < presets->count()) applyPreset(*presetAt(*presets, index));
+  if (presets && index < presets->count()) applyPreset(*presets->at(index));
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "api/HostApi.h"
+#include "support/BufferSize.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ PixelBuffer transferRequest(PluginGlobals* globals) {
   if (imageWidth(record) == 0 || imageHeight(record) == 0) return PixelBuffer();
   const int32_t rowBytes = ComputeRowBytes(globals);
   record->rowBytes = rowBytes;
-  const size_t size = imageBytes(imageHeight(record), static_cast<uint32_t>(rowBytes));
-  uint8_t* bytes = size ? static_cast<uint8_t*>(malloc(size)) : nullptr;
+  const size_t size = bufferSize(imageHeight(record), static_cast<uint32_t>(rowBytes));
+  uint8_t* bytes = static_cast<uint8_t*>(malloc(size));
   if (!bytes) throw errNoMemory;
   PixelBuffer buffer(bytes, rowBytes);
   record->data = bytes;
@@ -45,8 +46,8 @@ PixelBuffer transferRequest(PluginGlobals* globals) {
 }
 
 PixelBuffer expandGrayToRgb(const PixelBuffer& gray, uint32_t width, uint32_t height) {
-  const size_t size = imageBytes(height, 3 * width);
-  uint8_t* rgb = size ? static_cast<uint8_t*>(malloc(size)) : nullptr;
+  const size_t size = bufferSize(height, uint64_t(width) * 3);
+  uint8_t* rgb = static_cast<uint8_t*>(malloc(size));
   if (!rgb) throw errNoMemory;
   PixelBuffer expanded(rgb, static_cast<int32_t>(3 * width));
   for (uint32_t y = 0; y < height; y++) {
@@ -58,12 +59,6 @@ PixelBuffer expandGrayToRgb(const PixelBuffer& gray, uint32_t width, uint32_t he
 }
 
 }  // namespace
-
-size_t imageBytes(uint32_t rows, uint32_t rowBytes) {
-  const uint64_t size = static_cast<uint64_t>(rows) * rowBytes;
-  if (size == 0 || size > SIZE_MAX / 2) return 0;
-  return static_cast<size_t>(size);
-}
 
 int32_t ComputeRowBytes(const PluginGlobals* globals) {
   const FormatRecord* record = recordOf(globals);

@@ -41,6 +41,3 @@ PixelBuffer FetchMaskPlane(PluginGlobals* globals);
 // The colour pixels as R, G, B triplets (grayscale expanded); empty when they
 // cannot be obtained.
 PixelBuffer FetchColorPlanes(PluginGlobals* globals);
-
-// Bytes for rows × rowBytes, or 0 when that does not fit in memory's address range.
-size_t imageBytes(uint32_t rows, uint32_t rowBytes);

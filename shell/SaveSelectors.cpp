@@ -7,6 +7,7 @@
 #include "engine/CompressionJob.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "support/BufferSize.h"
 
 namespace {
 
@@ -102,11 +103,11 @@ void EstimateStart(PluginGlobals* globals) {
   record->data = nullptr;
   record->minDataBytes = 42;
   // The uncompressed RGB size; images whose raw size does not fit the signed
-  // field report the largest value it can hold.
-  const int64_t rawSize = static_cast<int64_t>(record->imageSize.v) * record->imageSize.h * 3;
-  record->maxDataBytes = static_cast<int32_t>(rawSize > INT32_MAX ? INT32_MAX
-                                              : rawSize < 0       ? 0
-                                                                  : rawSize);
+  // field report the largest value it can hold. A negative side is no image.
+  const int32_t height = record->imageSize.v > 0 ? record->imageSize.v : 0;
+  const int32_t width = record->imageSize.h > 0 ? record->imageSize.h : 0;
+  record->maxDataBytes =
+      static_cast<int32_t>(clampedSize(uint32_t(height), uint32_t(width), 3, INT32_MAX));
 }
 
 void WriteStart(PluginGlobals* globals) {
@@ -124,7 +125,7 @@ void WriteStart(PluginGlobals* globals) {
   CompressionJob job = buildJob(record, pixels);
   if (options->needsDialog) confirmSettings(globals, job, options);
 
-  CompressionJob::setOutputFile(record->dataFork);
+  job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
   job.setMode(RunWrite);

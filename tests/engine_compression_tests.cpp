@@ -35,7 +35,7 @@ std::vector<uint8_t> writeFile(CompressionJob& job) {
   ScratchFile file;
   OwnedHandle handle(file.open(GENERIC_WRITE));
   EXPECT_TRUE(handle.valid());
-  CompressionJob::setOutputFile(handle.get());
+  job.setOutputFile(handle.get());
   job.setMode(RunWrite);
   job.run();
   handle.close();
@@ -291,7 +291,7 @@ TEST(CompressionJobWrite, UnwritableHandleIsAnIoErrorAndLeavesNothingBehind) {
     ScratchFile file;
     OwnedHandle readOnly(file.open(GENERIC_READ));
     ASSERT_TRUE(readOnly.valid());
-    CompressionJob::setOutputFile(readOnly.get());
+    job->setOutputFile(readOnly.get());
     job->setMode(RunWrite);
     expectCleanFailure(*job, errIO, jpegMemoryUse().blocks);
     EXPECT_EQ(GetFileSize(readOnly.get(), nullptr), 0u);
@@ -313,7 +313,7 @@ TEST(CompressionJobWrite, ShortWriteIsAnIoError) {
   TestImage image = colourImage(300, 200);
   auto job = jobFor(image);
   applySettings(*job, settingsWith(95));
-  CompressionJob::setOutputFile(server.get());
+  job->setOutputFile(server.get());
   job->setMode(RunWrite);
   expectCleanFailure(*job, errIO, jpegMemoryUse().blocks);
 }
@@ -331,7 +331,7 @@ TEST(CompressionJobRun, CodecErrorLeavesNothingBehind) {
     for (RunMode mode : {RunMeasure, RunWrite}) {
       ScratchFile file;
       OwnedHandle handle(file.open(GENERIC_WRITE));
-      CompressionJob::setOutputFile(handle.get());
+      job->setOutputFile(handle.get());
       job->setMode(mode);
       expectCleanFailure(*job, errGeneric, jpegMemoryUse().blocks);
     }
@@ -362,8 +362,8 @@ TEST(CompressionJobRun, HugeImageSizesNeverWrap) {
   huge.setSmoothRegion(Fore);
   huge.setMode(RunMeasure);
   EXPECT_EQ(codeThrownBy([&] { huge.run(); }), errNoMemory);
-  EXPECT_EQ(huge.blurred, nullptr);
-  EXPECT_EQ(huge.smoothed, nullptr);
+  EXPECT_FALSE(huge.blurred);
+  EXPECT_FALSE(huge.smoothed);
 }
 
 }  // namespace

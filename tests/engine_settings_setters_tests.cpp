@@ -1,6 +1,6 @@
 // The six setters of the compression job: clamping, the smoothed source's
-// stale flag, run requests as WM_START_RUN posts, and the options dialog's
-// controls brought into line, on real Win32 controls with the dialog's ids.
+// stale flag, run requests, and what they show through the job's view (here a
+// recording one; the dialog's own view on real controls has its own tests).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,66 +10,10 @@
 #include <string>
 
 #include "engine/CompressionJob.h"
-#include "engine/OptionsControls.h"
-#include "engine/PrivateMessages.h"
+#include "helpers/RecordingView.h"
 #include "helpers/TestImage.h"
 
 namespace {
-
-// A top-level window carrying the controls the setters touch, under the ids of
-// the options dialog.
-class ControlsWindow {
- public:
-  ControlsWindow() {
-    window = CreateWindowExA(0, "STATIC", "options", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), nullptr);
-    addControl("EDIT", qualityEditId, ES_AUTOHSCROLL);
-    addControl("EDIT", smoothingEditId, ES_AUTOHSCROLL);
-    for (int id : {progressiveBoxId, betterImageBoxId, huffmanBoxId}) {
-      addControl("BUTTON", id, BS_AUTOCHECKBOX);
-    }
-    for (int id : {bothButtonId, foreButtonId, backButtonId}) {
-      addControl("BUTTON", id, BS_AUTORADIOBUTTON);
-    }
-    dropMessages();
-  }
-  ~ControlsWindow() {
-    DestroyWindow(window);
-    dropMessages();
-  }
-  ControlsWindow(const ControlsWindow&) = delete;
-  ControlsWindow& operator=(const ControlsWindow&) = delete;
-
-  HWND get() const { return window; }
-  std::string text(int id) const {
-    char text[32] = {};
-    GetDlgItemTextA(window, id, text, sizeof text);
-    return text;
-  }
-  void setText(int id, const char* text) const { SetDlgItemTextA(window, id, text); }
-  bool ticked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
-
-  // Takes the posted WM_START_RUN messages off this thread's queue and counts them.
-  static int takeStartRuns() {
-    int count = 0;
-    MSG message;
-    while (PeekMessageA(&message, nullptr, WM_START_RUN, WM_START_RUN, PM_REMOVE)) count++;
-    return count;
-  }
-
- private:
-  void addControl(const char* className, int id, DWORD style) {
-    CreateWindowExA(0, className, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 80, 20, window,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
-                    nullptr);
-  }
-  static void dropMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-  }
-
-  HWND window;
-};
 
 class SettingsSetters : public testing::Test {
  protected:
@@ -175,105 +119,68 @@ TEST_F(SettingsSetters, WithoutADialogTheSettersOnlyStore) {
     applyAllSix(*job);
     EXPECT_EQ(job->settings().quality, 77);
     EXPECT_EQ(job->settings().smoothRegion, Fore);
-    EXPECT_EQ(ControlsWindow::takeStartRuns(), 0);
+    MSG message;
+    EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(job->restartPending, 0);
   }
 }
 
-// Outside RunDialog no run is requested and the number boxes stay as they are.
-TEST_F(SettingsSetters, OutsideTheDialogModeNothingIsPosted) {
-  ControlsWindow controls;
+// Outside RunDialog no run is requested and the numbers are not shown.
+TEST_F(SettingsSetters, OutsideTheDialogModeNothingIsRequested) {
   for (RunMode mode : {RunIdle, RunWrite, RunMeasure}) {
     SCOPED_TRACE(int(mode));
-    controls.setText(qualityEditId, "x");
-    controls.setText(smoothingEditId, "y");
+    RecordingView view;
     auto job = makeJob();
     job->setMode(mode);
-    job->dialogWindow = controls.get();
+    job->view = &view;
     applyAllSix(*job);
-    EXPECT_EQ(ControlsWindow::takeStartRuns(), 0);
-    EXPECT_EQ(controls.text(qualityEditId), "x");
-    EXPECT_EQ(controls.text(smoothingEditId), "y");
+    EXPECT_EQ(view.startRuns, 0);
+    EXPECT_TRUE(view.qualities.empty());
+    EXPECT_TRUE(view.smoothings.empty());
+    EXPECT_EQ(view.switches.size(), 3u);  // the boxes follow in any mode
+    EXPECT_EQ(view.regions.size(), 1u);
   }
 }
 
 TEST_F(SettingsSetters, RequestRunPostsOnceOrMarksTheRunningEstimate) {
-  ControlsWindow controls;
+  RecordingView view;
   auto job = makeJob();
   job->setMode(RunDialog);
-  job->dialogWindow = controls.get();
+  job->view = &view;
 
   job->setQuality(60);
-  EXPECT_EQ(ControlsWindow::takeStartRuns(), 1);
-  job->setQuality(60);  // already in force
+  EXPECT_EQ(view.startRuns, 1);
+  job->setQuality(60);  // already in force: no run, no control
   job->setProgressive(job->settings().progressive);
-  EXPECT_EQ(ControlsWindow::takeStartRuns(), 0);
+  EXPECT_EQ(view.startRuns, 1);
+  EXPECT_EQ(view.controlsShown(), 1u);
 
   job->running = 1;
   job->setQuality(61);
   job->setSmoothing(50);
   job->setSmoothRegion(Back);
   job->setBetterImage(1);
-  EXPECT_EQ(ControlsWindow::takeStartRuns(), 0);
+  EXPECT_EQ(view.startRuns, 1);
   EXPECT_EQ(job->restartPending, 1);
+  EXPECT_EQ(view.qualities, (std::vector<unsigned>{60, 61}));
+  EXPECT_EQ(view.smoothings, (std::vector<unsigned>{50}));
+  EXPECT_EQ(view.regions, (std::vector<uint8_t>{Back}));
+  ASSERT_EQ(view.switches.size(), 1u);
+  EXPECT_EQ(view.switches[0].which, SwitchSetting::betterImage);
+  EXPECT_TRUE(view.switches[0].on);
 }
 
-TEST_F(SettingsSetters, NumbersAreRewrittenOnlyWhenTheStoredValueChanges) {
-  ControlsWindow controls;
-  auto job = makeJob();
+TEST_F(SettingsSetters, ShownValuesAreTheClampedOnes) {
+  RecordingView view;
+  auto job = makeJob(false);
   job->setMode(RunDialog);
-  job->dialogWindow = controls.get();
-
-  // What the dialog does on EN_CHANGE: the box's text, read as a number.
-  auto typeQuality = [&](const char* text) {
-    controls.setText(qualityEditId, text);
-    job->setQuality(static_cast<unsigned>(strtol(text, nullptr, 10)));
-  };
-  auto typeSmoothing = [&](const char* text) {
-    controls.setText(smoothingEditId, text);
-    job->setSmoothing(static_cast<unsigned>(strtol(text, nullptr, 10)));
-  };
-  typeQuality("150");
-  EXPECT_EQ(job->settings().quality, 100);
-  EXPECT_EQ(controls.text(qualityEditId), "100");
-  typeQuality("150");  // quality is already 100: the box keeps what was typed
-  EXPECT_EQ(controls.text(qualityEditId), "150");
-  typeSmoothing("-5");
-  EXPECT_EQ(job->settings().smoothing, 100);
-  EXPECT_EQ(controls.text(smoothingEditId), "100");
-  typeSmoothing("");
-  EXPECT_EQ(job->settings().smoothing, 0);
-  EXPECT_EQ(controls.text(smoothingEditId), "");
-
-  // The target-size search sets quality while measuring: the box stays.
-  job->setMode(RunMeasure);
-  job->setQuality(42);
-  EXPECT_EQ(controls.text(qualityEditId), "150");
-  ControlsWindow::takeStartRuns();
-}
-
-TEST_F(SettingsSetters, SwitchesAndRegionTickTheirControls) {
-  ControlsWindow controls;
-  auto job = makeJob();
-  job->dialogWindow = controls.get();  // ticked in any mode while the dialog is open
-
-  job->setProgressive(1);
-  job->setBetterImage(1);
-  job->setOptimizeHuffman(0);
-  EXPECT_TRUE(controls.ticked(progressiveBoxId));
-  EXPECT_TRUE(controls.ticked(betterImageBoxId));
-  EXPECT_FALSE(controls.ticked(huffmanBoxId));
-
-  const struct {
-    int region;
-    int tickedId;
-  } regions[] = {{Fore, foreButtonId}, {Back, backButtonId}, {Both, bothButtonId}};
-  for (const auto& r : regions) {
-    job->setSmoothRegion(r.region);
-    for (int id : {bothButtonId, foreButtonId, backButtonId}) {
-      EXPECT_EQ(controls.ticked(id), id == r.tickedId) << "region " << r.region << " id " << id;
-    }
-  }
+  job->view = &view;
+  job->setQuality(150);
+  job->setSmoothing(static_cast<unsigned>(-5));
+  job->setSmoothRegion(Fore);  // no mask: Both, already in force
+  EXPECT_EQ(view.qualities, (std::vector<unsigned>{100}));
+  EXPECT_EQ(view.smoothings, (std::vector<unsigned>{100}));
+  EXPECT_TRUE(view.regions.empty());
 }
 
 TEST_F(SettingsSetters, PresetAppliesAllSixAndGivesBothWithoutAMask) {
@@ -302,12 +209,12 @@ TEST_F(SettingsSetters, SelectedPresetIsAppliedAndPositionsOutsideTheListAreNot)
   job->selectPreset(0);  // no list before the dialog opens
   EXPECT_EQ(job->settings().quality, CompressionSettings().quality);
 
-  job->presets = new PresetList;
+  job->presets = std::make_unique<PresetList>();
   for (uint8_t quality : {20, 40, 60}) {
-    auto* record = new PresetRecord;
+    auto record = std::make_unique<PresetRecord>();
     record->settings.quality = quality;
     record->settings.progressive = quality == 40;
-    job->presets->append(record);
+    job->presets->append(std::move(record));
   }
   job->selectPreset(1);
   EXPECT_EQ(job->settings().quality, 40);

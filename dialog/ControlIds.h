@@ -1,0 +1,42 @@
+// The ids of the controls of the module's dialogs, shared by the resource
+// scripts and the code (plain #defines, so that the resource compiler reads
+// them too).
+#pragma once
+
+// The options dialog.
+#define IDC_SOURCE_PANE 1000
+#define IDC_JPEG_PANE 1001
+#define IDC_SPEED_COMBO 1003
+#define IDC_PROGRESSIVE 1005
+#define IDC_BETTER_IMAGE 1006
+#define IDC_HUFFMAN 1007
+#define IDC_SHOW_ORIGINAL 1008
+#define IDC_SHOW_JPEG 1009
+#define IDC_PRESET_COMBO 1010
+#define IDC_ADD_PRESET 1011
+#define IDC_DELETE_PRESET 1012
+#define IDC_QUALITY_EDIT 1039
+#define IDC_QUALITY_SLIDER 1040
+#define IDC_SMOOTHING_EDIT 1041
+#define IDC_RAW_SIZE 1045
+#define IDC_SPEED_LABEL 1048
+#define IDC_STATUS_LINE 1049
+#define IDC_ORIGINAL_LABEL 1051
+#define IDC_JPEG_LABEL 1052
+#define IDC_SMOOTHING_LABEL 1055
+#define IDC_PRESETS_LABEL 1056
+#define IDC_PROGRESSIVE_LINE2 1058
+#define IDC_BETTER_IMAGE_LINE2 1059
+#define IDC_HUFFMAN_LINE2 1060
+#define IDC_SMOOTHING_SLIDER 1061
+#define IDC_QUALITY_LABEL 1063
+#define IDC_FINAL_SIZE 1064
+#define IDC_TARGET_EDIT 1065
+#define IDC_FIND 1066
+#define IDC_FORE 1068
+#define IDC_BACK 1069
+#define IDC_BOTH 1070
+
+// The name prompt.
+#define IDC_PROMPT_EDIT 1000
+#define IDC_PROMPT_TEXT 1001

@@ -1,0 +1,58 @@
+// What a CompressionJob shows of itself while the options dialog is attached,
+// and its only way to the dialog's window and message queue. The dialog
+// implements it; the job holds a pointer that is null whenever no dialog is
+// attached, so that a job without a view touches no window at all.
+//
+// Re-entrancy: a dialog run pumps the thread's messages between its slices, so
+// the dialog's handlers run while run() is on the stack. Handlers reached during
+// a pump only set the job's flags (through the setters, requestRun and
+// requestClose) or post messages; they never start a run themselves. A view's
+// operations are called from the run and from the setters and must not call
+// back into the job's run.
+#pragma once
+
+#include <stdint.h>
+
+// The three on/off settings that have a check box each.
+enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman };
+
+// Where decoded preview tiles go: 32-bit pixels, bytes blue, green, red and one
+// that nothing reads, rows `rowBytes` apart, at least as large as the image.
+struct PixelTarget {
+  uint8_t* bits;
+  int32_t rowBytes;
+  uint32_t width;
+  uint32_t height;
+};
+
+class JobView {
+ public:
+  // A setting changed: bring its controls into line. Quality and smoothing also
+  // move their slider; an edit box that already reads as the value keeps its
+  // text.
+  virtual void showQuality(unsigned quality) = 0;
+  virtual void showSmoothing(unsigned smoothing) = 0;
+  virtual void showSwitch(SwitchSetting which, bool on) = 0;
+  virtual void showSmoothRegion(uint8_t region) = 0;
+
+  // The two private messages of the run protocol, posted to the dialog.
+  virtual void postStartRun() = 0;
+  virtual void postFinishDialog(intptr_t result) = 0;
+  // Removes every waiting message of the thread's queue and dispatches it.
+  virtual void pumpMessages() = 0;
+
+  // A dialog run begins (counters cleared): "Find" off, the first estimate
+  // shown, the final size cleared.
+  virtual void runStarted() = 0;
+  // A dialog run completed: the exact size and time shown, "Find" on again.
+  virtual void runCompleted() = 0;
+  // The counters moved: the estimate line is refreshed.
+  virtual void showEstimate() = 0;
+
+  // The JPEG pane's pixels, and a finished tile to copy to the screen.
+  virtual PixelTarget tileTarget() = 0;
+  virtual void showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
+
+ protected:
+  ~JobView() = default;
+};
