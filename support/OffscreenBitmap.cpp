@@ -4,17 +4,10 @@
 
 #include <algorithm>
 
+#include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 
 namespace {
-
-// GDI sizes are signed 32-bit values; a bitmap beyond that could only come out
-// short, so it counts as memory that cannot be had.
-constexpr int64_t maximumBitmapBytes = INT32_MAX;
-
-bool sizeFits(int32_t width, int64_t rows) {
-  return width > 0 && rows > 0 && static_cast<int64_t>(width) * rows * 4 <= maximumBitmapBytes;
-}
 
 // On a palette display, the halftone palette realised in the background for
 // one copy into dc, and the display's own palette put back afterwards.
@@ -65,11 +58,7 @@ OffscreenBitmap::OffscreenBitmap(HWND window, int32_t width, int32_t height, boo
   if (!windowDC) throw errNoMemory;
   memoryDC_.emplace(windowDC.get());
   if (!*memoryDC_) throw errNoMemory;
-  const int64_t rows = llabs(height);
-  if (rows > INT32_MAX) throw errNoMemory;
-  width_ = width;
-  height_ = static_cast<int32_t>(rows);
-  createDibSection();
+  createDibSection(width, height);
 }
 
 OffscreenBitmap::~OffscreenBitmap() {
@@ -77,26 +66,30 @@ OffscreenBitmap::~OffscreenBitmap() {
   if (previousBitmap_) SelectObject(memoryDC_->get(), previousBitmap_);
 }
 
-void OffscreenBitmap::createDibSection() {
-  if (!sizeFits(width_, height_)) {
-    dropDibSection();
-    throw errNoMemory;
-  }
+// Only called without a DIB section; the size is kept once the section exists.
+void OffscreenBitmap::createDibSection(int32_t width, int32_t height) {
+  const int64_t rows = llabs(height);
+  if (width <= 0 || rows == 0 || rows > INT32_MAX) throw errNoMemory;
+  // GDI sizes the pixels in signed 32-bit arithmetic: beyond that a bitmap
+  // could come out short, so it counts as memory that cannot be had.
+  if (bufferSize(uint64_t(rows), uint64_t(width) * 4) > INT32_MAX) throw errNoMemory;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width_;
-  info.bmiHeader.biHeight = topDown_ ? -height_ : height_;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = static_cast<LONG>(topDown_ ? -rows : rows);
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   dibSection_.reset(CreateDIBSection(memoryDC_->get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!dibSection_ || !bits) {
-    dropDibSection();
+    dibSection_.reset();
     throw errNoMemory;
   }
-  bits_ = static_cast<uint8_t*>(bits);
   previousBitmap_ = SelectObject(memoryDC_->get(), dibSection_.get());
+  bits_ = static_cast<uint8_t*>(bits);
+  width_ = width;
+  height_ = static_cast<int32_t>(rows);
 }
 
 void OffscreenBitmap::dropDibSection() {
@@ -110,12 +103,8 @@ void OffscreenBitmap::dropDibSection() {
 
 bool OffscreenBitmap::resize(int32_t width, int32_t height) {
   if (width == width_ && height == height_) return false;
-  const int64_t rows = llabs(height);
   dropDibSection();
-  if (rows > INT32_MAX) throw errNoMemory;
-  width_ = width;
-  height_ = static_cast<int32_t>(rows);
-  createDibSection();
+  createDibSection(width, height);
   return true;
 }
 

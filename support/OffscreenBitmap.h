@@ -44,7 +44,7 @@ class OffscreenBitmap {
   HWND window() const { return window_; }
 
  private:
-  void createDibSection();
+  void createDibSection(int32_t width, int32_t height);
   void dropDibSection();
 
   HWND window_;
