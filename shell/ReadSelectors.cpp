@@ -65,6 +65,10 @@ void releaseImage(PluginGlobals* globals) {
 
 void ReadStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
+  // A host may start another read without finishing the last one; the host
+  // has taken that image's pixels when its ReadStart returned.
+  releaseImage(globals);
+  record->data = nullptr;
   EnsureStoredOptions(globals);
   StoredOptions* options = storedOptions(globals);
   options->needsDialog = 1;
@@ -73,18 +77,12 @@ void ReadStart(PluginGlobals* globals) {
 
   OwnedFile file(fopen(record->fileSpec->path, "rb"));
   if (!file) throw errIO;
-  try {
-    const DecodedImage image = decodeJpegImage(file.get(), largestSide);
-    globals->imageBuffer = image.pixels;
-    describeImage(globals, image);
-    noteFileProperties(storedOptions(globals), image);
-  } catch (ErrorCode) {
-    // A failed read leaves nothing behind, whether or not the host goes on to
-    // call ReadFinish.
-    releaseImage(globals);
-    record->data = nullptr;
-    throw;
-  }
+  // The decoder frees what it holds when it throws, so a failed read leaves
+  // nothing behind, whether or not the host goes on to call ReadFinish.
+  const DecodedImage image = decodeJpegImage(file.get(), largestSide);
+  globals->imageBuffer = image.pixels;
+  describeImage(globals, image);
+  noteFileProperties(storedOptions(globals), image);
 }
 
 void ReadContinue(PluginGlobals* globals) {

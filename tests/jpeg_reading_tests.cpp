@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -252,6 +253,42 @@ TEST_F(JpegReading, BufferLivesFromReadStartToReadFinish) {
   ASSERT_EQ(session.call(formatSelectorReadFinish), noErr);
   EXPECT_EQ(globals()->imageBuffer, nullptr);
   ASSERT_EQ(session.call(formatSelectorReadFinish), noErr) << "a second ReadFinish frees nothing";
+}
+
+// The memory committed privately to this process, whichever allocator holds
+// it, counted region by region (Wine reports no private usage of its own).
+size_t privateBytes() {
+  size_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  const uint8_t* address = nullptr;
+  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+    const uint8_t* next = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;
+    address = next;
+  }
+  return total;
+}
+
+// A host may start a read again without finishing the last one: the module
+// holds one image at a time, or 40 reads of a 16 MB image would hold 640 MB.
+TEST_F(JpegReading, ReadStartAgainFreesTheImageItHolds) {
+  const uint32_t side = 4096;
+  const std::vector<uint8_t> bytes =
+      encodeSamples(side, side, 1, JCS_GRAYSCALE, std::vector<uint8_t>(size_t(side) * side, 90));
+  ASSERT_TRUE(writeWholeFile(scratch.path(), bytes.data(), bytes.size()));
+  HostSession session(kestrelModule(), window.handle());
+  std::string error;
+  ASSERT_TRUE(session.setFileSpec(scratch.path(), &error)) << error;
+  ASSERT_EQ(session.call(formatSelectorReadStart), noErr);
+  const size_t held = privateBytes();
+  for (int read = 0; read < 40; read++) {
+    ASSERT_EQ(session.call(formatSelectorReadStart), noErr) << read;
+  }
+  const size_t imageSize = size_t(side) * side;
+  EXPECT_LT(privateBytes(), held + 2 * imageSize);
+  EXPECT_EQ(session.call(formatSelectorReadFinish), noErr);
+  EXPECT_EQ(alerts.count(), 0u);
 }
 
 TEST_F(JpegReading, FailedReadStartLeavesNoBuffer) {
