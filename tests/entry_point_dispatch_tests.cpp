@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "helpers/GuardedBuffer.h"
 #include "helpers/KestrelUnderTest.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
+#include "shell/OwnerWindow.h"
 #include "shell/PluginGlobals.h"
 
 namespace {
@@ -185,6 +188,28 @@ TEST_F(EntryPoint, StateIsCarriedBetweenCalls) {
   EXPECT_EQ(session.call(formatSelectorReadFinish), noErr);
   EXPECT_EQ(globals()->imageBuffer, nullptr);
   EXPECT_EQ(alerts.count(), 1u);
+}
+
+// The alert's owner comes from the record that the selector really hands
+// over: an AboutRecord ends where a FormatRecord's platformData would begin,
+// so reading it as a FormatRecord faults on the guard page.
+TEST(OwnerWindow, IsReadFromTheRecordOfTheSelector) {
+  const HWND host = reinterpret_cast<HWND>(0x2468);
+  PlatformData platform = {host};
+  GuardedBuffer aboutBlock(sizeof(AboutRecord));
+  auto* about = new (aboutBlock.get()) AboutRecord{0, &platform};
+  EXPECT_EQ(ownerWindow(formatSelectorAbout, about), host);
+  about->platformData = nullptr;
+  EXPECT_EQ(ownerWindow(formatSelectorAbout, about), nullptr);
+
+  FormatRecord record = {};
+  record.platformData = &platform;
+  for (const int16_t selector :
+       {int16_t(formatSelectorReadStart), int16_t(formatSelectorWriteStart), int16_t(99)}) {
+    EXPECT_EQ(ownerWindow(selector, &record), host) << selector;
+  }
+  record.platformData = nullptr;
+  EXPECT_EQ(ownerWindow(formatSelectorOptionsStart, &record), nullptr);
 }
 
 TEST_F(EntryPoint, CancelledDialogIsSilent) {
