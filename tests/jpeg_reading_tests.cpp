@@ -57,8 +57,8 @@ std::vector<uint8_t> patternSamples(uint32_t width, uint32_t height, int compone
   return samples;
 }
 
-// The test image recompressed by plain libjpeg with other settings.
-std::vector<uint8_t> recompressed(const CompressionSettings& settings, bool gray) {
+// The test image recompressed by plain libjpeg with other parameters.
+std::vector<uint8_t> recompressed(const LibraryParameters& parameters, bool gray) {
   DecodedJpeg original;
   EXPECT_TRUE(decodeJpegFile(testImage("testorig.jpg").c_str(), &original)) << original.error;
   std::vector<uint8_t> pixels = original.pixels;
@@ -67,7 +67,7 @@ std::vector<uint8_t> recompressed(const CompressionSettings& settings, bool gray
   }
   PlainImage image = {pixels.data(), original.width, original.height,
                       int32_t(original.width * (gray ? 1 : 3)), gray ? 1 : 3};
-  return encodeJpeg(image, settings);
+  return encodeJpeg(image, parameters);
 }
 
 class JpegReading : public ::testing::Test {
@@ -103,10 +103,10 @@ class JpegReading : public ::testing::Test {
 };
 
 TEST_F(JpegReading, OpensEachKindAsThePlainDecoderDoes) {
-  CompressionSettings progressive;
-  progressive.progressive = 1;
-  CompressionSettings fullColour;
-  fullColour.betterImage = 1;
+  // Quality 50, smoothing 10, optimised codes; progression or 1 × 1 sampling.
+  const LibraryParameters plain = {50, 10, false, false, true};
+  const LibraryParameters progressive = {50, 10, false, true, true};
+  const LibraryParameters fullColour = {50, 10, true, false, true};
   const std::vector<uint8_t> cmyk = encodeSamples(61, 43, 4, JCS_CMYK, patternSamples(61, 43, 4));
   const std::vector<uint8_t> ycck =
       encodeSamples(61, 43, 4, JCS_CMYK, patternSamples(61, 43, 4), JCS_YCCK);
@@ -127,7 +127,7 @@ TEST_F(JpegReading, OpensEachKindAsThePlainDecoderDoes) {
        plugInModeRGBColor, 3, 0, 0},
       {"progressive", recompressed(progressive, false), plugInModeRGBColor, 3, 0, 1},
       {"full-resolution colour", recompressed(fullColour, false), plugInModeRGBColor, 3, 1, 0},
-      {"grayscale", recompressed(CompressionSettings(), true), plugInModeGrayScale, 1, 1, 0},
+      {"grayscale", recompressed(plain, true), plugInModeGrayScale, 1, 1, 0},
       {"CMYK", cmyk, plugInModeCMYKColor, 4, 1, 0},
       {"YCCK", ycck, plugInModeCMYKColor, 4, 0, 0},
   };
