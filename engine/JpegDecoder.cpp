@@ -6,6 +6,7 @@
 
 #include "engine/CodecErrors.h"
 #include "engine/HeapBlock.h"
+#include "engine/ScanLimit.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -40,8 +41,10 @@ DecodedImage describe(const jpeg_decompress_struct& codec) {
 }  // namespace
 
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
+  ScanLimit scanLimit;
   Decompressor codec;
   jpeg_create_decompress(codec.get());
+  scanLimit.install(codec.get());
   jpeg_stdio_src(codec.get(), file);
   jpeg_read_header(codec.get(), TRUE);
   if (codec->image_width > largestSide || codec->image_height > largestSide) throw errOverflow;

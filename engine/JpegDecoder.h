@@ -32,7 +32,8 @@ struct DecodedImage {
 // scaling, no quantisation). Throws errOverflow for a side above largestSide
 // before anything is sized from it, errUnsupportedVersion for a colour space
 // other than gray, RGB or CMYK, errNoMemory when the image buffer cannot be
-// had, errGeneric for every library error. On a throw nothing is left allocated.
+// had, errGeneric for every library error and for a file of more than
+// largestScanCount scans (ScanLimit). On a throw nothing is left allocated.
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide);
 
 // Reads every remaining scanline of a started decompressor into rows `stride`

@@ -13,8 +13,11 @@
 
 #include "engine/CodecErrors.h"
 #include "engine/JpegDecoder.h"
+#include "engine/ScanLimit.h"
 #include "helpers/JpegDecode.h"
+#include "helpers/JpegMemoryCounter.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/ScanFlood.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/Thrown.h"
 #include "support/ErrorCodes.h"
@@ -23,16 +26,16 @@ namespace {
 
 constexpr uint32_t hostLargestSide = 32767;
 
-// decodeJpegImage on the bytes, through a file as ReadStart gives it one.
-DecodedImage decodeBytes(const std::vector<uint8_t>& bytes, const ScratchFile& file) {
+// decodeJpegImage on the bytes, through a file as ReadStart gives it one; the
+// code it throws, 0 when it decodes.
+ErrorCode decodeBytes(const std::vector<uint8_t>& bytes, const ScratchFile& file,
+                      DecodedImage* image) {
   EXPECT_TRUE(writeWholeFile(file.path(), bytes.data(), bytes.size()));
   FILE* stream = fopen(file.path(), "rb");
   EXPECT_NE(stream, nullptr);
-  DecodedImage image;
-  const ErrorCode code = codeThrownBy([&] { image = decodeJpegImage(stream, hostLargestSide); });
+  const ErrorCode code = codeThrownBy([&] { *image = decodeJpegImage(stream, hostLargestSide); });
   fclose(stream);
-  EXPECT_EQ(code, 0);
-  return image;
+  return code;
 }
 
 TEST(JpegDecoder, CountsTheDamageItWorksAround) {
@@ -49,7 +52,8 @@ TEST(JpegDecoder, CountsTheDamageItWorksAround) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFile file;
-    const DecodedImage image = decodeBytes(c.bytes, file);
+    DecodedImage image;
+    ASSERT_EQ(decodeBytes(c.bytes, file, &image), 0);
     ASSERT_NE(image.pixels, nullptr);
     if (c.damaged) {
       EXPECT_GT(image.warnings, 0);
@@ -60,6 +64,31 @@ TEST(JpegDecoder, CountsTheDamageItWorksAround) {
     ASSERT_TRUE(decodeJpeg(c.bytes.data(), c.bytes.size(), &plain)) << plain.error;
     ASSERT_EQ(image.rowBytes * image.height, plain.pixels.size());
     EXPECT_EQ(memcmp(image.pixels, plain.pixels.data(), plain.pixels.size()), 0);
+    free(image.pixels);
+  }
+}
+
+// Each scan is decoded over the whole image, however little of the file it
+// takes: past the cap a file is refused as a codec error, and the library's
+// memory is all back.
+TEST(JpegDecoder, RefusesFilesOfMoreScansThanTheCap) {
+  const struct Case {
+    int scans;
+    ErrorCode code;
+  } cases[] = {
+      {6, 0}, {largestScanCount, 0}, {largestScanCount + 1, errGeneric}, {5000, errGeneric}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scans);
+    const std::vector<uint8_t> bytes = progressiveWithScans(c.scans);
+    ASSERT_EQ(scanCount(bytes), c.scans);
+    ScratchFile file;
+    DecodedImage image;
+    const size_t blocksBefore = jpegMemoryUse().blocks;
+    EXPECT_EQ(decodeBytes(bytes, file, &image), c.code);
+    EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+    if (c.code != 0) continue;
+    EXPECT_TRUE(image.progressive);
+    EXPECT_EQ(image.width, 16u);
     free(image.pixels);
   }
 }

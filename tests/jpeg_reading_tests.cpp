@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/CodecErrors.h"
+#include "engine/ScanLimit.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/ScanFlood.h"
 #include "helpers/ScratchFile.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
@@ -220,6 +222,25 @@ TEST_F(JpegReading, ImagesWiderThanTheHostCanHoldAreRefused) {
     ASSERT_EQ(alerts.count(), 1u);
     EXPECT_EQ(alerts.seen()[0].text, std::string(errorMessageFor(errOverflow)) + " #29");
   }
+}
+
+// The first damaged file that ever broke something: 5,000 empty scans over a
+// frame that declares 8000 × 8000, each decoded over the whole image, held
+// ReadStart for 25 seconds with no way to cancel it. Past the scan cap it is
+// refused as damaged; a file at the cap still opens.
+TEST_F(JpegReading, ScanFloodsAreRefusedAsDamaged) {
+  const std::string flood = testFixture("scan-flood-5000-scans-8000x8000.jpg");
+  ASSERT_EQ(scanCount(readWholeFile(flood.c_str())), 5000);
+  EXPECT_EQ(openPath(flood).failedResult(), 1);
+  ASSERT_EQ(alerts.count(), 1u);
+  EXPECT_EQ(alerts.seen()[0].text, std::string(errorMessageFor(errGeneric)) + " #1");
+
+  alerts.clear();
+  const SequenceReport report = openBytes(progressiveWithScans(largestScanCount));
+  ASSERT_TRUE(report.succeeded()) << report.failedResult();
+  EXPECT_EQ(document.mode(), plugInModeGrayScale);
+  EXPECT_EQ(storedRecord().progressive, 1);
+  EXPECT_EQ(alerts.count(), 0u);
 }
 
 // The selectors one by one on one session: the buffer's life from ReadStart to
