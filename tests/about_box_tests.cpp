@@ -259,6 +259,7 @@ TEST_F(AboutBox, ShowsThePictureAtOneOneOnAClientAreaOf472By318) {
   }});
   EXPECT_EQ(showAbout(), noErr);
   EXPECT_TRUE(driver.ranAllSteps());
+  EXPECT_FALSE(driver.leftOpen());
   EXPECT_EQ(client.right - client.left, clientWidth);
   EXPECT_EQ(client.bottom - client.top, clientHeight);
   EXPECT_EQ(drawnMismatches, 0);
@@ -290,6 +291,7 @@ TEST_F(AboutBox, CreditsWaitFortyOneTicksThenScrollToTheEndAndStay) {
   }});
   EXPECT_EQ(showAbout(), noErr);
   EXPECT_TRUE(driver.ranAllSteps());
+  EXPECT_FALSE(driver.leftOpen());
   EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
   EXPECT_EQ(at41, 0);
   EXPECT_EQ(at42, 1);

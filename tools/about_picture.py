@@ -294,7 +294,7 @@ def draw_panel_frame(canvas):
     for y in range(top, bottom):
         for x in range(left, right):
             canvas[y][x] = f['panel']
-    rings = [(1, f['shadow'], f['white']), (2, f['black'], f['light'])]
+    rings = [(1, f['black'], f['light']), (2, f['shadow'], f['white'])]
     for distance, dark, lit in rings:
         l, t, r, b = left - distance, top - distance, right - 1 + distance, bottom - 1 + distance
         for x in range(l, r + 1):

@@ -7,7 +7,7 @@ namespace {
 
 AboutBoxDriver* current = nullptr;
 // How long a box may stay open after the last step before the driver gives up
-// on the steps and clicks it away.
+// on the steps and ends it.
 constexpr UINT watchdogMilliseconds = 3000;
 
 BOOL CALLBACK findDialog(HWND window, LPARAM found) {
@@ -52,7 +52,8 @@ void CALLBACK AboutBoxDriver::onWatchdog(HWND, UINT, UINT_PTR, DWORD) {
   current->watchdog_ = 0;
   if (!IsWindow(current->box_)) return;
   current->leftOpen_ = true;
-  postClick(current->box_);
+  // Ended the way no user can, so that a box deaf to every input still ends.
+  EndDialog(current->box_, 0);
 }
 
 void AboutBoxDriver::step() {

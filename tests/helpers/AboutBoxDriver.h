@@ -21,8 +21,8 @@ class AboutBoxDriver {
 
   // Whether a box was found and the steps ran.
   bool ranAllSteps() const { return next_ == steps_.size() && box_ != nullptr; }
-  // Whether the box was still open well after the last step, so that the
-  // driver had to close it with a click.
+  // Whether the box was still open 3 s after the last step, so that the
+  // driver had to end it.
   bool leftOpen() const { return leftOpen_; }
   HWND box() const { return box_; }
 
