@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "about/CreditsScroller.h"
 #include "about/CreditsText.h"
@@ -20,7 +21,7 @@ constexpr int clientHeight = 318;
 constexpr UINT_PTR tickTimer = 66;
 constexpr UINT tickMilliseconds = 100;
 // Ticks 1 to 41 only count: the credits stand still for 4.1 seconds.
-constexpr int lastDelayTick = 40;
+constexpr int delayTicks = 41;
 // The text moves on the even phases of seven: four rows every 700 ms.
 constexpr int phaseCount = 7;
 
@@ -99,7 +100,7 @@ INT_PTR paint(HWND window) {
 void tick() {
   if (box.closing) return;
   box.phase = (box.phase + 1) % phaseCount;
-  if (box.delayCount <= lastDelayTick)
+  if (box.delayCount < delayTicks)
     ++box.delayCount;
   else if (box.phase % 2 == 0)
     box.scroller->scrollBy(1);
