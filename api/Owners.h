@@ -233,3 +233,19 @@ class OwnedWindow {
  private:
   HWND window_;
 };
+
+// A window's paint cycle: BeginPaint (which erases a background marked for
+// erasing) now, EndPaint (which validates the update region) at the end.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window) { BeginPaint(window, &paint_); }
+  ~PaintScope() { EndPaint(window_, &paint_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+
+  HDC dc() const { return paint_.hdc; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_ = {};
+};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/AboutBoxDriver.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
@@ -51,7 +52,8 @@ TEST_F(EntryPoint, FirstCallMayBeAboutAndCreatesTheStateBlock) {
   std::string error;
   ASSERT_TRUE(fresh.load(testProgramFolder() + "Kestrel4.dll", &error)) << error;
   ASSERT_EQ(*fresh.dataWord(), 0);
-  AlertWatcher anyDialog("");  // closes the About box should it stay open
+  // The box closes on a click, not on Cancel.
+  AboutBoxDriver closeAbout({postClick});
   HostSession session(fresh, window.handle());
 
   EXPECT_EQ(session.call(formatSelectorAbout), noErr);
