@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "api/Owners.h"
 #include "host/HostSession.h"
 #include "host/RevertStore.h"
 
@@ -67,15 +68,12 @@ class PartialFile {
     if (!kept_) DeleteFileA(path_.c_str());
   }
   bool create() {
-    handle_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle_ != INVALID_HANDLE_VALUE;
+    handle_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle_.valid();
   }
-  HANDLE handle() const { return handle_; }
-  void close() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  HANDLE handle() const { return handle_.get(); }
+  void close() { handle_.close(); }
   // Closes the file and puts it in place of `target`.
   bool moveTo(const std::string& target) {
     close();
@@ -86,7 +84,7 @@ class PartialFile {
 
  private:
   std::string path_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  OwnedHandle handle_;
   bool kept_ = false;
 };
 
