@@ -50,10 +50,12 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
 
 // Saves the document to `path` through the module: the options selectors then
 // the write selectors, or with `accepted` only the write selectors. The module
-// writes into "<path>.part", which replaces `path` once every step succeeded
-// and is removed otherwise, so a failed save leaves no file that looks whole
-// and keeps whatever was at `path` before. On success the document's record
-// is stored beside `path` and the document is that file from then on.
+// writes into "<path>.part" and the host writes the document's record into
+// "<path>.revert.part"; only when both are whole on the disk do they replace
+// `path` and its record (host/SavePlacement.h), so a failed save leaves no
+// file that looks whole and keeps the old file and record as they were. A
+// folder or a read-only file at either place is refused before anything runs.
+// On success the document is the file at `path` from then on.
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
                             const std::string& path, const AcceptedSettings* accepted,
                             StepObserver observer = nullptr);

@@ -7,6 +7,7 @@
 
 #include "api/Owners.h"
 #include "host/Netpbm.h"
+#include "host/TextEncoding.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ long long bytesLeft(FILE* file) {
 }  // namespace
 
 bool readNetpbm(const std::string& path, Document* document, std::string* error) {
-  OwnedFile input(fopen(path.c_str(), "rb"));
+  OwnedFile input(_wfopen(widen(path).c_str(), L"rb"));
   if (!input) {
     *error = path + ": cannot open (" + strerror(errno) + ")";
     return false;

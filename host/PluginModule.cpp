@@ -1,26 +1,13 @@
 #include "host/PluginModule.h"
 
-namespace {
-
-std::string lastErrorText() {
-  const DWORD code = GetLastError();
-  char text[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                 sizeof text, nullptr);
-  std::string message = text;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-}  // namespace
+#include "host/SystemError.h"
+#include "host/TextEncoding.h"
 
 bool readPiplResource(const std::string& path, PiplInfo* info, std::string* error) {
   // Mapped only as data: its resources can be read, its code never runs.
-  OwnedLibrary file(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  OwnedLibrary file(LoadLibraryExW(widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!file) {
-    *error = path + ": cannot be loaded as a library (" + lastErrorText() + ")";
+    *error = path + ": cannot be loaded as a library (" + systemErrorText(GetLastError()) + ")";
     return false;
   }
   HRSRC resource =
@@ -50,9 +37,9 @@ bool PluginModule::load(const std::string& path, std::string* error) {
     *error = path + ": kind " + fourCharText(info.kind) + " is not a file-format module (8BIF)";
     return false;
   }
-  OwnedLibrary library(LoadLibraryA(path.c_str()));
+  OwnedLibrary library(LoadLibraryW(widen(path).c_str()));
   if (!library) {
-    *error = path + ": cannot be loaded (" + lastErrorText() + ")";
+    *error = path + ": cannot be loaded (" + systemErrorText(GetLastError()) + ")";
     return false;
   }
   auto entry = reinterpret_cast<PluginEntryPoint>(
@@ -80,4 +67,8 @@ std::string PluginModule::displayName() const {
   std::string name = info_.name;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
+}
+
+bool PluginModule::hasDialog(int id) const {
+  return library_ && FindResourceA(library_.get(), MAKEINTRESOURCEA(id), RT_DIALOG) != nullptr;
 }

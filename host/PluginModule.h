@@ -35,6 +35,8 @@ class PluginModule {
   const std::string& path() const { return path_; }
   // The name without its trailing blanks.
   std::string displayName() const;
+  // True when the loaded library holds the dialog template `id`.
+  bool hasDialog(int id) const;
 
   // The data word that the host keeps for this module across all its calls.
   intptr_t* dataWord() { return &dataWord_; }

@@ -58,8 +58,7 @@ const char* regionName(uint8_t smoothRegion) {
 
 std::string defaultSettingsText() {
   const AcceptedSettings defaults;
-  return "quality " + std::to_string(defaults.quality) + ", smoothing " +
-         std::to_string(defaults.smoothing) + ", progressive " + onOff(defaults.progressive) +
-         ", better image " + onOff(defaults.betterImage) + ", optimize Huffman " +
-         onOff(defaults.optimizeHuffman) + ", region " + regionName(defaults.smoothRegion);
+  return std::to_string(defaults.quality) + ", " + std::to_string(defaults.smoothing) + ", " +
+         onOff(defaults.progressive) + ", " + onOff(defaults.betterImage) + ", " +
+         onOff(defaults.optimizeHuffman) + ", " + regionName(defaults.smoothRegion);
 }

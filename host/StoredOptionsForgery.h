@@ -45,5 +45,5 @@ bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading);
 
 // "both", "fore", "back" or "unknown".
 const char* regionName(uint8_t smoothRegion);
-// The defaults in the words of the command line's options.
+// The defaults in the order of the command line's options: "50, 10, off, off, on, both".
 std::string defaultSettingsText();
