@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "host/SystemError.h"
 #include "host/TextEncoding.h"
 
 AnsiPathOutcome ansiPathFor(const std::string& path, std::string* ansi, std::string* error) {
@@ -19,8 +20,11 @@ AnsiPathOutcome ansiPathFor(const std::string& path, std::string* ansi, std::str
       ansiFormOf(std::wstring(shortForm, shortLength), ansi) && ansi->size() < MAX_PATH)
     return AnsiPathOutcome::found;
   ansi->clear();
-  *error = path + ": the module opens files by names of the ANSI code page " +
-           std::to_string(GetACP()) + ", and this name has no such form" +
-           (shortLength == 0 ? " (no short 8.3 name either)" : "") + "; rename or copy the file";
+  if (shortLength == 0)
+    *error = path + ": cannot open (" + systemErrorText(GetLastError()) + ")";
+  else
+    *error = path + ": the module opens files by names of the ANSI code page " +
+             std::to_string(GetACP()) +
+             ", and this name has no such form, not even a short one; rename or copy the file";
   return AnsiPathOutcome::noAnsiForm;
 }

@@ -146,6 +146,15 @@ TEST_F(HostProgram, FailuresSayWhatTheSystemSays) {
       << run.output;
   EXPECT_TRUE(contains(run.output, ", error 3)")) << run.output;
   EXPECT_FALSE(contains(run.output, "(error 3)")) << "the system's words come with the number";
+
+  // A name outside the ANSI code page that names no file: the system's
+  // answer, not a complaint about the name.
+  const std::string missing = std::string(scratch.path()) + " Нет.jpg";
+  const ProgramRun open =
+      runHost("--unattended open " + inQuotes(missing) + " " + inQuotes(output + ".ppm"));
+  EXPECT_EQ(open.exitCode, 1u) << open.output;
+  EXPECT_TRUE(contains(open.output, missing + ": cannot open (")) << open.output;
+  EXPECT_TRUE(contains(open.output, ", error 2)")) << open.output;
 }
 
 TEST_F(HostProgram, SmoothingRegionIsReportedAsTheModuleUsedIt) {
