@@ -20,8 +20,9 @@ AnsiPathOutcome ansiPathFor(const std::string& path, std::string* ansi, std::str
       ansiFormOf(std::wstring(shortForm, shortLength), ansi) && ansi->size() < MAX_PATH)
     return AnsiPathOutcome::found;
   ansi->clear();
+  const DWORD code = GetLastError();
   if (shortLength == 0)
-    *error = path + ": cannot open (" + systemErrorText(GetLastError()) + ")";
+    *error = path + ": cannot open (" + systemErrorText(code) + ")";
   else
     *error = path + ": the module opens files by names of the ANSI code page " +
              std::to_string(GetACP()) +

@@ -12,7 +12,8 @@ PendingFile::~PendingFile() {
 }
 
 bool PendingFile::fail(const char* what, std::string* error) const {
-  *error = path_ + ": cannot " + what + " (" + systemErrorText(GetLastError()) + ")";
+  const DWORD code = GetLastError();
+  *error = path_ + ": cannot " + what + " (" + systemErrorText(code) + ")";
   return false;
 }
 
@@ -45,8 +46,8 @@ bool PendingFile::finish(std::string* error) {
 
 bool PendingFile::placeAtTarget(std::string* error) {
   if (!MoveFileExW(widen(path_).c_str(), widen(target_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    *error = target_ + ": cannot replace it with " + path_ + " (" +
-             systemErrorText(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    *error = target_ + ": cannot replace it with " + path_ + " (" + systemErrorText(code) + ")";
     return false;
   }
   placed_ = true;

@@ -7,7 +7,8 @@ bool readPiplResource(const std::string& path, PiplInfo* info, std::string* erro
   // Mapped only as data: its resources can be read, its code never runs.
   OwnedLibrary file(LoadLibraryExW(widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!file) {
-    *error = path + ": cannot be loaded as a library (" + systemErrorText(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    *error = path + ": cannot be loaded as a library (" + systemErrorText(code) + ")";
     return false;
   }
   HRSRC resource =
@@ -39,7 +40,8 @@ bool PluginModule::load(const std::string& path, std::string* error) {
   }
   OwnedLibrary library(LoadLibraryW(widen(path).c_str()));
   if (!library) {
-    *error = path + ": cannot be loaded (" + systemErrorText(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    *error = path + ": cannot be loaded (" + systemErrorText(code) + ")";
     return false;
   }
   auto entry = reinterpret_cast<PluginEntryPoint>(

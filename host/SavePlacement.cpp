@@ -38,8 +38,8 @@ bool placeSave(PendingFile& jpeg, PendingFile* record, const std::string& record
   const std::wstring setAside = widen(recordTarget + ".old");
   const bool hadRecord = exists(oldRecord);
   if (hadRecord && !MoveFileExW(oldRecord.c_str(), setAside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    *error = recordTarget + ": cannot set the old record aside (" +
-             systemErrorText(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    *error = recordTarget + ": cannot set the old record aside (" + systemErrorText(code) + ")";
     return false;
   }
   const bool placed = (!record || record->placeAtTarget(error)) && jpeg.placeAtTarget(error);
