@@ -98,6 +98,22 @@ TEST(HostSaveSafety, RecordThatCannotBeWrittenLeavesTheOldFileAndRecord) {
   }
 }
 
+// The last step fails: the JPEG cannot replace a file that another program
+// holds open, after the record has gone in; the old record comes back.
+TEST(HostSaveSafety, FileThatCannotBeReplacedKeepsItsOldRecord) {
+  ScratchFolder folder;
+  const SaveTarget target(folder.path());
+  ASSERT_TRUE(target.putOldSave());
+  OwnedHandle heldOpen(
+      CreateFileW(widen(target.file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(heldOpen.valid());
+  const ProgramRun run = target.save();
+  heldOpen.close();
+  target.expectFailedAndOldFileKept(run);
+  EXPECT_TRUE(contains(run.output, target.file + ": cannot replace it with ")) << run.output;
+  EXPECT_EQ(fileContents(target.record), oldRecord);
+}
+
 constexpr uint64_t smallDiskBytes = 64 * 1024;
 constexpr uint64_t pageBytes = 4096;
 
