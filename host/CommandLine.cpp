@@ -19,7 +19,8 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
   save IN OUT.jpg       open IN (.pgm, .ppm, .pam, or a JPEG through the module) and save
                         it through the module as Save As does: the options dialog, then
                         the write. Any of these saves without the dialog (batch), with
-                        the other settings at the dialog's defaults ({defaults}):
+                        the other settings at the dialog's defaults
+                        ({defaults}):
       --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image
       --no-optimize-huffman  --region both|fore|back
   estimate IN           the module's smallest and largest file size for IN
