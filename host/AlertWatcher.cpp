@@ -117,12 +117,12 @@ void AlertWatcher::handle(HWND dialog) {
     std::lock_guard<std::mutex> lock(mutex_);
     seen_.push_back(seen);
   }
-  // What a click on the button sends to its dialog; without a button, the
-  // dialog's Cancel, as the Escape key would.
+  // What a click on the button sends to its dialog; without a button (the About
+  // box, a splash that Escape does not close), what the Enter key sends.
   if (button) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
   } else {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }
 }
