@@ -11,8 +11,9 @@ picture with its corner at client (1, 1), so the panel's client rectangle
 """
 import math
 import os
-import struct
 import sys
+
+from artwork import bmp_bytes
 
 WIDTH, HEIGHT = 472, 319
 PANEL = (229, 181, 449, 281)  # left, top, right, bottom (exclusive), picture coordinates
@@ -306,23 +307,6 @@ def draw_panel_frame(canvas):
         canvas[b][l] = lit
 
 
-# --- The BMP file ----------------------------------------------------------------
-
-def bmp_bytes(rows, palette):
-    """An uncompressed 8-bit BMP of palette indices, top row first in rows."""
-    width, height = len(rows[0]), len(rows)
-    row_bytes = (width + 3) // 4 * 4
-    pixels = bytearray()
-    for row in reversed(rows):  # BMP rows run bottom-up
-        pixels += bytes(row) + bytes(row_bytes - width)
-    colours = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in palette)
-    offset = 14 + 40 + len(colours)
-    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 8, 0, len(pixels), 2835, 2835,
-                       len(palette), 0)
-    header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
-    return header + info + colours + bytes(pixels)
-
-
 def about_picture():
     canvas = [[0] * WIDTH for _ in range(HEIGHT)]
     draw_sky(canvas)
@@ -346,7 +330,7 @@ def main(argv):
         return 2
     os.makedirs(os.path.dirname(os.path.abspath(argv[1])), exist_ok=True)
     with open(argv[1], 'wb') as out:
-        out.write(bmp_bytes(about_picture(), PALETTE))
+        out.write(bmp_bytes(about_picture(), 8, PALETTE))
     return 0
 
 
