@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
-#include "dialog/DialogView.h"
 #include "dialog/Presets.h"
 #include "engine/CompressionJob.h"
 #include "helpers/FileBytes.h"
@@ -54,20 +53,14 @@ const StoredPreset presetP = {"P", {20, 30, 1, 0, 1, 1}};
 const StoredPreset presetQ = {"Q", {70, 0, 0, 0, 0, 2}};
 const StoredPreset presetR = {"R", {95, 5, 1, 1, 0, 0}};
 
-// A dialog window with the controls of the options dialog that presets and
-// setters touch, under their ids.
+// A dialog window with the controls of the options dialog that presets touch,
+// under their ids.
 class PresetsWindow {
  public:
   PresetsWindow() : dialog(0, 0, 400, 300) {
     add("COMBOBOX", IDC_PRESET_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_DISABLED, 120);
     add("BUTTON", IDC_DELETE_PRESET, BS_PUSHBUTTON, 20);
     add("EDIT", IDC_TARGET_EDIT, ES_NUMBER, 20);
-    add("EDIT", IDC_QUALITY_EDIT, 0, 20);
-    add("EDIT", IDC_SMOOTHING_EDIT, 0, 20);
-    for (int id : {IDC_PROGRESSIVE, IDC_BETTER_IMAGE, IDC_HUFFMAN}) {
-      add("BUTTON", id, BS_AUTOCHECKBOX, 20);
-    }
-    for (int id : {IDC_BOTH, IDC_FORE, IDC_BACK}) add("BUTTON", id, BS_AUTORADIOBUTTON, 20);
     EnableWindow(item(IDC_DELETE_PRESET), FALSE);
   }
 
@@ -262,7 +255,7 @@ TEST_F(PresetsTest, TargetEditIsSavedByAtoiRules) {
 
 TEST_F(PresetsTest, SelectingAppliesThePresetAndDeleteFollowsThePosition) {
   ASSERT_TRUE(writeBytes(presetFilePath(), presetFileImage({presetP, presetQ, presetR})));
-  DialogView view(window.get());
+  RecordingView view;
   auto job = openJob(&view);
   struct Case {
     int index;
@@ -279,20 +272,24 @@ TEST_F(PresetsTest, SelectingAppliesThePresetAndDeleteFollowsThePosition) {
     EXPECT_EQ(settingsOf(job->settings()), c.expected);
     EXPECT_EQ(window.enabled(IDC_DELETE_PRESET), c.deletable);
   }
-  // The setters showed the applied preset on the controls.
-  EXPECT_EQ(window.text(IDC_QUALITY_EDIT), "20");
-  EXPECT_EQ(IsDlgButtonChecked(window.get(), IDC_FORE), BST_CHECKED);
+  // Applied through the setters, which showed it on the dialog.
+  ASSERT_FALSE(view.qualities.empty());
+  EXPECT_EQ(view.qualities.back(), 20u);
+  ASSERT_FALSE(view.regions.empty());
+  EXPECT_EQ(view.regions.back(), Fore);
 }
 
 TEST_F(PresetsTest, DeletingSelectsLastSettingsWithoutApplyingIt) {
   ASSERT_TRUE(writeBytes(presetFilePath(), presetFileImage({presetP, presetQ, presetR})));
-  DialogView view(window.get());
+  RecordingView view;
   auto job = openJob(&view);
   window.select(2);
   presetSelected(*job, window.get());
   ASSERT_TRUE(window.enabled(IDC_DELETE_PRESET));
+  const size_t shown = view.controlsShown();
 
   deletePreset(*job, window.get());
+  EXPECT_EQ(view.controlsShown(), shown);
   EXPECT_EQ(presetNames(*job), (std::vector<std::string>{"Default", "Last settings", "R"}));
   EXPECT_EQ(window.comboEntries(), (std::vector<std::string>{"Default", "Last settings", "R"}));
   EXPECT_EQ(window.selection(), 1);
