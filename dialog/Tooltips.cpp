@@ -9,9 +9,10 @@
 
 namespace {
 
-// TTTOOLINFOA_V2_SIZE, which the headers cannot give as a constant.
-constexpr UINT toolInfoSize = offsetof(TTTOOLINFOA, lParam) + sizeof(LPARAM);
-static_assert(toolInfoSize == 44, "the tool record up to and including lParam is 44 bytes");
+// TTTOOLINFOA_V2_SIZE: the record up to and including lParam, without the
+// reserved field that only version 6 of the common controls knows.
+static_assert(offsetof(TTTOOLINFOA, lParam) + sizeof(LPARAM) == 44,
+              "the tool record up to and including lParam is 44 bytes");
 
 constexpr char alphaOnlyText[] = "Availible only for images with alpha channels";
 
@@ -46,7 +47,7 @@ TooltipSet::TooltipSet(HWND owner, HINSTANCE instance) : ownerWindow(owner) {
                               instance, nullptr);
   if (!tipWindow) return;
   SendMessageA(tipWindow, TTM_ACTIVATE, TRUE, 0);
-  toolInfo.cbSize = toolInfoSize;
+  toolInfo.cbSize = TTTOOLINFOA_V2_SIZE;
   toolInfo.hinst = instance;
 }
 
