@@ -237,6 +237,20 @@ TEST_F(PresetsTest, ClosingStoresTheCurrentSettingsAndTheUserPresets) {
   EXPECT_EQ(next.text(IDC_TARGET_EDIT), "42");
 }
 
+// Persistence never reports: a folder where the file should be costs the stored
+// presets on opening and this run's presets on closing, and nothing else.
+TEST_F(PresetsTest, FileFailuresAreDroppedSilently) {
+  const std::string path = presetFilePath();
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  auto job = openJob();
+  EXPECT_EQ(presetNames(*job), (std::vector<std::string>{"Default", "Last settings"}));
+  job->speedIndex = 5;
+  persistDialogState(*job, window.get());
+  EXPECT_EQ(loadRegistrySettings().speedIndex, 5);
+  EXPECT_TRUE(RemoveDirectoryA(path.c_str()));
+  EXPECT_FALSE(fileExists(path + ".new"));
+}
+
 TEST_F(PresetsTest, TargetEditIsSavedByAtoiRules) {
   struct Case {
     const char* text;
