@@ -26,6 +26,14 @@ class PresetList {
   void insertAt(unsigned position, std::unique_ptr<PresetRecord>&& record);
   void removeAt(unsigned position);
 
+  // Every record in list order, in one walk (at() walks from the head each time).
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const ListNode* node = items.head; node; node = node->next) {
+      visit(*static_cast<const PresetRecord*>(node->item));
+    }
+  }
+
  private:
   PointerList items;
 };

@@ -15,6 +15,8 @@ class ScratchFolder {
   // The folder with a trailing backslash; empty when it could not be made.
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + name; }
+  bool valid() const { return !path_.empty(); }
+  std::string file(const char* name) const { return path_ + name; }
 
  private:
   std::string path_;

@@ -1,0 +1,196 @@
+#include "dialog/Presets.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <string>
+
+#include "dialog/ControlIds.h"
+#include "engine/CompressionJob.h"
+#include "persist/PresetFile.h"
+#include "persist/RegistrySettings.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+constexpr char defaultName[] = "Default";
+constexpr char lastSettingsName[] = "Last settings";
+constexpr unsigned defaultPosition = 0;
+constexpr unsigned lastSettingsPosition = 1;
+constexpr LRESULT firstUserPreset = 2;
+// With the terminator, a typed name holds at most 253 characters.
+constexpr int presetNameCapacity = 254;
+// The target edit's text is read with at most 9 characters.
+constexpr int targetTextSize = 10;
+
+std::unique_ptr<PresetRecord> newRecord() {
+  std::unique_ptr<PresetRecord> record(new (std::nothrow) PresetRecord);
+  if (!record) throw errNoMemory;
+  return record;
+}
+
+void setName(PresetRecord& record, const char* name) {
+  memset(record.name, 0, sizeof record.name);
+  snprintf(record.name, sizeof record.name, "%s", name);
+}
+
+// A new record holds the factory settings.
+std::unique_ptr<PresetRecord> factoryRecord(const char* name) {
+  std::unique_ptr<PresetRecord> record = newRecord();
+  setName(*record, name);
+  return record;
+}
+
+// The job's settings block under an empty name.
+void copyCurrentSettings(const CompressionJob& job, PresetRecord& record) {
+  record = job.preset;
+  memset(record.name, 0, sizeof record.name);
+}
+
+// The file's presets, or an empty list when the file cannot be read for any
+// reason: a lost file costs the stored presets, never the dialog.
+std::unique_ptr<PresetList> storedPresets() {
+  try {
+    return readPresetFile(presetFilePath());
+  } catch (ErrorCode) {
+  }
+  std::unique_ptr<PresetList> list(new (std::nothrow) PresetList);
+  if (!list) throw errNoMemory;
+  return list;
+}
+
+void restoreRegistryState(CompressionJob& job, HWND dialog) {
+  const DialogMemory memory = loadRegistrySettings();
+  job.showOriginal = memory.showOriginal;
+  job.showJpeg = memory.showJpeg;
+  job.speedIndex = memory.speedIndex;
+  char text[16];
+  snprintf(text, sizeof text, "%d", static_cast<int>(memory.targetKilobytes));
+  SetDlgItemTextA(dialog, IDC_TARGET_EDIT, text);
+}
+
+// Only the job's settings change: the controls are set from them afterwards,
+// and a run requested now would reach a dialog that is not built yet.
+void applyDetached(CompressionJob& job, const PresetRecord& record) {
+  JobView* view = job.view;
+  job.view = nullptr;
+  job.applyPreset(record);
+  job.view = view;
+}
+
+DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
+  DialogMemory memory;
+  memory.showOriginal = job.showOriginal;
+  memory.showJpeg = job.showJpeg;
+  memory.speedIndex = job.speedIndex;
+  char text[targetTextSize] = {};
+  GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
+  // atoi's reading; nine characters cannot overflow 32 bits.
+  memory.targetKilobytes = static_cast<int32_t>(strtol(text, nullptr, 10));
+  return memory;
+}
+
+HWND presetCombo(HWND dialog) { return GetDlgItem(dialog, IDC_PRESET_COMBO); }
+
+void enableDeleteButton(HWND dialog, bool enabled) {
+  EnableWindow(GetDlgItem(dialog, IDC_DELETE_PRESET), enabled ? TRUE : FALSE);
+}
+
+// Inserts at `position` with the position as item data; false when the combo
+// box refuses the entry.
+bool insertPresetName(HWND combo, unsigned position, const char* name) {
+  const LRESULT at = SendMessageA(combo, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(name));
+  if (at < 0) return false;
+  SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), position);
+  return true;
+}
+
+void appendPreset(CompressionJob& job, HWND dialog, std::unique_ptr<PresetRecord>&& record) {
+  PresetList& list = *job.presets;
+  list.append(std::move(record));
+  const unsigned position = list.count() - 1;
+  HWND combo = presetCombo(dialog);
+  // The combo box mirrors the list: an entry it cannot take leaves neither.
+  if (!insertPresetName(combo, position, list.at(position)->name)) {
+    list.removeAt(position);
+    return;
+  }
+  SendMessageA(combo, CB_SETCURSEL, position, 0);
+  enableDeleteButton(dialog, true);
+}
+
+}  // namespace
+
+void restoreDialogState(CompressionJob& job, HWND dialog) {
+  restoreRegistryState(job, dialog);
+  job.presets.reset();
+  std::unique_ptr<PresetList> list = storedPresets();
+  list->insertAt(defaultPosition, factoryRecord(defaultName));
+  if (list->count() == 1) list->insertAt(lastSettingsPosition, factoryRecord(lastSettingsName));
+  // The file's first record holds the last settings, whatever its name.
+  setName(*list->at(lastSettingsPosition), lastSettingsName);
+  job.presets = std::move(list);
+  applyDetached(job, *job.presets->at(lastSettingsPosition));
+}
+
+void fillPresetCombo(CompressionJob& job, HWND dialog) {
+  HWND combo = presetCombo(dialog);
+  EnableWindow(combo, TRUE);
+  if (!job.presets) return;
+  unsigned position = 0;
+  job.presets->forEach(
+      [&](const PresetRecord& record) { insertPresetName(combo, position++, record.name); });
+  SendMessageA(combo, CB_SETCURSEL, lastSettingsPosition, 0);
+}
+
+void presetSelected(CompressionJob& job, HWND dialog) {
+  const LRESULT index = SendMessageA(presetCombo(dialog), CB_GETCURSEL, 0, 0);
+  // No selection (-1) is past the end as an unsigned position.
+  job.selectPreset(static_cast<unsigned>(index));
+  enableDeleteButton(dialog, index >= firstUserPreset);
+}
+
+void addPreset(CompressionJob& job, HWND dialog) {
+  if (!job.presets) return;
+  try {
+    std::unique_ptr<PresetRecord> record = newRecord();
+    copyCurrentSettings(job, *record);
+    if (!promptForText(dialog, job.instance, record->name, presetNameCapacity,
+                       "Enter name for new preset", "New Preset")) {
+      return;
+    }
+    appendPreset(job, dialog, std::move(record));
+  } catch (ErrorCode) {
+  }
+}
+
+void deletePreset(CompressionJob& job, HWND dialog) {
+  HWND combo = presetCombo(dialog);
+  const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (!job.presets || static_cast<unsigned>(index) >= job.presets->count()) return;
+  // The button is what protects the built-in entries; a command that reaches
+  // here without it must not take them either, or closing would store a user
+  // preset's place as the last settings.
+  if (index < firstUserPreset) return;
+  SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageA(combo, CB_SETCURSEL, lastSettingsPosition, 0);
+  enableDeleteButton(dialog, false);
+  job.presets->removeAt(static_cast<unsigned>(index));
+}
+
+void persistDialogState(CompressionJob& job, HWND dialog) {
+  saveRegistrySettings(memoryOf(job, dialog));
+  if (!job.presets) return;
+  try {
+    const std::string path = presetFilePath();
+    PresetList& list = *job.presets;
+    // "Default" is never stored; the former "Last settings" takes the current
+    // settings and leads the file.
+    if (list.count() > 0) list.removeAt(defaultPosition);
+    if (list.count() > 0) copyCurrentSettings(job, *list.at(0));
+    writePresetFile(path, &list);
+  } catch (ErrorCode) {
+  }
+}

@@ -1,0 +1,100 @@
+#include "dialog/Tooltips.h"
+
+#include <stddef.h>
+
+#include <new>
+
+#include "dialog/ControlIds.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+// TTTOOLINFOA_V2_SIZE: the record up to and including lParam, without the
+// reserved field that only version 6 of the common controls knows.
+static_assert(offsetof(TTTOOLINFOA, lParam) + sizeof(LPARAM) == 44,
+              "the tool record up to and including lParam is 44 bytes");
+
+constexpr char alphaOnlyText[] = "Availible only for images with alpha channels";
+
+struct WindowToolText {
+  int controlId;
+  const char* text;
+};
+
+// Tools 1 to 13 in registration order; the texts are the product's own, spelling included.
+constexpr WindowToolText leadingTools[] = {
+    {IDC_SPEED_COMBO, "Select the simulated download speed"},
+    {IDC_PRESET_COMBO, "Available configuration presets"},
+    {IDC_ADD_PRESET, "Remember the current configuration for later use"},
+    {IDC_DELETE_PRESET, "Delete the current configuration"},
+    {IDC_SHOW_JPEG, "Toggle to show the JPEG as it will appear with the current configuration"},
+    {IDC_SHOW_ORIGINAL, "Toggle to show the original image"},
+    {IDC_PROGRESSIVE, "Toggle to save the JPEG in a progressive format"},
+    {IDC_BETTER_IMAGE, "Toggle to increse image sampling"},
+    {IDC_HUFFMAN, "Use Huffman optimization"},
+    {IDC_QUALITY_EDIT, "Quality scale (0 - 100)"},
+    {IDC_SMOOTHING_EDIT, "Smoothing scale (0 - 100)"},
+    {IDC_TARGET_EDIT, "Enter a desired file size (in Kb) and press the 'Find' Button"},
+    {IDC_FIND, "Changes JPEG settings to approximate desired final file size"},
+};
+
+}  // namespace
+
+TooltipSet::TooltipSet(HWND owner, HINSTANCE instance) : ownerWindow(owner) {
+  // TTS_ALWAYSTIP: the tip shows even while the dialog is not the active window.
+  tipWindow = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                              instance, nullptr);
+  if (!tipWindow) return;
+  SendMessageA(tipWindow, TTM_ACTIVATE, TRUE, 0);
+  toolInfo.cbSize = TTTOOLINFOA_V2_SIZE;
+  toolInfo.hinst = instance;
+}
+
+TooltipSet::~TooltipSet() {
+  if (tipWindow) DestroyWindow(tipWindow);
+}
+
+void TooltipSet::addTool(UINT flags, bool centred, const char* text) {
+  toolInfo.uFlags = flags | (centred ? TTF_CENTERTIP : 0);
+  // The tooltip copies the text; the record's field is merely not const.
+  toolInfo.lpszText = const_cast<char*>(text);
+  toolInfo.hwnd = ownerWindow;
+  SendMessageA(tipWindow, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&toolInfo));
+}
+
+void TooltipSet::addWindowTool(HWND control, const char* text, bool centred) {
+  if (!tipWindow) return;
+  toolInfo.uId = reinterpret_cast<UINT_PTR>(control);
+  addTool(TTF_IDISHWND | TTF_SUBCLASS, centred, text);
+}
+
+void TooltipSet::addAreaTool(const RECT& area, const char* text, bool centred) {
+  if (!tipWindow) return;
+  toolInfo.uId = 0;
+  toolInfo.rect = area;
+  addTool(TTF_SUBCLASS, centred, text);
+}
+
+std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instance,
+                                                   bool hasAlphaChannel,
+                                                   const RECT& qualitySliderArea,
+                                                   const RECT& smoothingSliderArea) {
+  std::unique_ptr<TooltipSet> tips(new (std::nothrow) TooltipSet(dialog, instance));
+  if (!tips) throw errNoMemory;
+  auto addControl = [&](int id, const char* text) {
+    tips->addWindowTool(GetDlgItem(dialog, id), text, false);
+  };
+  for (const WindowToolText& tool : leadingTools) addControl(tool.controlId, tool.text);
+  // Without an alpha channel the region buttons are disabled; their tips say why.
+  addControl(IDC_FORE, hasAlphaChannel
+                           ? "Smoothing only alters areas that are foreground in the alpha channel"
+                           : alphaOnlyText);
+  addControl(IDC_BACK, hasAlphaChannel
+                           ? "Smoothing only alters areas that are background in the alpha channel"
+                           : alphaOnlyText);
+  addControl(IDC_BOTH, "Smoothing alters the entire image");
+  tips->addAreaTool(qualitySliderArea, "Adjust quality factor", false);
+  tips->addAreaTool(smoothingSliderArea, "Adjust smoothing factor", false);
+  return tips;
+}

@@ -1,0 +1,61 @@
+// The four pieces of options-dialog state kept in the per-user registry under
+// HKEY_CURRENT_USER\Software\Corvid\Kestrel\4.x: the two panes' Show flags, the
+// simulated line speed and the target size last typed next to "Find". Every
+// value is a little-endian signed 32-bit number stored as 4 bytes of type
+// REG_NONE. Nothing here reports a failure: a value that cannot be read
+// leaves its default, a write that fails is lost.
+#pragma once
+
+#include <stdint.h>
+
+#include "api/Owners.h"
+
+constexpr char kestrelRegistryPath[] = "Software\\Corvid\\Kestrel\\4.x";
+
+// One key below HKEY_CURRENT_USER, opened (and created when missing) for each
+// access and closed again, so that no key stays open between accesses.
+class RegistryKey {
+ public:
+  static constexpr size_t pathSize = 1000;
+
+  RegistryKey() = default;
+  ~RegistryKey() { close(); }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+
+  // Keeps at most pathSize - 1 characters of keyPath, always terminated.
+  void setPath(const char* keyPath);
+  const char* path() const { return path_; }
+
+  // False when already open or when the key can be neither opened nor created.
+  bool open();
+  void close();
+  bool isOpen() const { return isOpen_; }
+
+  // True only when the value exists with exactly 4 bytes of data, of any
+  // type; otherwise `value` is left as it was.
+  bool readInt(const char* valueName, int32_t& value);
+  // Stores the number as 4 bytes of type REG_NONE; true when stored.
+  bool writeInt(const char* valueName, int32_t value);
+
+ private:
+  char path_[pathSize] = {};
+  RegistryKeyHandle key_;
+  bool isOpen_ = false;
+};
+
+// The persisted state in plain numbers; the defaults are what a first run
+// (no key, no values) starts with.
+struct DialogMemory {
+  uint8_t showOriginal = 1, showJpeg = 1;
+  int32_t speedIndex = 3;  // 1 "Unlimited" .. 9 "9.6K"
+  int32_t targetKilobytes = 15;
+};
+
+// The stored values, each range-checked: speeds outside 1..9 read as 3,
+// target sizes outside 1..9999 as 15; of a Show flag only the lowest byte
+// counts.
+DialogMemory loadRegistrySettings();
+
+// Writes all four values, a target size outside 1..9999 as 15.
+void saveRegistrySettings(const DialogMemory& memory);

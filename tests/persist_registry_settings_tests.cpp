@@ -1,0 +1,194 @@
+// The registry values of the options dialog in the real per-user registry of
+// the tests' Wine prefix: a first run, the ranges and defaults, values of
+// other types and sizes, and the key's bounded path.
+#include <gtest/gtest.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "api/Owners.h"
+#include "helpers/PersistedState.h"
+#include "persist/RegistrySettings.h"
+
+namespace {
+
+const char* const valueNames[] = {"Show Original", "Show JPEG", "Transfer Rate", "Finder Text"};
+
+bool keyExists() {
+  RegistryKeyHandle key;
+  return RegOpenKeyExA(HKEY_CURRENT_USER, kestrelRegistryPath, 0, KEY_READ, key.receive()) ==
+         ERROR_SUCCESS;
+}
+
+// Stores a value as another program might, bypassing RegistryKey.
+void storeRaw(const char* name, DWORD type, const std::vector<uint8_t>& data) {
+  RegistryKeyHandle key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kestrelRegistryPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, key.receive(), nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key.get(), name, 0, type, data.data(), static_cast<DWORD>(data.size())),
+            ERROR_SUCCESS);
+}
+
+std::vector<uint8_t> littleEndian(int32_t value) {
+  const uint32_t bits = static_cast<uint32_t>(value);
+  return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+          static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+}
+
+struct RawValue {
+  DWORD type = 0;
+  std::vector<uint8_t> data;
+};
+
+RawValue queryRaw(const char* name) {
+  RawValue value;
+  RegistryKeyHandle key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kestrelRegistryPath, 0, KEY_READ, key.receive()) !=
+      ERROR_SUCCESS) {
+    return value;
+  }
+  uint8_t data[64];
+  DWORD size = sizeof data;
+  if (RegQueryValueExA(key.get(), name, nullptr, &value.type, data, &size) == ERROR_SUCCESS) {
+    value.data.assign(data, data + size);
+  }
+  return value;
+}
+
+std::string keyClassString() {
+  RegistryKeyHandle key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kestrelRegistryPath, 0, KEY_READ, key.receive()) !=
+      ERROR_SUCCESS) {
+    return "";
+  }
+  char name[64] = {};
+  DWORD size = sizeof name;
+  RegQueryInfoKeyA(key.get(), name, &size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr);
+  return name;
+}
+
+void expectMemory(const DialogMemory& memory, int showOriginal, int showJpeg, int speed,
+                  int target) {
+  EXPECT_EQ(memory.showOriginal, showOriginal);
+  EXPECT_EQ(memory.showJpeg, showJpeg);
+  EXPECT_EQ(memory.speedIndex, speed);
+  EXPECT_EQ(memory.targetKilobytes, target);
+}
+
+using RegistrySettingsTest = PersistedStateTest;
+
+TEST_F(RegistrySettingsTest, FirstRunHasTheDefaultsAndClosingStoresFourValues) {
+  expectMemory(loadRegistrySettings(), 1, 1, 3, 15);
+
+  DialogMemory memory;
+  memory.showOriginal = 0;
+  memory.speedIndex = 6;
+  memory.targetKilobytes = 250;
+  saveRegistrySettings(memory);
+  ASSERT_TRUE(keyExists());
+  EXPECT_EQ(keyClassString(), "blah");
+  const int32_t stored[] = {0, 1, 6, 250};
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(valueNames[i]);
+    const RawValue value = queryRaw(valueNames[i]);
+    EXPECT_EQ(value.type, DWORD(REG_NONE));
+    EXPECT_EQ(value.data, littleEndian(stored[i]));
+  }
+  expectMemory(loadRegistrySettings(), 0, 1, 6, 250);
+}
+
+TEST_F(RegistrySettingsTest, StoredNumbersOutsideTheirRangesReadAsDefaults) {
+  struct Case {
+    const char* name;
+    int32_t stored;
+    int showOriginal, showJpeg, speed, target;
+  } cases[] = {
+      {"Transfer Rate", 0, 1, 1, 3, 15},       {"Transfer Rate", 10, 1, 1, 3, 15},
+      {"Transfer Rate", -1, 1, 1, 3, 15},      {"Transfer Rate", 1, 1, 1, 1, 15},
+      {"Transfer Rate", 9, 1, 1, 9, 15},       {"Finder Text", 0, 1, 1, 3, 15},
+      {"Finder Text", 10000, 1, 1, 3, 15},     {"Finder Text", 1, 1, 1, 3, 1},
+      {"Finder Text", 9999, 1, 1, 3, 9999},    {"Show Original", 256, 0, 1, 3, 15},
+      {"Show Original", 0x1FF01, 1, 1, 3, 15}, {"Show JPEG", 0, 1, 0, 3, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.stored));
+    clearPersistedState();
+    storeRaw(c.name, REG_NONE, littleEndian(c.stored));
+    expectMemory(loadRegistrySettings(), c.showOriginal, c.showJpeg, c.speed, c.target);
+  }
+}
+
+// Any type is taken when the data is exactly 4 bytes; other sizes count as not
+// read, with nothing of an earlier value left over in the number.
+TEST_F(RegistrySettingsTest, OnlyFourBytesOfDataAreANumber) {
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::vector<uint8_t> data;
+    int expectedTarget;
+  } cases[] = {
+      {"REG_DWORD of 4 bytes", REG_DWORD, littleEndian(700), 700},
+      {"REG_BINARY of 4 bytes", REG_BINARY, littleEndian(42), 42},
+      {"REG_BINARY of 8 bytes", REG_BINARY, {4, 0, 0, 0, 0, 0, 0, 0}, 15},
+      {"REG_BINARY of 2 bytes", REG_BINARY, {5, 0}, 15},
+      {"REG_BINARY of 1 byte", REG_BINARY, {5}, 15},
+      {"REG_NONE without data", REG_NONE, {}, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearPersistedState();
+    // Read just before "Finder Text": a short read would leave its upper bytes
+    // in the number (0x105 from one byte of 5).
+    storeRaw("Transfer Rate", REG_NONE, littleEndian(0x100));
+    storeRaw("Finder Text", c.type, c.data);
+    const DialogMemory memory = loadRegistrySettings();
+    EXPECT_EQ(memory.targetKilobytes, c.expectedTarget);
+    EXPECT_EQ(memory.speedIndex, 3);
+  }
+}
+
+TEST_F(RegistrySettingsTest, TargetSizesOutsideTheRangeAreSavedAs15) {
+  for (int32_t target : {0, -4, 10000, 1, 9999}) {
+    SCOPED_TRACE(target);
+    DialogMemory memory;
+    memory.targetKilobytes = target;
+    saveRegistrySettings(memory);
+    const int32_t expected = target >= 1 && target <= 9999 ? target : 15;
+    EXPECT_EQ(queryRaw("Finder Text").data, littleEndian(expected));
+  }
+}
+
+TEST_F(RegistrySettingsTest, KeyOpensOnceAtATimeAndEveryAccessClosesIt) {
+  RegistryKey key;
+  key.setPath(kestrelRegistryPath);
+  ASSERT_TRUE(key.open());
+  EXPECT_FALSE(key.open());
+  key.close();
+  EXPECT_FALSE(key.isOpen());
+
+  EXPECT_TRUE(key.writeInt("Transfer Rate", 4));
+  EXPECT_FALSE(key.isOpen());
+  int32_t value = -1;
+  EXPECT_TRUE(key.readInt("Transfer Rate", value));
+  EXPECT_EQ(value, 4);
+  EXPECT_FALSE(key.isOpen());
+  value = -1;
+  EXPECT_FALSE(key.readInt("No such value", value));
+  EXPECT_EQ(value, -1);
+}
+
+TEST(RegistryKeyPath, LongPathsAreCutAndStayTerminated) {
+  for (size_t length : {size_t(998), size_t(999), size_t(1000), size_t(1500)}) {
+    SCOPED_TRACE(length);
+    RegistryKey key;
+    const std::string path(length, 'k');
+    key.setPath(path.c_str());
+    EXPECT_EQ(std::string(key.path()), path.substr(0, 999));
+  }
+}
+
+}  // namespace
