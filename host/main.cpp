@@ -3,6 +3,8 @@
 // says in plain words what the module answered.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -281,6 +283,10 @@ int run(const ProgramOptions& options) {
 }  // namespace
 
 int main() {
+  // As an image editor does at start: the module's tooltips need the common
+  // controls, and the module leaves their set-up to its host.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
   ProgramOptions options;
   const int early = parseArguments(commandLineArguments(), &options);
   if (early >= 0) return early;
