@@ -214,3 +214,22 @@ class RegistryKeyHandle {
  private:
   HKEY key_ = nullptr;
 };
+
+// A window created by its holder (a modeless dialog, a child), destroyed with it.
+class OwnedWindow {
+ public:
+  explicit OwnedWindow(HWND window = nullptr) : window_(window) {}
+  ~OwnedWindow() { reset(); }
+  OwnedWindow(const OwnedWindow&) = delete;
+  OwnedWindow& operator=(const OwnedWindow&) = delete;
+
+  HWND get() const { return window_; }
+  explicit operator bool() const { return window_ != nullptr; }
+  void reset(HWND window = nullptr) {
+    if (window_) DestroyWindow(window_);
+    window_ = window;
+  }
+
+ private:
+  HWND window_;
+};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine:
 # the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine, Xvfb, GoogleTest's
-# sources, and a deb-src entry so that libjpeg-turbo's source package can be
-# fetched. Run as root; a quick no-op when everything is already there.
+# sources, Python 3 (it draws the artwork), and a deb-src entry so that
+# libjpeg-turbo's source package can be fetched. Run as root; a quick no-op
+# when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -10,7 +11,7 @@ packages=(
   nasm cmake make dpkg-dev
   wine wine32:i386
   xvfb xauth x11-utils
-  googletest clang-format
+  googletest clang-format python3
 )
 
 missing=()
