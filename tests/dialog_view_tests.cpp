@@ -103,7 +103,7 @@ TEST_F(DialogViewTest, OutsideTheDialogModeNothingIsPosted) {
     controls.setText(IDC_SMOOTHING_EDIT, "y");
     auto job = makeJob();
     job->setMode(mode);
-    DialogView view(controls.get());
+    DialogView view(controls.get(), *job);
     job->view = &view;
     applyAllSix(*job);
     EXPECT_EQ(ControlsWindow::takeStartRuns(), 0);
@@ -116,7 +116,7 @@ TEST_F(DialogViewTest, RequestRunPostsOnceOrMarksTheRunningEstimate) {
   ControlsWindow controls;
   auto job = makeJob();
   job->setMode(RunDialog);
-  DialogView view(controls.get());
+  DialogView view(controls.get(), *job);
   job->view = &view;
 
   job->setQuality(60);
@@ -138,7 +138,7 @@ TEST_F(DialogViewTest, NumbersAreRewrittenOnlyWhenTheStoredValueChanges) {
   ControlsWindow controls;
   auto job = makeJob();
   job->setMode(RunDialog);
-  DialogView view(controls.get());
+  DialogView view(controls.get(), *job);
   job->view = &view;
 
   // What the dialog does on EN_CHANGE: the box's text, read as a number.
@@ -172,7 +172,7 @@ TEST_F(DialogViewTest, NumbersAreRewrittenOnlyWhenTheStoredValueChanges) {
 TEST_F(DialogViewTest, SwitchesAndRegionTickTheirControls) {
   ControlsWindow controls;
   auto job = makeJob();
-  DialogView view(controls.get());
+  DialogView view(controls.get(), *job);
   job->view = &view;  // ticked in any mode while the dialog is open
 
   job->setProgressive(1);

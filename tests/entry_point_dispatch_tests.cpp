@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/OptionsDialogDriver.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
@@ -188,8 +189,14 @@ TEST_F(EntryPoint, StateIsCarriedBetweenCalls) {
 }
 
 TEST_F(EntryPoint, CancelledDialogIsSilent) {
-  GTEST_SKIP() << "code 3 comes only from Cancel in the options dialog, which a test cannot "
-                  "press until the dialog exists";
+  HostSession session(kestrelModule(), window.handle());
+  serveSmallDocument(session);
+  OptionsDialogDriver driver([](DialogHand& hand) { hand.click(IDCANCEL); });
+  EXPECT_EQ(session.call(formatSelectorOptionsStart), 1);
+  EXPECT_TRUE(driver.sawDialog());
+  EXPECT_FALSE(driver.hadToCancel());
+  EXPECT_EQ(globals()->errorCode, 3);
+  EXPECT_EQ(alerts.count(), 0u) << "the user's Cancel is no failure to report";
 }
 
 }  // namespace
