@@ -26,21 +26,14 @@ unsigned typedNumber(const OptionsDialogState& state, int id) {
   return static_cast<unsigned>(strtol(text, nullptr, 10));
 }
 
-// "OK" and "Cancel" only ask: a run on the stack stops at its next pause and
-// posts WM_FINISH_DIALOG itself.
-void requestClose(CompressionJob& job) {
-  job.closeRequested = 1;
-  if (!job.running && job.view) job.view->postFinishDialog(0);
-}
-
 void accept(OptionsDialogState& state) {
   dialogResult = dialogAccepted;
-  requestClose(state.job);
+  state.job.requestClose();
 }
 
 void cancel(OptionsDialogState& state) {
   dialogResult = dialogCancelled;
-  requestClose(state.job);
+  state.job.requestClose();
 }
 
 void chooseSpeed(OptionsDialogState& state) {
