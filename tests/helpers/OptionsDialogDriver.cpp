@@ -77,16 +77,15 @@ void DialogHand::choose(int id, int position) const {
 int DialogHand::chosen(int id) const { return int(send(id, CB_GETCURSEL, 0, 0)); }
 
 void DialogHand::drag(HWND window, POINT from, POINT to, int steps) const {
-  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+  // Sent, not posted: a sent message is handled before anything posted, so
+  // posted input would not yet have arrived when the drag is read back.
+  SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
   for (int step = 1; step <= steps; step++) {
     const int x = from.x + (to.x - from.x) * step / steps;
     const int y = from.y + (to.y - from.y) * step / steps;
-    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
   }
-  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
-  // Posted input is handled in order; a message sent after it returns once
-  // the dialog's thread has come this far.
-  SendMessageA(window, WM_NULL, 0, 0);
+  SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
 }
 
 RECT DialogHand::itemRect(int id) const {
@@ -94,6 +93,35 @@ RECT DialogHand::itemRect(int id) const {
   GetWindowRect(item(id), &rect);
   MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
+}
+
+namespace {
+
+struct PaneSearch {
+  RECT placeholder;
+  HWND found;
+};
+
+BOOL CALLBACK matchPane(HWND window, LPARAM context) {
+  auto* search = reinterpret_cast<PaneSearch*>(context);
+  char name[16] = "";
+  GetClassNameA(window, name, sizeof name);
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  if (strcmp(name, "#32770") == 0 && EqualRect(&rect, &search->placeholder)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND DialogHand::paneOver(int placeholderId) const {
+  PaneSearch search = {{}, nullptr};
+  GetWindowRect(item(placeholderId), &search.placeholder);
+  EnumChildWindows(dialog_, matchPane, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 bool DialogHand::waitFor(const std::function<bool()>& condition, DWORD milliseconds) {
@@ -119,6 +147,8 @@ void OptionsDialogDriver::drive() {
       [&] { return stopping_ || (dialog = findOptionsDialog()) != nullptr; }, findMilliseconds);
   if (!found || !dialog) return;
   sawDialog_ = true;
+  // The real pointer stays out of the way of the posted mouse input.
+  SetCursorPos(0, 0);
   DialogHand hand(dialog);
   script_(hand);
   if (!DialogHand::waitFor([&] { return stopping_ || !hand.exists(); }, lingerMilliseconds)) {

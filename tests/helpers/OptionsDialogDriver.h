@@ -39,11 +39,13 @@ class DialogHand {
   int chosen(int id) const;
 
   // A press at `from`, moves in steps, a release at `to`, all in the client
-  // coordinates of `window` (the dialog or a pane's window), posted as the
-  // mouse would post them.
+  // coordinates of `window` (the dialog or a pane's window), in the order the
+  // mouse would bring them; handled when the call returns.
   void drag(HWND window, POINT from, POINT to, int steps = 4) const;
   // Where a control lies in the dialog's client area.
   RECT itemRect(int id) const;
+  // The preview pane's window laid over the placeholder control, if any.
+  HWND paneOver(int placeholderId) const;
 
   // Polls every few milliseconds until the condition holds; false on timeout.
   static bool waitFor(const std::function<bool()>& condition, DWORD milliseconds = 30000);
