@@ -154,10 +154,11 @@ def pointer():
 HAND_HOT_SPOT = (17, 17)
 
 
-def hand_cursor(finger_tops, thumb):
+def hand_cursor(finger_tops, thumb, curled):
     """A 32 x 32 hand in the palm of which the hot spot lies: four fingers from
-    finger_tops (rows) down into the palm, and a thumb given as a line (x0, y0,
-    x1, y1) drawn 4 pixels thick. White inside a black outline."""
+    finger_tops (rows) down into the palm, a thumb given as a line (x0, y0, x1,
+    y1) drawn 5 pixels thick, and with curled fingers a crease where their tips
+    fold over the palm. White inside a black outline."""
     palm = (8, 15, 25, 28)  # left, top, right (exclusive), bottom (exclusive)
     finger_lefts = [8, 12, 16, 20]
 
@@ -172,7 +173,7 @@ def hand_cursor(finger_tops, thumb):
         x0, y0, x1, y1 = thumb
         dx, dy = x1 - x0, y1 - y0
         t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / float(dx * dx + dy * dy)))
-        return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= 4.5
+        return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= 6.5
 
     def finger_at(x, y):
         for index, (left, top) in enumerate(zip(finger_lefts, finger_tops)):
@@ -194,7 +195,8 @@ def hand_cursor(finger_tops, thumb):
             outline = not all(inside(x + dx, y + dy) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
             # Neighbouring fingers share one black column above the palm.
             between = y < palm[1] + 1 and x in (12, 16, 20) and finger_at(x, y) is not None
-            line += '#' if outline or between else 'o'
+            crease = curled and y == palm[1] + 1 and 9 <= x <= 23
+            line += '#' if outline or between or crease else 'o'
         rows.append(line)
     assert rows[HAND_HOT_SPOT[1]][HAND_HOT_SPOT[0]] == 'o'
     return rows
@@ -202,13 +204,13 @@ def hand_cursor(finger_tops, thumb):
 
 def open_hand():
     """Cursor 301: an open hand, fingers stretched, thumb out to the left."""
-    return cur_bytes(hand_cursor([7, 4, 5, 8], (3, 13, 9, 21)), HAND_HOT_SPOT)
+    return cur_bytes(hand_cursor([7, 4, 5, 8], (3, 12, 9, 21), False), HAND_HOT_SPOT)
 
 
 def closed_hand():
     """Cursor 332: a closed, grabbing hand, fingers curled over the palm and
     the thumb tucked against it."""
-    return cur_bytes(hand_cursor([11, 10, 10, 11], (6, 17, 9, 21)), HAND_HOT_SPOT)
+    return cur_bytes(hand_cursor([11, 10, 10, 11], (5, 17, 9, 21), True), HAND_HOT_SPOT)
 
 
 ARTWORK = {
