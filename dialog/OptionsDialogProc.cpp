@@ -27,12 +27,17 @@ INT_PTR onInitDialog(HWND window, WPARAM, LPARAM lParam) {
   return TRUE;
 }
 
-INT_PTR onPaint(HWND, WPARAM, LPARAM) {
+// The sliders draw straight onto the dialog, outside any paint DC: the
+// background is erased and the update region validated first, or the erase
+// that the default processing would do afterwards wipes them out.
+INT_PTR onPaint(HWND window, WPARAM, LPARAM) {
+  PAINTSTRUCT paint;
+  if (BeginPaint(window, &paint)) EndPaint(window, &paint);
   if (dialogState) {
     if (dialogState->qualitySlider) dialogState->qualitySlider->paint();
     if (dialogState->smoothingSlider) dialogState->smoothingSlider->paint();
   }
-  return FALSE;  // the default processing still runs
+  return TRUE;
 }
 
 // The quality slider first; the smoothing slider only when the quality slider

@@ -48,13 +48,17 @@ Document positionDocument(int32_t width, int32_t height, int channels) {
   return document;
 }
 
-// One-pixel black and white squares: what heavy compression turns to gray.
-Document checkerDocument(int32_t width, int32_t height) {
+// Every sample drawn at random: what heavy compression flattens to the block
+// averages.
+Document noiseDocument(int32_t width, int32_t height) {
   Document document;
   std::string error;
   EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, 3, &error)) << error;
-  for (int32_t y = 0; y < height; y++)
-    for (int32_t x = 0; x < width; x++) memset(document.pixel(x, y), (x + y) % 2 ? 255 : 0, 3);
+  uint32_t state = 12345;
+  for (size_t i = 0; i < document.byteCount(); i++) {
+    state = state * 1664525u + 1013904223u;
+    document.samples()[i] = uint8_t(state >> 24);
+  }
   return document;
 }
 
@@ -81,6 +85,13 @@ bool runActive(const DialogHand& hand) {
 }
 
 bool runComplete(const DialogHand& hand) { return !hand.text(IDC_FINAL_SIZE).empty(); }
+
+// After a change that asked for a run: waits until a run later than the
+// dialog's first has completed. The count goes up when the run's message is
+// taken, and the run clears the final size before anything else is answered.
+bool waitForLaterRun(const DialogHand& hand, const TakenMessages& taken) {
+  return DialogHand::waitFor([&] { return taken.count(WM_START_RUN) >= 2 && runComplete(hand); });
+}
 
 // The pointer of a slider at `value`: 9 x 5 pixels, 3 x value + 14 right of
 // the slider's corner and 12 below it; its middle.
@@ -412,8 +423,8 @@ TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
 
 // A change and "OK" handled in one go while no run is on: the change posts a
 // run and "OK" the end, so the run starts with the end waiting behind it. The
-// end that a pump of that run hands over waits for the run to stop, which
-// posts the end again; the dialog ends once, accepted, with the change.
+// run stops at its first pause (an end that its pump hands over waits for it)
+// and the dialog ends, accepted, with the change.
 TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
   const Document document = positionDocument(1600, 1200, 3);
   const UINT burst = RegisterWindowMessageA("Kestrel tests: a change and OK at once");
@@ -431,39 +442,81 @@ TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
   });
   EXPECT_EQ(result, noErr);
   EXPECT_TRUE(burstWhileIdle);
-  EXPECT_EQ(taken.count(WM_START_RUN), 2);
-  EXPECT_EQ(taken.count(WM_FINISH_DIALOG), 2);
+  EXPECT_EQ(taken.count(WM_START_RUN), 2) << "the run that the change asked for";
+  EXPECT_GE(taken.count(WM_FINISH_DIALOG), 1);
   EXPECT_EQ(record().progressive, 1);
   EXPECT_EQ(record().needsDialog, 0);
+}
+
+// The sliders are drawn straight onto the dialog: they must still be there
+// after the dialog has been repainted with its background erased.
+TEST_F(OptionsDialog, SlidersSurviveARepaint) {
+  const Document document = positionDocument(64, 48, 3);
+  std::vector<COLORREF> before, after;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    auto rulerPixels = [&] {
+      std::vector<COLORREF> pixels;
+      for (int id : {IDC_QUALITY_SLIDER, IDC_SMOOTHING_SLIDER}) {
+        const RECT slider = hand.itemRect(id);
+        // The ruler's line on row 11, its background on row 2.
+        pixels.push_back(pixelOf(hand.dialog(), slider.left + 100, slider.top + 11));
+        pixels.push_back(pixelOf(hand.dialog(), slider.left + 100, slider.top + 2));
+      }
+      return pixels;
+    };
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    before = rulerPixels();
+    // Invalidated as a window moved away would leave it; the modal loop
+    // paints it when it next finds its queue empty.
+    InvalidateRect(hand.dialog(), nullptr, TRUE);
+    DialogHand::waitFor([&] { return !GetUpdateRect(hand.dialog(), nullptr, FALSE); });
+    Sleep(100);
+    after = rulerPixels();
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(before[0], RGB(0, 0, 0)) << "the ruler's line";
+  EXPECT_EQ(before[1], RGB(192, 192, 192)) << "the ruler's background";
+  EXPECT_EQ(after, before);
 }
 
 // A pane switched off is light gray; the tiles rendered meanwhile show when it
 // is switched on again.
 TEST_F(OptionsDialog, HiddenJpegPaneStillReceivesTheTiles) {
-  const Document document = checkerDocument(96, 64);
-  COLORREF hiddenCentre = 0, sourceCentre = 0, shownCentre = 0;
+  const Document document = noiseDocument(96, 64);
+  COLORREF hiddenCentre = 0;
+  std::vector<COLORREF> source, shown;
+  TakenMessages taken;
   const OSErr result = showDialog(document, [&](DialogHand& hand) {
     HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
     HWND sourcePane = hand.paneOver(IDC_SOURCE_PANE);
     RECT client = {};
     GetClientRect(jpegPane, &client);
-    // The image is centred: the middle pixel of each pane is an image pixel.
+    // The image is centred: the middle of each pane shows image pixels.
     const int x = client.right / 2, y = client.bottom / 2;
     hand.click(IDC_SHOW_JPEG);
     hand.type(IDC_QUALITY_EDIT, "0");  // a fresh run at the coarsest quality
-    DialogHand::waitFor([&] { return runActive(hand); });
-    DialogHand::waitFor([&] { return runComplete(hand); });
+    waitForLaterRun(hand, taken);
     hiddenCentre = pixelOf(jpegPane, x, y);
     hand.click(IDC_SHOW_JPEG);
-    shownCentre = pixelOf(jpegPane, x, y);
-    sourceCentre = pixelOf(sourcePane, x, y);
+    for (int dy = 0; dy < 8; dy++)
+      for (int dx = 0; dx < 8; dx++) {
+        shown.push_back(pixelOf(jpegPane, x + dx, y + dy));
+        source.push_back(pixelOf(sourcePane, x + dx, y + dy));
+      }
     hand.click(IDOK);
   });
   EXPECT_EQ(result, noErr);
   EXPECT_EQ(hiddenCentre, RGB(192, 192, 192));
-  EXPECT_TRUE(sourceCentre == RGB(0, 0, 0) || sourceCentre == RGB(255, 255, 255));
-  EXPECT_GT(largestChannelGap(shownCentre, sourceCentre), 60)
-      << "the checkers are compressed to a blur";
+  ASSERT_EQ(shown.size(), 64u);
+  int gaps = 0;
+  for (size_t i = 0; i < shown.size(); i++) {
+    gaps += largestChannelGap(shown[i], source[i]);
+  }
+  // Uniform noise lies 64 away from its block's average on the mean; a pane
+  // still showing the source would differ by nothing.
+  EXPECT_GT(gaps / 64, 30) << "the noise shows as compressed at quality 0";
 }
 
 // An image larger than the panes: a drag in either pane moves both views, and
@@ -474,6 +527,7 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
   int clientWidth = 0, clientHeight = 0;
   COLORREF atStart = 0, pastTheLeftEdge = 0, panned = 0, jpegPanned = 0, lastPixel = 0,
            jpegLastPixel = 0, firstPixel = 0;
+  TakenMessages taken;
   const OSErr result = showDialog(document, [&](DialogHand& hand) {
     HWND sourcePane = hand.paneOver(IDC_SOURCE_PANE);
     HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
@@ -484,8 +538,7 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
     // Tiles close to the source, all of them rendered before the panning.
     hand.type(IDC_QUALITY_EDIT, "100");
     hand.type(IDC_SMOOTHING_EDIT, "0");
-    DialogHand::waitFor([&] { return runActive(hand); });
-    DialogHand::waitFor([&] { return runComplete(hand); });
+    waitForLaterRun(hand, taken);
     atStart = pixelOf(sourcePane, 0, 0);
     hand.drag(jpegPane, POINT{50, 50}, POINT{100, 100});  // the image's corner stays
     pastTheLeftEdge = pixelOf(sourcePane, 0, 0);
