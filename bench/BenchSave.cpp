@@ -59,19 +59,20 @@ uint32_t moduleMeasure(BenchImage& image, const CompressionSettings& settings) {
   return job.bytesWritten;
 }
 
-void plainWrite(const BenchImage& image, const CompressionSettings& settings, const char* path) {
+void plainWrite(const BenchImage& image, const LibraryParameters& parameters, const char* path) {
   FILE* file = fopen(path, "wb");
   if (!file) benchFailure("creating the plain output file");
   // The module flushes the file to the disk before it reports success, so the
   // plain side does too: the same work on both sides.
-  const bool written = encodeJpegToFile(plainImageOf(image), settings, file) && fflush(file) == 0 &&
+  const bool written = encodeJpegToFile(plainImageOf(image), parameters, file) &&
+                       fflush(file) == 0 &&
                        FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
   fclose(file);
   if (!written) benchFailure("plain libjpeg compression");
 }
 
-size_t plainMeasure(const BenchImage& image, const CompressionSettings& settings) {
-  const size_t size = encodeJpeg(plainImageOf(image), settings).size();
+size_t plainMeasure(const BenchImage& image, const LibraryParameters& parameters) {
+  const size_t size = encodeJpeg(plainImageOf(image), parameters).size();
   if (size == 0) benchFailure("plain libjpeg compression");
   return size;
 }

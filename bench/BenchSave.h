@@ -8,6 +8,7 @@
 
 #include "bench/BenchImage.h"
 #include "engine/CompressionSettings.h"
+#include "helpers/JpegEncode.h"
 
 class CompressionJob;
 
@@ -30,8 +31,9 @@ void moduleWrite(BenchImage& image, const CompressionSettings& settings, const c
 // RunMeasure: the byte count.
 uint32_t moduleMeasure(BenchImage& image, const CompressionSettings& settings);
 
-void plainWrite(const BenchImage& image, const CompressionSettings& settings, const char* path);
-size_t plainMeasure(const BenchImage& image, const CompressionSettings& settings);
+// Plain libjpeg with the parameters that the module's settings mean.
+void plainWrite(const BenchImage& image, const LibraryParameters& parameters, const char* path);
+size_t plainMeasure(const BenchImage& image, const LibraryParameters& parameters);
 
 // Stops the program with a message: a benchmark that failed measures nothing.
 [[noreturn]] void benchFailure(const char* what);

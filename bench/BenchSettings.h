@@ -4,11 +4,17 @@
 #pragma once
 
 #include "engine/CompressionSettings.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/SettingsCases.h"
 
+// The module's settings and what they mean to plain libjpeg: quality with the
+// baseline tables, the smoothing factor (0 where region smoothing takes over),
+// 1 × 1 sampling of the first component, the simple progression, optimised
+// Huffman codes.
 struct NamedSettings {
   const char* name;
   CompressionSettings settings;
+  LibraryParameters library;
 };
 
 inline CompressionSettings q75Defaults() {
@@ -18,9 +24,9 @@ inline CompressionSettings q75Defaults() {
 }
 
 const NamedSettings benchSettingsCases[] = {
-    {"q75 s10 huffman (defaults)", q75Defaults()},
-    {"q75 s0 huffman", settingsWith(75, 0, 0, 1, 0)},
-    {"q75 s0 plain huffman", settingsWith(75, 0, 0, 0, 0)},
-    {"q75 s0 progressive", settingsWith(75, 0, 0, 1, 1)},
-    {"q75 s0 better image", settingsWith(75, 0, 1, 1, 0)},
+    {"q75 s10 huffman (defaults)", q75Defaults(), {75, 10, false, false, true}},
+    {"q75 s0 huffman", settingsWith(75, 0, 0, 1, 0), {75, 0, false, false, true}},
+    {"q75 s0 plain huffman", settingsWith(75, 0, 0, 0, 0), {75, 0, false, false, false}},
+    {"q75 s0 progressive", settingsWith(75, 0, 0, 1, 1), {75, 0, false, true, true}},
+    {"q75 s0 better image", settingsWith(75, 0, 1, 1, 0), {75, 0, true, false, true}},
 };

@@ -25,14 +25,14 @@ void benchCompression(BenchImage& image) {
   for (const NamedSettings& c : benchSettingsCases) {
     const PairTimes write = bestOfTurns(
         turns, [&] { moduleWrite(image, c.settings, ours.path()); },
-        [&] { plainWrite(image, c.settings, plain.path()); });
+        [&] { plainWrite(image, c.library, plain.path()); });
     printRatio("RunWrite", c.name, write);
 
     uint32_t counted = 0;
     size_t plainSize = 0;
     const PairTimes measure = bestOfTurns(
         turns, [&] { counted = moduleMeasure(image, c.settings); },
-        [&] { plainSize = plainMeasure(image, c.settings); });
+        [&] { plainSize = plainMeasure(image, c.library); });
     printRatio("RunMeasure", c.name, measure);
     if (counted != plainSize) {
       printf("  MISMATCH: RunMeasure counted %u bytes, plain libjpeg wrote %u\n", counted,

@@ -20,11 +20,13 @@ constexpr double blendGoal = 0.2;
 
 void benchRegionSmoothing(BenchImage& image) {
   const CompressionSettings following = settingsWith(75, 30, 0, 1, 0, Fore);
+  // What Fore leaves to the library: its own smoothing off.
+  const LibraryParameters plainFollowing = {75, 0, false, false, true};
   double compression = 1e30;
   double firstRequest = 1e30;
   double blend = 1e30;
   for (int i = 0; i < turns; i++) {
-    const double compressed = secondsOf([&] { plainMeasure(image, following); });
+    const double compressed = secondsOf([&] { plainMeasure(image, plainFollowing); });
     CompressionJob job(image.width, image.height, image.pixelData(), image.rowBytes,
                        image.maskData(), int32_t(image.width));
     applySettings(job, following);

@@ -21,8 +21,8 @@ void noteModuleBuffers(const CompressionJob& job) {
       (job.blurred ? cache : 0) + (job.smoothed ? cache : 0) + (job.gray ? job.width : 0);
 }
 
-size_t libraryPeakOf(void (*save)(BenchImage&, const CompressionSettings&, const char*),
-                     BenchImage& image, const CompressionSettings& settings, const char* path) {
+size_t libraryPeakOf(void (*save)(BenchImage&, const NamedSettings&, const char*),
+                     BenchImage& image, const NamedSettings& settings, const char* path) {
   const size_t before = jpegMemoryUse().bytes;
   resetJpegPeak();
   save(image, settings, path);
@@ -40,20 +40,22 @@ void printMemory(const char* name, size_t ours, size_t plain, int32_t rowBytes) 
 void benchSaveMemory(BenchImage& image) {
   BenchFile file("kestrel-bench-memory.jpg");
   NamedSettings cases[] = {
-      {"q75 s0 plain huffman", settingsWith(75, 0, 0, 0, 0)},
-      {"q75 s10 huffman (defaults)", q75Defaults()},
-      {"q75 s0 progressive", settingsWith(75, 0, 0, 1, 1)},
-      {"q75 s30 Fore, plain huffman", settingsWith(75, 30, 0, 0, 0, Fore)},
+      {"q75 s0 plain huffman", settingsWith(75, 0, 0, 0, 0), {75, 0, false, false, false}},
+      {"q75 s10 huffman (defaults)", q75Defaults(), {75, 10, false, false, true}},
+      {"q75 s0 progressive", settingsWith(75, 0, 0, 1, 1), {75, 0, false, true, true}},
+      {"q75 s30 Fore, plain huffman",
+       settingsWith(75, 30, 0, 0, 0, Fore),
+       {75, 0, false, false, false}},
   };
   for (const NamedSettings& c : cases) {
     moduleBuffers = 0;
     const size_t library =
-        libraryPeakOf([](BenchImage& i, const CompressionSettings& s,
-                         const char* p) { moduleWrite(i, s, p, noteModuleBuffers); },
-                      image, c.settings, file.path());
+        libraryPeakOf([](BenchImage& i, const NamedSettings& s,
+                         const char* p) { moduleWrite(i, s.settings, p, noteModuleBuffers); },
+                      image, c, file.path());
     const size_t plain = libraryPeakOf(
-        [](BenchImage& i, const CompressionSettings& s, const char* p) { plainWrite(i, s, p); },
-        image, c.settings, file.path());
+        [](BenchImage& i, const NamedSettings& s, const char* p) { plainWrite(i, s.library, p); },
+        image, c, file.path());
     printMemory(c.name, library + moduleBuffers, plain, image.rowBytes);
   }
   printf(

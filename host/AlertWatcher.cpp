@@ -2,46 +2,16 @@
 
 #include <algorithm>
 
+#include "host/WindowText.h"
+
 namespace {
 
 constexpr DWORD pollMilliseconds = 20;
-// Messages to the module's thread time out rather than hang the watcher if the
-// thread has stopped pumping.
-constexpr UINT messageTimeout = 2000;
 // The static control that holds a message box's text.
 constexpr int messageTextId = 0xFFFF;
 
-std::string windowText(HWND window) {
-  char text[2048] = "";
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                           SMTO_ABORTIFHUNG, messageTimeout, &copied))
-    return {};
-  return std::string(text, std::min<size_t>(copied, sizeof text - 1));
-}
-
-std::string className(HWND window) {
-  char name[64] = "";
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-bool isDialog(HWND window) { return className(window) == "#32770"; }
-
-struct DialogSearch {
-  DWORD process;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK collectDialog(HWND window, LPARAM context) {
-  auto* search = reinterpret_cast<DialogSearch*>(context);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  // A dialog that a nested box has disabled waits until that box is gone.
-  if (process == search->process && IsWindowVisible(window) && IsWindowEnabled(window) &&
-      isDialog(window))
-    search->found.push_back(window);
-  return TRUE;
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
 struct ButtonSearch {
@@ -49,7 +19,7 @@ struct ButtonSearch {
 };
 
 BOOL CALLBACK collectButton(HWND window, LPARAM context) {
-  if (className(window) == "Button")
+  if (windowClassName(window) == "Button")
     reinterpret_cast<ButtonSearch*>(context)->buttons.push_back(window);
   return TRUE;
 }
@@ -65,7 +35,8 @@ HWND closingButton(HWND dialog, const std::vector<HWND>& buttons) {
   for (HWND button : buttons)
     if (GetDlgCtrlID(button) == IDOK) return button;
   DWORD_PTR answer = 0;
-  if (SendMessageTimeoutA(dialog, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, messageTimeout, &answer) &&
+  if (SendMessageTimeoutA(dialog, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, watcherMessageTimeout,
+                          &answer) &&
       HIWORD(answer) == DC_HASDEFID)
     return GetDlgItem(dialog, LOWORD(answer));
   return nullptr;
@@ -82,8 +53,12 @@ SeenDialog describeDialog(HWND dialog) {
   return seen;
 }
 
-AlertWatcher::AlertWatcher(std::string caption, std::function<void(const SeenDialog&)> onSeen)
-    : caption_(std::move(caption)), onSeen_(std::move(onSeen)) {
+AlertWatcher::AlertWatcher(std::string caption, std::function<void(const SeenDialog&)> onSeen,
+                           WatchAction action, std::string ignoredPrefix)
+    : caption_(std::move(caption)),
+      onSeen_(std::move(onSeen)),
+      action_(action),
+      ignoredPrefix_(std::move(ignoredPrefix)) {
   thread_ = std::thread([this] { watch(); });
 }
 
@@ -109,22 +84,31 @@ void AlertWatcher::clear() {
 
 void AlertWatcher::watch() {
   while (!stopping_) {
-    DialogSearch search{GetCurrentProcessId(), {}};
-    EnumWindows(collectDialog, reinterpret_cast<LPARAM>(&search));
     // Forget dialogs that are gone, so that a reused handle counts as new.
     handled_.erase(std::remove_if(handled_.begin(), handled_.end(),
                                   [](HWND window) { return !IsWindow(window); }),
                    handled_.end());
-    for (HWND dialog : search.found)
-      if (std::find(handled_.begin(), handled_.end(), dialog) == handled_.end()) handle(dialog);
+    // A dialog that a nested box has disabled waits until that box is gone.
+    for (HWND dialog : visibleDialogsOfThisProcess())
+      if (IsWindowEnabled(dialog) &&
+          std::find(handled_.begin(), handled_.end(), dialog) == handled_.end())
+        handle(dialog);
     Sleep(pollMilliseconds);
   }
 }
 
 void AlertWatcher::handle(HWND dialog) {
-  if (!caption_.empty() && windowText(dialog) != caption_) return;
+  const std::string caption = windowText(dialog);
+  if (!caption_.empty() && caption != caption_) return;
+  if (startsWith(caption, ignoredPrefix_)) return;
   SeenDialog seen = describeDialog(dialog);
   handled_.push_back(dialog);
+  if (action_ == WatchAction::observe) {
+    if (onSeen_) onSeen_(seen);
+    std::lock_guard<std::mutex> lock(mutex_);
+    seen_.push_back(seen);
+    return;
+  }
   const std::vector<HWND> buttons = buttonsOf(dialog);
   HWND button = closingButton(dialog, buttons);
   if (button) seen.pressed = windowText(button);
@@ -133,12 +117,12 @@ void AlertWatcher::handle(HWND dialog) {
     std::lock_guard<std::mutex> lock(mutex_);
     seen_.push_back(seen);
   }
-  // What a click on the button sends to its dialog; without a button, the
-  // dialog's Cancel, as the Escape key would.
+  // What a click on the button sends to its dialog; without a button (the About
+  // box, a splash that Escape does not close), what the Enter key sends.
   if (button) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
   } else {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   }
 }

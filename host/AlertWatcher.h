@@ -1,6 +1,6 @@
-// Watches this process for the message boxes and dialogs a module shows when
-// no one can see the screen: a thread that looks at the process's top-level
-// dialogs every 20 ms, records each new one (caption, text, buttons) and
+// Watches this process for the message boxes and dialogs a module shows: a
+// thread that looks at the process's top-level dialogs every 20 ms, records
+// each new one (caption, text, buttons) and, when no one can see the screen,
 // closes it with its OK button, or its default button when it has no OK.
 // The caller's thread keeps running the module's modal loop meanwhile.
 #pragma once
@@ -22,12 +22,20 @@ struct SeenDialog {
   HWND owner = nullptr;              // the window it belongs to
 };
 
+// What the watcher does with a dialog it has recorded.
+enum class WatchAction {
+  close,    // presses its OK (or default) button
+  observe,  // leaves it to the person at the screen
+};
+
 class AlertWatcher {
  public:
   // Watches dialogs with exactly this caption; an empty caption watches every
-  // dialog. `onSeen` runs on the watcher's thread before the dialog is closed.
+  // dialog but those whose caption starts with `ignoredPrefix` (when given).
+  // `onSeen` runs on the watcher's thread before the dialog is closed.
   explicit AlertWatcher(std::string caption = "ALERT",
-                        std::function<void(const SeenDialog&)> onSeen = {});
+                        std::function<void(const SeenDialog&)> onSeen = {},
+                        WatchAction action = WatchAction::close, std::string ignoredPrefix = {});
   ~AlertWatcher();
   AlertWatcher(const AlertWatcher&) = delete;
   AlertWatcher& operator=(const AlertWatcher&) = delete;
@@ -42,6 +50,8 @@ class AlertWatcher {
 
   const std::string caption_;
   const std::function<void(const SeenDialog&)> onSeen_;
+  const WatchAction action_;
+  const std::string ignoredPrefix_;
   mutable std::mutex mutex_;
   std::vector<SeenDialog> seen_;
   std::vector<HWND> handled_;

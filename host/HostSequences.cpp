@@ -3,7 +3,9 @@
 #include <string.h>
 
 #include "host/HostSession.h"
+#include "host/PendingFile.h"
 #include "host/RevertStore.h"
+#include "host/SavePlacement.h"
 
 namespace {
 
@@ -58,70 +60,32 @@ bool moduleCanSave(const PluginModule& module, const Document& document, std::st
   return true;
 }
 
-// The file that the module writes into until the save is complete.
-class PartialFile {
- public:
-  explicit PartialFile(std::string path) : path_(std::move(path)) {}
-  ~PartialFile() {
-    close();
-    if (!kept_) DeleteFileA(path_.c_str());
-  }
-  bool create() {
-    handle_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle_ != INVALID_HANDLE_VALUE;
-  }
-  HANDLE handle() const { return handle_; }
-  void close() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-  // Closes the file and puts it in place of `target`.
-  bool moveTo(const std::string& target) {
-    close();
-    kept_ = MoveFileExA(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-    return kept_;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool kept_ = false;
-};
-
 // Puts the accepted record into the document's revertInfo handle (a new one
 // when there is none or it is too small).
 bool storeAcceptedRecord(HostSession& session, const AcceptedSettings& settings) {
-  const StoredOptions record = acceptedRecord(settings, session.revertInfoBytes());
+  const std::vector<uint8_t> record = forgedRecord(settings, session.revertInfoBytes());
   FormatRecord& formatRecord = session.record();
-  if (session.handles().sizeOf(formatRecord.revertInfo) < int32_t(sizeof record))
-    formatRecord.revertInfo = session.handles().newHandle(sizeof record);
+  if (session.handles().sizeOf(formatRecord.revertInfo) < int32_t(record.size()))
+    formatRecord.revertInfo = session.handles().newHandle(int32_t(record.size()));
   if (!formatRecord.revertInfo) return false;
-  memcpy(*formatRecord.revertInfo, &record, sizeof record);
+  memcpy(*formatRecord.revertInfo, record.data(), record.size());
   return true;
 }
 
-bool runWriteSteps(HostSession& session, SequenceReport& report, const std::string& path) {
-  PartialFile output(path + ".part");
-  if (!output.create()) {
-    report.hostError =
-        output.path() + ": cannot create (error " + std::to_string(GetLastError()) + ")";
-    return false;
-  }
+// Runs the write selectors into the pending JPEG file and finishes it.
+bool runWriteSteps(HostSession& session, SequenceReport& report, PendingFile& output) {
+  if (!output.create(&report.hostError)) return false;
   session.record().dataFork = output.handle();
   const bool written = step(session, report, formatSelectorWritePrepare) &&
                        step(session, report, formatSelectorWriteStart) &&
                        step(session, report, formatSelectorWriteContinue) &&
                        step(session, report, formatSelectorWriteFinish);
   session.record().dataFork = nullptr;
-  if (!written) return false;
-  if (!output.moveTo(path)) {
-    report.hostError = path + ": cannot replace it with the written file (error " +
-                       std::to_string(GetLastError()) + ")";
-    return false;
-  }
-  return true;
+  return written && output.finish(&report.hostError);
+}
+
+bool writeRecord(const std::vector<uint8_t>& bytes, PendingFile& record, std::string* error) {
+  return record.create(error) && record.write(bytes, error) && record.finish(error);
 }
 
 }  // namespace
@@ -130,28 +94,6 @@ OSErr SequenceReport::failedResult() const {
   for (const StepResult& result : steps)
     if (result.result != noErr) return result.result;
   return noErr;
-}
-
-StoredOptions acceptedRecord(const AcceptedSettings& settings,
-                             const std::vector<uint8_t>& existingRecord) {
-  StoredOptions record = {};
-  StoredOptions existing;
-  if (storedOptionsOf(existingRecord, &existing)) record = existing;
-  record.needsDialog = 0;
-  record.writePending = 1;
-  record.quality = settings.quality;
-  record.smoothing = settings.smoothing;
-  record.progressive = settings.progressive;
-  record.betterImage = settings.betterImage;
-  record.optimizeHuffman = settings.optimizeHuffman;
-  record.smoothRegion = settings.smoothRegion;
-  return record;
-}
-
-bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options) {
-  if (bytes.size() < sizeof(StoredOptions)) return false;
-  memcpy(options, bytes.data(), sizeof(StoredOptions));
-  return true;
 }
 
 const char* selectorName(int16_t selector) {
@@ -167,7 +109,7 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
   HostSession session(module, owner);
   Document incoming;
   if (!session.setFileSpec(path, &report.hostError)) return report;
-  if (!session.setRevertInfo(loadRevertInfo(path, sizeof(StoredOptions)))) {
+  if (!session.setRevertInfo(loadRevertInfo(path, storedRecordSize()))) {
     report.hostError = "no memory for the document's record";
     return report;
   }
@@ -193,8 +135,11 @@ SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document
   SequenceReport report;
   report.observer = observer;
   if (!moduleCanSave(module, *document, &report.hostError)) return report;
+  const std::string recordPath = revertPathFor(path);
+  if (!isReplaceable(path, &report.hostError) || !isReplaceable(recordPath, &report.hostError))
+    return report;
   HostSession session(module, owner);
-  if (!session.setFileSpec(path, &report.hostError)) return report;
+  if (!session.setFileSpec(path, &report.hostError, true)) return report;
   if (!session.setRevertInfo(document->revertInfo)) {
     report.hostError = "no memory for the document's record";
     return report;
@@ -208,15 +153,19 @@ SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document
     optionsDone = step(session, report, formatSelectorOptionsPrepare) &&
                   step(session, report, formatSelectorOptionsStart);
   }
-  const bool saved = optionsDone && runWriteSteps(session, report, path);
+  PendingFile jpeg(path);
+  const bool written = optionsDone && runWriteSteps(session, report, jpeg);
   // The host keeps what the module left in the record with the document, on
   // every path: a cancelled dialog leaves it asking for the dialog again.
   document->revertInfo = session.revertInfoBytes();
-  if (saved) {
-    document->path = path;
-    if (!storeRevertInfo(path, document->revertInfo))
-      report.hostError = revertPathFor(path) + ": cannot store the document's record";
-  }
+  if (!written) return report;
+  // The JPEG and its record both reach the disk whole before either replaces
+  // anything; a document without a record removes a stale one.
+  PendingFile record(recordPath);
+  const bool hasRecord = !document->revertInfo.empty();
+  if (hasRecord && !writeRecord(document->revertInfo, record, &report.hostError)) return report;
+  if (!placeSave(jpeg, hasRecord ? &record : nullptr, recordPath, &report.hostError)) return report;
+  document->path = path;
   return report;
 }
 

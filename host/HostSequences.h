@@ -3,6 +3,7 @@
 //   save      OptionsPrepare, OptionsStart, then the write sequence
 //   batch     WritePrepare, WriteStart, WriteContinue, WriteFinish, with the
 //             record as an accepted options dialog would have left it
+//             (host/StoredOptionsForgery.h)
 //   estimate  EstimatePrepare, EstimateStart, EstimateContinue, EstimateFinish
 //   about     About
 // A sequence stops at the first non-zero result word; once ReadStart has
@@ -17,7 +18,7 @@
 #include "api/HostApi.h"
 #include "host/Document.h"
 #include "host/PluginModule.h"
-#include "shell/StoredOptions.h"
+#include "host/StoredOptionsForgery.h"
 
 struct StepResult {
   int16_t selector;
@@ -38,23 +39,6 @@ struct SequenceReport {
   bool succeeded() const { return hostError.empty() && failedResult() == noErr; }
 };
 
-// The settings a user accepts in the options dialog, at the dialog's defaults.
-struct AcceptedSettings {
-  int32_t quality = 50;
-  int32_t smoothing = 10;
-  uint8_t progressive = 0;
-  uint8_t betterImage = 0;
-  uint8_t optimizeHuffman = 1;
-  uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
-};
-
-// The record as OptionsStart leaves it after OK: the settings, needsDialog 0,
-// writePending 1; fromFile and written kept from the document's record, if any.
-StoredOptions acceptedRecord(const AcceptedSettings& settings,
-                             const std::vector<uint8_t>& existingRecord);
-// The record's fields, when the bytes hold a whole record.
-bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options);
-
 // The selector's name as the host API spells it without its prefix ("ReadStart").
 const char* selectorName(int16_t selector);
 
@@ -66,10 +50,12 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
 
 // Saves the document to `path` through the module: the options selectors then
 // the write selectors, or with `accepted` only the write selectors. The module
-// writes into "<path>.part", which replaces `path` once every step succeeded
-// and is removed otherwise, so a failed save leaves no file that looks whole
-// and keeps whatever was at `path` before. On success the document's record
-// is stored beside `path` and the document is that file from then on.
+// writes into "<path>.part" and the host writes the document's record into
+// "<path>.revert.part"; only when both are whole on the disk do they replace
+// `path` and its record (host/SavePlacement.h), so a failed save leaves no
+// file that looks whole and keeps the old file and record as they were. A
+// folder or a read-only file at either place is refused before anything runs.
+// On success the document is the file at `path` from then on.
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
                             const std::string& path, const AcceptedSettings* accepted,
                             StepObserver observer = nullptr);

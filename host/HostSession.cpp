@@ -1,7 +1,8 @@
 #include "host/HostSession.h"
 
-#include <string.h>
+#include <stdio.h>
 
+#include "host/AnsiPath.h"
 #include "host/HostBuffers.h"
 
 namespace {
@@ -50,14 +51,13 @@ OSErr HostSession::call(int16_t selector, OSErr resultIn) {
   return result;
 }
 
-bool HostSession::setFileSpec(const std::string& path, std::string* error) {
-  char full[MAX_PATH];
-  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full) {
-    *error = path + ": " + (length == 0 ? "not a valid path" : "the full path is too long");
-    return false;
-  }
-  memcpy(fileSpec_.path, full, length + 1);
+bool HostSession::setFileSpec(const std::string& path, std::string* error, bool nameOnly) {
+  std::string ansi;
+  const AnsiPathOutcome outcome = ansiPathFor(path, &ansi, error);
+  if (outcome == AnsiPathOutcome::invalid) return false;
+  if (outcome == AnsiPathOutcome::noAnsiForm && !nameOnly) return false;
+  error->clear();
+  snprintf(fileSpec_.path, sizeof fileSpec_.path, "%s", ansi.c_str());
   return true;
 }
 

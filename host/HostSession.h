@@ -37,9 +37,12 @@ class HostSession {
   // answered (hostNoModule when the module is not loaded).
   OSErr call(int16_t selector, OSErr resultIn = noErr);
 
-  // Puts the full path of the file into fileSpec. False when it has no full
-  // path shorter than MAX_PATH.
-  bool setFileSpec(const std::string& path, std::string* error);
+  // Puts the full path of the file (UTF-8) into fileSpec in the form that the
+  // module can open (host/AnsiPath.h). False when it has no full path shorter
+  // than MAX_PATH, or no such form; with `nameOnly` (a save, which the module
+  // writes through dataFork) a name without an ANSI form leaves the path empty
+  // rather than naming another file.
+  bool setFileSpec(const std::string& path, std::string* error, bool nameOnly = false);
 
   // Describes the document in the record (mode, size, depth 8, channels, 72
   // dpi) and serves its pixels to advanceState from now on.

@@ -4,7 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "api/Owners.h"
 #include "host/Netpbm.h"
+#include "host/TextEncoding.h"
 
 namespace {
 
@@ -68,18 +70,27 @@ bool writeNetpbm(const std::string& path, const Document& document, std::string*
     *error = path + ": " + *error;
     return false;
   }
-  FILE* output = fopen(path.c_str(), "wb");
+  const std::wstring widePath = widen(path);
+  OwnedFile output(_wfopen(widePath.c_str(), L"wb"));
   if (!output) {
     *error = path + ": cannot create (" + strerror(errno) + ")";
     return false;
   }
-  bool ok = fwrite(header.data(), 1, header.size(), output) == header.size() &&
-            fwrite(document.samples(), 1, document.byteCount(), output) == document.byteCount();
-  ok = (fclose(output) == 0) && ok;
+  // fclose alone may report success for a flush that failed (a full disk
+  // under Wine's C runtime), so the flush is checked on its own.
+  bool ok =
+      fwrite(header.data(), 1, header.size(), output.get()) == header.size() &&
+      fwrite(document.samples(), 1, document.byteCount(), output.get()) == document.byteCount() &&
+      fflush(output.get()) == 0;
+  int writeErrno = ok ? 0 : errno;
+  if (!output.close() && ok) {
+    ok = false;
+    writeErrno = errno;
+  }
   if (!ok) {
     // A cut-off raster behind a valid header would pass for an image: remove it.
-    remove(path.c_str());
-    *error = path + ": write error";
+    DeleteFileW(widePath.c_str());
+    *error = path + ": cannot write (" + strerror(writeErrno) + ")";
   }
   return ok;
 }

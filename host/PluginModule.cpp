@@ -1,44 +1,25 @@
 #include "host/PluginModule.h"
 
-namespace {
-
-std::string lastErrorText() {
-  const DWORD code = GetLastError();
-  char text[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                 sizeof text, nullptr);
-  std::string message = text;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-// A library mapped only as data: its resources can be read, its code never runs.
-struct DataFileLibrary {
-  HMODULE handle;
-  ~DataFileLibrary() {
-    if (handle) FreeLibrary(handle);
-  }
-};
-
-}  // namespace
+#include "host/SystemError.h"
+#include "host/TextEncoding.h"
 
 bool readPiplResource(const std::string& path, PiplInfo* info, std::string* error) {
-  DataFileLibrary file{LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)};
-  if (!file.handle) {
-    *error = path + ": cannot be loaded as a library (" + lastErrorText() + ")";
+  // Mapped only as data: its resources can be read, its code never runs.
+  OwnedLibrary file(LoadLibraryExW(widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!file) {
+    const DWORD code = GetLastError();
+    *error = path + ": cannot be loaded as a library (" + systemErrorText(code) + ")";
     return false;
   }
   HRSRC resource =
-      FindResourceExA(file.handle, "PIPL", MAKEINTRESOURCEA(piplResourceId), piplLanguage);
+      FindResourceExA(file.get(), "PIPL", MAKEINTRESOURCEA(piplResourceId), piplLanguage);
   if (!resource) {
     *error = path + ": not a plug-in: no PIPL resource 16000 in English (United States)";
     return false;
   }
-  HGLOBAL loaded = LoadResource(file.handle, resource);
+  HGLOBAL loaded = LoadResource(file.get(), resource);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  const DWORD size = SizeofResource(file.handle, resource);
+  const DWORD size = SizeofResource(file.get(), resource);
   if (!bytes) {
     *error = path + ": its PIPL resource cannot be read";
     return false;
@@ -50,10 +31,6 @@ bool readPiplResource(const std::string& path, PiplInfo* info, std::string* erro
   return true;
 }
 
-PluginModule::~PluginModule() {
-  if (library_) FreeLibrary(library_);
-}
-
 bool PluginModule::load(const std::string& path, std::string* error) {
   PiplInfo info;
   if (!readPiplResource(path, &info, error)) return false;
@@ -61,20 +38,19 @@ bool PluginModule::load(const std::string& path, std::string* error) {
     *error = path + ": kind " + fourCharText(info.kind) + " is not a file-format module (8BIF)";
     return false;
   }
-  HMODULE library = LoadLibraryA(path.c_str());
+  OwnedLibrary library(LoadLibraryW(widen(path).c_str()));
   if (!library) {
-    *error = path + ": cannot be loaded (" + lastErrorText() + ")";
+    const DWORD code = GetLastError();
+    *error = path + ": cannot be loaded (" + systemErrorText(code) + ")";
     return false;
   }
   auto entry = reinterpret_cast<PluginEntryPoint>(
-      reinterpret_cast<void*>(GetProcAddress(library, info.entryPoint.c_str())));
+      reinterpret_cast<void*>(GetProcAddress(library.get(), info.entryPoint.c_str())));
   if (!entry) {
     *error = path + ": has no export " + info.entryPoint + ", the entry point its PIPL names";
-    FreeLibrary(library);
     return false;
   }
-  if (library_) FreeLibrary(library_);
-  library_ = library;
+  library_.reset(library.release());
   entry_ = entry;
   info_ = info;
   path_ = path;
@@ -93,4 +69,8 @@ std::string PluginModule::displayName() const {
   std::string name = info_.name;
   while (!name.empty() && name.back() == ' ') name.pop_back();
   return name;
+}
+
+bool PluginModule::hasDialog(int id) const {
+  return library_ && FindResourceA(library_.get(), MAKEINTRESOURCEA(id), RT_DIALOG) != nullptr;
 }

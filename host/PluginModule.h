@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/HostApi.h"
+#include "api/Owners.h"
 #include "host/PiplReader.h"
 
 // The property list's resource: type "PIPL", id 16000, English (United States).
@@ -17,7 +18,6 @@ constexpr WORD piplLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 class PluginModule {
  public:
   PluginModule() = default;
-  ~PluginModule();
   PluginModule(const PluginModule&) = delete;
   PluginModule& operator=(const PluginModule&) = delete;
 
@@ -35,12 +35,14 @@ class PluginModule {
   const std::string& path() const { return path_; }
   // The name without its trailing blanks.
   std::string displayName() const;
+  // True when the loaded library holds the dialog template `id`.
+  bool hasDialog(int id) const;
 
   // The data word that the host keeps for this module across all its calls.
   intptr_t* dataWord() { return &dataWord_; }
 
  private:
-  HMODULE library_ = nullptr;
+  OwnedLibrary library_;
   PluginEntryPoint entry_ = nullptr;
   PiplInfo info_;
   std::string path_;

@@ -1,8 +1,8 @@
 // Where the host keeps a document's revertInfo between runs: the record's raw
 // bytes (20 for Kestrel) in "<file>.revert" beside the document's file. A save
-// stores the record beside the file it wrote, so the document is that file
-// from then on; an open reads the record beside the file it opens and never
-// writes there.
+// stores the record beside the file it wrote (host/HostSequences.h), so the
+// document is that file from then on; an open reads the record beside the
+// file it opens and never writes there.
 #pragma once
 
 #include <stddef.h>
@@ -17,7 +17,3 @@ std::string revertPathFor(const std::string& documentPath);
 // not `expectedSize` bytes long: a module reads its record without knowing the
 // handle's size, so a damaged short record must never reach it.
 std::vector<uint8_t> loadRevertInfo(const std::string& documentPath, size_t expectedSize);
-
-// Stores the record; an empty record removes a stale one. False when the file
-// cannot be written.
-bool storeRevertInfo(const std::string& documentPath, const std::vector<uint8_t>& bytes);

@@ -7,6 +7,7 @@
 #include "api/HostApi.h"
 #include "shell/ErrorAlert.h"
 #include "shell/Handlers.h"
+#include "shell/OwnerWindow.h"
 #include "shell/PluginGlobals.h"
 
 HINSTANCE moduleInstance = nullptr;
@@ -66,11 +67,9 @@ bool needsHostTest(int16_t selector) {
 bool dispatch(int16_t selector, PluginGlobals* globals, OSErr* result) {
   FormatRecord* record = globals->record();
   switch (selector) {
-    case formatSelectorAbout: {
-      auto* about = static_cast<AboutRecord*>(globals->formatRecord);
-      showAboutBox(about->platformData ? about->platformData->hwnd : nullptr, moduleInstance);
+    case formatSelectorAbout:
+      showAboutBox(ownerWindow(selector, globals->formatRecord), moduleInstance);
       return true;
-    }
     case formatSelectorReadPrepare:
     case formatSelectorOptionsPrepare:
     case formatSelectorEstimatePrepare:
@@ -122,7 +121,9 @@ extern "C" void __cdecl ENTRYPOINT(int16_t selector, void* parameterBlock, intpt
   }
 
   if (*result == noErr && globals.errorCode != 0) {
-    if (globals.errorCode != errUserCanceled) ShowErrorAlert(&globals);
+    if (globals.errorCode != errUserCanceled) {
+      ShowErrorAlert(&globals, ownerWindow(selector, parameterBlock));
+    }
     // Tells the host that the failure has been reported; it shows nothing more.
     *result = 1;
   }

@@ -26,6 +26,12 @@ class HeapBlock {
 
   uint8_t* get() const { return bytes_; }
   explicit operator bool() const { return bytes_ != nullptr; }
+  // Hands the block to a new owner, who frees it with free().
+  uint8_t* release() {
+    uint8_t* kept = bytes_;
+    bytes_ = nullptr;
+    return kept;
+  }
 
  private:
   uint8_t* bytes_ = nullptr;

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "api/Owners.h"
 #include "engine/CompressionJob.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
-#include "helpers/OwnedHandle.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
@@ -56,11 +56,11 @@ DecodedJpeg decoded(const std::vector<uint8_t>& stream) {
 
 // Plain libjpeg on the same rows: RGB as they are, a gray image as its first
 // channel, the way an application without the module would hand them over.
-std::vector<uint8_t> plainCompression(const TestImage& image, const CompressionSettings& settings,
+std::vector<uint8_t> plainCompression(const TestImage& image, const LibraryParameters& parameters,
                                       bool asGray) {
   if (!asGray) {
     return encodeJpeg({image.pixels.data(), image.width, image.height, image.rowBytes, 3},
-                      settings);
+                      parameters);
   }
   std::vector<uint8_t> gray(size_t(image.width) * image.height);
   for (uint32_t y = 0; y < image.height; y++) {
@@ -68,7 +68,7 @@ std::vector<uint8_t> plainCompression(const TestImage& image, const CompressionS
       gray[size_t(y) * image.width + x] = image.pixels[size_t(y) * image.rowBytes + x * 3];
     }
   }
-  return encodeJpeg({gray.data(), image.width, image.height, int32_t(image.width), 1}, settings);
+  return encodeJpeg({gray.data(), image.width, image.height, int32_t(image.width), 1}, parameters);
 }
 
 // The mean absolute difference between a decoded RGB image and the source.
@@ -83,22 +83,26 @@ double meanError(const DecodedJpeg& decodedImage, const TestImage& source) {
   return total / (double(source.width) * source.height * 3);
 }
 
+// Each row states what its settings mean to the library: quality with the
+// baseline tables, the smoothing factor, 1 × 1 sampling of the first component
+// for betterImage, the simple progression, optimised Huffman codes.
 struct SettingsCase {
   const char* name;
   CompressionSettings settings;
+  LibraryParameters library;
   bool gray;
 };
 
 const SettingsCase settingsCases[] = {
-    {"defaults", CompressionSettings(), false},
-    {"quality 5", settingsWith(5), false},
-    {"quality 100 smoothing 40", settingsWith(100, 40), false},
-    {"better image", settingsWith(75, 0, 1), false},
-    {"no huffman optimisation", settingsWith(75, 0, 0, 0), false},
-    {"progressive", settingsWith(60, 0, 0, 1, 1), false},
-    {"progressive unoptimised", settingsWith(60, 20, 1, 0, 1), false},
-    {"gray", settingsWith(80, 10), true},
-    {"gray progressive better", settingsWith(30, 0, 1, 1, 1), true},
+    {"defaults", CompressionSettings(), {50, 10, false, false, true}, false},
+    {"quality 5", settingsWith(5), {5, 0, false, false, true}, false},
+    {"quality 100 smoothing 40", settingsWith(100, 40), {100, 40, false, false, true}, false},
+    {"better image", settingsWith(75, 0, 1), {75, 0, true, false, true}, false},
+    {"no huffman optimisation", settingsWith(75, 0, 0, 0), {75, 0, false, false, false}, false},
+    {"progressive", settingsWith(60, 0, 0, 1, 1), {60, 0, false, true, true}, false},
+    {"progressive unoptimised", settingsWith(60, 20, 1, 0, 1), {60, 20, true, true, false}, false},
+    {"gray", settingsWith(80, 10), {80, 10, false, false, true}, true},
+    {"gray progressive better", settingsWith(30, 0, 1, 1, 1), {30, 0, true, true, true}, true},
 };
 
 TEST(CompressionJobWrite, WritesWhatPlainLibjpegWritesForTheSameSettings) {
@@ -107,7 +111,7 @@ TEST(CompressionJobWrite, WritesWhatPlainLibjpegWritesForTheSameSettings) {
     TestImage image = c.gray ? grayImage(93, 61) : colourImage(93, 61);
     auto job = jobFor(image);
     applySettings(*job, c.settings);
-    EXPECT_EQ(writeFile(*job), plainCompression(image, c.settings, c.gray));
+    EXPECT_EQ(writeFile(*job), plainCompression(image, c.library, c.gray));
     EXPECT_EQ(job->bytesWritten, 0u);  // only the counting destination counts
   }
 }
@@ -216,7 +220,7 @@ TEST(CompressionJobWrite, RegionSmoothingCompressesTheSmoothedRows) {
   const std::vector<uint8_t> written = writeFile(*job);
   const uint8_t* blurred = job->blurredSource();
   EXPECT_EQ(written, encodeJpeg({blurred, image.width, image.height, image.rowBytes, 3},
-                                settingsWith(85, 100, 0, 1, 0, Fore)));
+                                {85, 0, false, false, true}));
 }
 
 TEST(CompressionJobMeasure, CountsTheBytesThatWriteWrites) {
@@ -246,8 +250,9 @@ TEST(CompressionJobMeasure, CountsStreamsOfWholeBlocksExactly) {
   const uint32_t height = 90;
   for (uint32_t seed = 1; seed < 40000; seed++) {
     TestImage image = colourImage(width, height, seed);
-    const CompressionSettings settings = settingsWith(uint8_t(40 + seed % 50), 0, 0, 0);
-    const size_t size = plainCompression(image, settings, false).size();
+    const uint8_t quality = uint8_t(40 + seed % 50);
+    const CompressionSettings settings = settingsWith(quality, 0, 0, 0);
+    const size_t size = plainCompression(image, {quality, 0, false, false, false}, false).size();
     if (size % 4096 != 0) continue;
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << size << " bytes");
     auto job = jobFor(image);

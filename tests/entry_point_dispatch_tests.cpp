@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "helpers/AboutBoxDriver.h"
+#include "helpers/GuardedBuffer.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
+#include "helpers/ScratchFile.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
+#include "shell/OwnerWindow.h"
 #include "shell/PluginGlobals.h"
 
 namespace {
@@ -48,7 +53,8 @@ TEST_F(EntryPoint, FirstCallMayBeAboutAndCreatesTheStateBlock) {
   std::string error;
   ASSERT_TRUE(fresh.load(testProgramFolder() + "Kestrel4.dll", &error)) << error;
   ASSERT_EQ(*fresh.dataWord(), 0);
-  AlertWatcher anyDialog("");  // closes the About box should it stay open
+  // The box closes on a click, not on Cancel.
+  AboutBoxDriver closeAbout({postClick});
   HostSession session(fresh, window.handle());
 
   EXPECT_EQ(session.call(formatSelectorAbout), noErr);
@@ -186,6 +192,67 @@ TEST_F(EntryPoint, StateIsCarriedBetweenCalls) {
   EXPECT_EQ(session.call(formatSelectorReadFinish), noErr);
   EXPECT_EQ(globals()->imageBuffer, nullptr);
   EXPECT_EQ(alerts.count(), 1u);
+}
+
+// FilterFile offers every file to ReadStart without looking at it: neither a
+// missing file nor one that is no JPEG is turned away, and nothing is made.
+TEST_F(EntryPoint, FilterFileAcceptsEveryFileUnseen) {
+  ScratchFile notJpeg;
+  ASSERT_TRUE(writeWholeFile(notJpeg.path(), "P5 1 1 255 x", 12));
+  for (const std::string& path :
+       {std::string("Z:\\no\\such\\folder\\missing.jpg"), std::string(notJpeg.path())}) {
+    SCOPED_TRACE(path);
+    HostSession session(kestrelModule(), window.handle());
+    std::string error;
+    ASSERT_TRUE(session.setFileSpec(path, &error)) << error;
+    EXPECT_EQ(session.call(formatSelectorFilterFile), noErr);
+    EXPECT_EQ(session.record().revertInfo, nullptr);
+  }
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
+// The Continue and Finish selectors of the options and estimate sequences
+// leave the host no buffer to read; those of the write sequence do nothing.
+TEST_F(EntryPoint, ContinueAndFinishSelectorsClearDataOrLeaveIt) {
+  uint8_t hostBytes[16] = {};
+  const struct Case {
+    int16_t selector;
+    bool clears;
+  } cases[] = {
+      {formatSelectorOptionsContinue, true},  {formatSelectorOptionsFinish, true},
+      {formatSelectorEstimateContinue, true}, {formatSelectorEstimateFinish, true},
+      {formatSelectorWriteContinue, false},   {formatSelectorWriteFinish, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    HostSession session(kestrelModule(), window.handle());
+    session.record().data = hostBytes;
+    EXPECT_EQ(session.call(c.selector), noErr);
+    EXPECT_EQ(session.record().data, c.clears ? nullptr : hostBytes);
+  }
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
+// The alert's owner comes from the record that the selector really hands
+// over: an AboutRecord ends where a FormatRecord's platformData would begin,
+// so reading it as a FormatRecord faults on the guard page.
+TEST(OwnerWindow, IsReadFromTheRecordOfTheSelector) {
+  const HWND host = reinterpret_cast<HWND>(0x2468);
+  PlatformData platform = {host};
+  GuardedBuffer aboutBlock(sizeof(AboutRecord));
+  auto* about = new (aboutBlock.get()) AboutRecord{0, &platform};
+  EXPECT_EQ(ownerWindow(formatSelectorAbout, about), host);
+  about->platformData = nullptr;
+  EXPECT_EQ(ownerWindow(formatSelectorAbout, about), nullptr);
+
+  FormatRecord record = {};
+  record.platformData = &platform;
+  for (const int16_t selector :
+       {int16_t(formatSelectorReadStart), int16_t(formatSelectorWriteStart), int16_t(99)}) {
+    EXPECT_EQ(ownerWindow(selector, &record), host) << selector;
+  }
+  record.platformData = nullptr;
+  EXPECT_EQ(ownerWindow(formatSelectorOptionsStart, &record), nullptr);
 }
 
 TEST_F(EntryPoint, CancelledDialogIsSilent) {

@@ -3,54 +3,25 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "helpers/HostProgramRun.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
-#include "helpers/OwnedHandle.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/ScratchFolder.h"
+#include "host/Netpbm.h"
 #include "host/RevertStore.h"
+#include "host/TextEncoding.h"
+#include "host/WindowText.h"
 
 namespace {
 
-struct ProgramRun {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::string output;  // stdout and stderr together
-};
-
-// Runs kestrel-host.exe with the arguments and waits for it (a minute at most).
-ProgramRun runHost(const std::string& arguments) {
-  ProgramRun run;
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd, writeEnd;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  OwnedHandle reader(readEnd), writer(writeEnd);
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::string commandLine = "\"" + testProgramFolder() + "kestrel-host.exe\" " + arguments;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return run;
-  OwnedHandle processHandle(process.hProcess), threadHandle(process.hThread);
-  writer.close();  // the child holds the only write end now: its exit ends the output
-  char chunk[4096];
-  DWORD got;
-  while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0)
-    run.output.append(chunk, got);
-  WaitForSingleObject(process.hProcess, 60000);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  return run;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+constexpr int optionsDialogId = 101;
+constexpr int aboutDialogId = 118;
 
 class HostProgram : public ::testing::Test {
  protected:
@@ -121,6 +92,200 @@ TEST_F(HostProgram, ForeignModuleIsRefused) {
   const ProgramRun run = runHost("--plugin \"" + testProgramFolder() + "kestrel_tests.exe\" about");
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_TRUE(contains(run.output, "no PIPL resource")) << run.output;
+}
+
+TEST_F(HostProgram, HintsUseTheNameTheUserTyped) {
+  const std::vector<std::pair<std::string, std::string>> launcher = {
+      {"KESTREL_PROGRAM_NAME", "./kestrel"}};
+  const ProgramRun run = runHost("paint", launcher);
+  EXPECT_EQ(run.exitCode, 2u);
+  EXPECT_TRUE(contains(run.output,
+                       "./kestrel: unknown command paint\n(./kestrel --help tells how to use it)"))
+      << run.output;
+  const ProgramRun help = runHost("--help", launcher);
+  EXPECT_TRUE(contains(help.output, "usage: ./kestrel [--plugin DLL]")) << help.output;
+}
+
+// Names from three scripts: one that the ANSI code page holds (the module is
+// given the full path) and two that it does not (the module is given the
+// short 8.3 form). The host reads, writes and prints them all as they are.
+TEST(HostProgramNames, NamesOfAnyScriptAreSavedOpenedAndPrinted) {
+  for (const char* name : {"café", "Привет", "日本語"}) {
+    SCOPED_TRACE(name);
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string input = folder / (std::string(name) + ".ppm");
+    const std::string saved = folder / (std::string(name) + ".jpg");
+    const std::string reopened = folder / (std::string(name) + " again.ppm");
+    ASSERT_TRUE(CopyFileW(widen(testImage("testorig.ppm")).c_str(), widen(input).c_str(), FALSE));
+
+    const ProgramRun save =
+        runHost("--unattended save " + inQuotes(input) + " " + inQuotes(saved) + " --quality 80");
+    EXPECT_EQ(save.exitCode, 0u) << save.output;
+    EXPECT_TRUE(contains(save.output, "read " + input + ": 227 x 149 RGB")) << save.output;
+    EXPECT_TRUE(contains(save.output, "wrote " + saved + " (record in " + saved + ".revert)"))
+        << save.output;
+    EXPECT_EQ(fileContents(saved + ".revert").size(), 20u);
+
+    const ProgramRun open =
+        runHost("--unattended open " + inQuotes(saved) + " " + inQuotes(reopened));
+    EXPECT_EQ(open.exitCode, 0u) << open.output;
+    EXPECT_TRUE(contains(open.output, "opened " + saved + ": 227 x 149 RGB")) << open.output;
+    Document document;
+    std::string error;
+    EXPECT_TRUE(readNetpbm(reopened, &document, &error)) << error;
+    EXPECT_EQ(document.width(), 227);
+  }
+}
+
+TEST_F(HostProgram, FailuresSayWhatTheSystemSays) {
+  const ProgramRun run = runHost("--unattended save " + inQuotes(testImage("testorig.ppm")) +
+                                 " \"Z:\\no\\such\\folder\\café.jpg\" --quality 5");
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_TRUE(contains(run.output, "Z:\\no\\such\\folder\\café.jpg.part: cannot create ("))
+      << run.output;
+  EXPECT_TRUE(contains(run.output, ", error 3)")) << run.output;
+  EXPECT_FALSE(contains(run.output, "(error 3)")) << "the system's words come with the number";
+
+  // A name outside the ANSI code page that names no file: the system's
+  // answer, not a complaint about the name.
+  const std::string missing = std::string(scratch.path()) + " Нет.jpg";
+  const ProgramRun open =
+      runHost("--unattended open " + inQuotes(missing) + " " + inQuotes(output + ".ppm"));
+  EXPECT_EQ(open.exitCode, 1u) << open.output;
+  EXPECT_TRUE(contains(open.output, missing + ": cannot open (")) << open.output;
+  EXPECT_TRUE(contains(open.output, ", error 2)")) << open.output;
+}
+
+TEST_F(HostProgram, SmoothingRegionIsReportedAsTheModuleUsedIt) {
+  const struct Case {
+    const char* what;
+    int channels;
+    const char* region;
+  } cases[] = {
+      {"no alpha channel: the module smooths it all", 3,
+       "region both (fore asked for, but the document has no alpha channel)"},
+      {"an alpha channel to confine it to", 4, "region fore\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document document;
+    std::string error;
+    ASSERT_TRUE(document.create(32, 16, plugInModeRGBColor, c.channels, &error)) << error;
+    const std::string input = output + ".pam";
+    ASSERT_TRUE(writeNetpbm(input, document, &error)) << error;
+    const ProgramRun run = runHost("--unattended save " + inQuotes(input) + " " + inQuotes(output) +
+                                   " --region fore --smoothing 40");
+    DeleteFileA(input.c_str());
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(contains(run.output, c.region)) << run.output;
+  }
+}
+
+TEST_F(HostProgram, SaveUnderAnotherExtensionWarnsAndWritesAJpeg) {
+  const std::string png = output + ".png";
+  const ProgramRun run = runHost("--unattended save " + inQuotes(testImage("testorig.ppm")) + " " +
+                                 inQuotes(png) + " --quality 60");
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(contains(run.output, "warning: " + png + " does not end in .jpg or .jpeg"))
+      << run.output;
+  DecodedJpeg written;
+  EXPECT_TRUE(decodeJpegFile(png.c_str(), &written)) << written.error;
+  DeleteFileA(png.c_str());
+  DeleteFileA(revertPathFor(png).c_str());
+}
+
+TEST_F(HostProgram, AboutIsShownOrSaidToBeMissing) {
+  const ProgramRun run = runHost("--unattended about");
+  if (kestrelModule().hasDialog(aboutDialogId)) {
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(contains(run.output, "About            0, done")) << run.output;
+  } else {
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(contains(run.output, "has no About box yet")) << run.output;
+    EXPECT_FALSE(contains(run.output, "done")) << "nothing was shown";
+  }
+}
+
+TEST_F(HostProgram, UnattendedSaveGoesThroughTheOptionsDialog) {
+  const ProgramRun run =
+      runHost("--unattended save " + inQuotes(testImage("testorig.ppm")) + " " + inQuotes(output));
+  if (!kestrelModule().hasDialog(optionsDialogId)) {
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_TRUE(contains(run.output, "has no options dialog yet")) << run.output;
+    EXPECT_TRUE(contains(run.output, "--quality 75")) << "the way out is named";
+    EXPECT_FALSE(contains(run.output, "OptionsStart")) << "the module is not asked";
+    EXPECT_FALSE(fileExists(output));
+    return;
+  }
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  const size_t readout = run.output.find("dialog readout: ");
+  ASSERT_NE(readout, std::string::npos) << run.output;
+  EXPECT_NE(run.output[readout + 16], '\n') << "the readout line is not empty";
+  EXPECT_TRUE(contains(run.output, "OptionsStart     0, done")) << run.output;
+  DecodedJpeg written;
+  EXPECT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
+}
+
+// Presses Cancel in the options dialog of the host program once its first
+// estimate is done, as a person at the screen would.
+class PersonWhoCancels {
+ public:
+  PersonWhoCancels() : thread_([this] { watch(); }) {}
+  ~PersonWhoCancels() {
+    stopping_ = true;
+    thread_.join();
+  }
+  void watchProcess(DWORD process) { process_ = process; }
+  bool pressed() const { return pressed_; }
+
+ private:
+  struct Search {
+    DWORD process;
+    HWND dialog;
+  };
+  static BOOL CALLBACK find(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) &&
+        windowClassName(window) == "#32770" && windowText(window).rfind("Kestrel[tm] 4.0", 0) == 0)
+      search->dialog = window;
+    return TRUE;
+  }
+  void watch() {
+    while (!stopping_ && !pressed_) {
+      Search search{process_, nullptr};
+      if (search.process) EnumWindows(find, reinterpret_cast<LPARAM>(&search));
+      if (search.dialog && !windowText(GetDlgItem(search.dialog, 1064)).empty()) {
+        PostMessageW(search.dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(search.dialog, IDCANCEL)));
+        pressed_ = true;
+      }
+      Sleep(20);
+    }
+  }
+  std::atomic<DWORD> process_{0};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> pressed_{false};
+  std::thread thread_;
+};
+
+TEST_F(HostProgram, CancelledDialogEndsWithStatus3AndLeavesTheOldFile) {
+  if (!kestrelModule().hasDialog(optionsDialogId))
+    GTEST_SKIP() << "Kestrel4.dll has no options dialog (dialog 101) yet";
+  ASSERT_TRUE(writeFileContents(output, "old"));
+  ASSERT_TRUE(writeFileContents(revertPathFor(output), std::string(20, 'r')));
+  PersonWhoCancels person;
+  // Not unattended: the host waits for the person, who cancels.
+  const ProgramRun run =
+      runHost("save " + inQuotes(testImage("testorig.ppm")) + " " + inQuotes(output),
+              {{"KESTREL_UNATTENDED", "0"}}, [&](DWORD process) { person.watchProcess(process); });
+  EXPECT_TRUE(person.pressed());
+  EXPECT_EQ(run.exitCode, 3u) << run.output;
+  EXPECT_TRUE(contains(run.output, "cancelled in the options dialog")) << run.output;
+  EXPECT_EQ(fileContents(output), "old");
+  EXPECT_EQ(fileContents(revertPathFor(output)), std::string(20, 'r'));
 }
 
 }  // namespace

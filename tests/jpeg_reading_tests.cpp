@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/CodecErrors.h"
+#include "engine/ScanLimit.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/ScanFlood.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/StoredRecord.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
@@ -56,8 +60,8 @@ std::vector<uint8_t> patternSamples(uint32_t width, uint32_t height, int compone
   return samples;
 }
 
-// The test image recompressed by plain libjpeg with other settings.
-std::vector<uint8_t> recompressed(const CompressionSettings& settings, bool gray) {
+// The test image recompressed by plain libjpeg with other parameters.
+std::vector<uint8_t> recompressed(const LibraryParameters& parameters, bool gray) {
   DecodedJpeg original;
   EXPECT_TRUE(decodeJpegFile(testImage("testorig.jpg").c_str(), &original)) << original.error;
   std::vector<uint8_t> pixels = original.pixels;
@@ -66,7 +70,7 @@ std::vector<uint8_t> recompressed(const CompressionSettings& settings, bool gray
   }
   PlainImage image = {pixels.data(), original.width, original.height,
                       int32_t(original.width * (gray ? 1 : 3)), gray ? 1 : 3};
-  return encodeJpeg(image, settings);
+  return encodeJpeg(image, parameters);
 }
 
 class JpegReading : public ::testing::Test {
@@ -102,10 +106,10 @@ class JpegReading : public ::testing::Test {
 };
 
 TEST_F(JpegReading, OpensEachKindAsThePlainDecoderDoes) {
-  CompressionSettings progressive;
-  progressive.progressive = 1;
-  CompressionSettings fullColour;
-  fullColour.betterImage = 1;
+  // Quality 50, smoothing 10, optimised codes; progression or 1 × 1 sampling.
+  const LibraryParameters plain = {50, 10, false, false, true};
+  const LibraryParameters progressive = {50, 10, false, true, true};
+  const LibraryParameters fullColour = {50, 10, true, false, true};
   const std::vector<uint8_t> cmyk = encodeSamples(61, 43, 4, JCS_CMYK, patternSamples(61, 43, 4));
   const std::vector<uint8_t> ycck =
       encodeSamples(61, 43, 4, JCS_CMYK, patternSamples(61, 43, 4), JCS_YCCK);
@@ -126,7 +130,7 @@ TEST_F(JpegReading, OpensEachKindAsThePlainDecoderDoes) {
        plugInModeRGBColor, 3, 0, 0},
       {"progressive", recompressed(progressive, false), plugInModeRGBColor, 3, 0, 1},
       {"full-resolution colour", recompressed(fullColour, false), plugInModeRGBColor, 3, 1, 0},
-      {"grayscale", recompressed(CompressionSettings(), true), plugInModeGrayScale, 1, 1, 0},
+      {"grayscale", recompressed(plain, true), plugInModeGrayScale, 1, 1, 0},
       {"CMYK", cmyk, plugInModeCMYKColor, 4, 1, 0},
       {"YCCK", ycck, plugInModeCMYKColor, 4, 0, 0},
   };
@@ -221,6 +225,25 @@ TEST_F(JpegReading, ImagesWiderThanTheHostCanHoldAreRefused) {
   }
 }
 
+// The first damaged file that ever broke something: 5,000 empty scans over a
+// frame that declares 8000 × 8000, each decoded over the whole image, held
+// ReadStart for 25 seconds with no way to cancel it. Past the scan cap it is
+// refused as damaged; a file at the cap still opens.
+TEST_F(JpegReading, ScanFloodsAreRefusedAsDamaged) {
+  const std::string flood = testFixture("scan-flood-5000-scans-8000x8000.jpg");
+  ASSERT_EQ(scanCount(readWholeFile(flood.c_str())), 5000);
+  EXPECT_EQ(openPath(flood).failedResult(), 1);
+  ASSERT_EQ(alerts.count(), 1u);
+  EXPECT_EQ(alerts.seen()[0].text, std::string(errorMessageFor(errGeneric)) + " #1");
+
+  alerts.clear();
+  const SequenceReport report = openBytes(progressiveWithScans(largestScanCount));
+  ASSERT_TRUE(report.succeeded()) << report.failedResult();
+  EXPECT_EQ(document.mode(), plugInModeGrayScale);
+  EXPECT_EQ(storedRecord().progressive, 1);
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
 // The selectors one by one on one session: the buffer's life from ReadStart to
 // ReadFinish, seen through the module's state block.
 TEST_F(JpegReading, BufferLivesFromReadStartToReadFinish) {
@@ -252,6 +275,42 @@ TEST_F(JpegReading, BufferLivesFromReadStartToReadFinish) {
   ASSERT_EQ(session.call(formatSelectorReadFinish), noErr);
   EXPECT_EQ(globals()->imageBuffer, nullptr);
   ASSERT_EQ(session.call(formatSelectorReadFinish), noErr) << "a second ReadFinish frees nothing";
+}
+
+// The memory committed privately to this process, whichever allocator holds
+// it, counted region by region (Wine reports no private usage of its own).
+size_t privateBytes() {
+  size_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  const uint8_t* address = nullptr;
+  while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+    const uint8_t* next = static_cast<const uint8_t*>(region.BaseAddress) + region.RegionSize;
+    if (next <= address) break;
+    address = next;
+  }
+  return total;
+}
+
+// A host may start a read again without finishing the last one: the module
+// holds one image at a time, or 40 reads of a 16 MB image would hold 640 MB.
+TEST_F(JpegReading, ReadStartAgainFreesTheImageItHolds) {
+  const uint32_t side = 4096;
+  const std::vector<uint8_t> bytes =
+      encodeSamples(side, side, 1, JCS_GRAYSCALE, std::vector<uint8_t>(size_t(side) * side, 90));
+  ASSERT_TRUE(writeWholeFile(scratch.path(), bytes.data(), bytes.size()));
+  HostSession session(kestrelModule(), window.handle());
+  std::string error;
+  ASSERT_TRUE(session.setFileSpec(scratch.path(), &error)) << error;
+  ASSERT_EQ(session.call(formatSelectorReadStart), noErr);
+  const size_t held = privateBytes();
+  for (int read = 0; read < 40; read++) {
+    ASSERT_EQ(session.call(formatSelectorReadStart), noErr) << read;
+  }
+  const size_t imageSize = size_t(side) * side;
+  EXPECT_LT(privateBytes(), held + 2 * imageSize);
+  EXPECT_EQ(session.call(formatSelectorReadFinish), noErr);
+  EXPECT_EQ(alerts.count(), 0u);
 }
 
 TEST_F(JpegReading, FailedReadStartLeavesNoBuffer) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs and builds what is missing, then has our host save a
-# sample photograph through Kestrel4.dll as a JPEG file, and opens the result
-# again through the plug-in. Output goes to build/sample/.
+# sample photograph as a JPEG file through Kestrel4.dll's options dialog,
+# unattended (OK once its first estimate is done), and opens the result again
+# through the plug-in. Prints the readout line the dialog showed beside the
+# size of the file written. Output goes to build/sample/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -11,6 +13,36 @@ mkdir -p "$out"
 cp "$build/deps/testimages/testorig.ppm" "$out/sample.ppm"
 rm -f "$out/sample.ppm.revert"
 cd "$out"
-"$root/kestrel" save sample.ppm sample.jpg --quality 75
+log=$out/save.log
+
+# Saves the sample with the arguments given, showing the host's output and
+# keeping it in $log; leaves the host's exit status in $status. Without a
+# DISPLAY, ./kestrel runs on an Xvfb of its own, unattended.
+save_sample() {
+  set +e
+  DISPLAY= "$root/kestrel" save sample.ppm sample.jpg "$@" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  set -e
+}
+
+save_sample
+# TEMPORARY, until Kestrel4.dll holds the options dialog (dialog 101): the host
+# refuses a save through the dialog, saying the module "has no options dialog
+# yet", and the sample is saved in batch mode instead. Delete this block when
+# the dialog is in.
+if [ "$status" -ne 0 ] && grep -q "has no options dialog yet" "$log"; then
+  echo "sample: no options dialog in Kestrel4.dll yet: saving with --quality 75 instead"
+  save_sample --quality 75
+fi
+# End of the temporary block.
+[ "$status" -eq 0 ] || exit "$status"
+
+readout=$(sed -n 's/^  dialog readout: //p' "$log" | tail -n 1)
 "$root/kestrel" open sample.jpg reopened.ppm
-echo "sample: wrote $out/sample.jpg ($(stat -c %s sample.jpg) bytes) and $out/reopened.ppm"
+size=$(stat -c %s sample.jpg)
+if [ -n "$readout" ]; then
+  echo "sample: the options dialog showed \"$readout\"; wrote $out/sample.jpg ($size bytes)"
+else
+  echo "sample: wrote $out/sample.jpg ($size bytes)"
+fi
+echo "sample: opened it again as $out/reopened.ppm"

@@ -19,20 +19,20 @@ void jumpBack(j_common_ptr cinfo) {
 void ignoreMessage(j_common_ptr, int) {}
 
 void setParameters(jpeg_compress_struct* cinfo, const PlainImage& image,
-                   const CompressionSettings& settings) {
+                   const LibraryParameters& parameters) {
   cinfo->image_width = image.width;
   cinfo->image_height = image.height;
   cinfo->input_components = image.components;
   cinfo->in_color_space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, settings.quality, TRUE);
-  cinfo->smoothing_factor = settings.smoothRegion == Both ? settings.smoothing : 0;
-  cinfo->optimize_coding = settings.optimizeHuffman ? TRUE : FALSE;
-  if (settings.betterImage) {
+  jpeg_set_quality(cinfo, parameters.quality, TRUE);
+  cinfo->smoothing_factor = parameters.smoothingFactor;
+  cinfo->optimize_coding = parameters.optimizeCoding ? TRUE : FALSE;
+  if (parameters.fullResolutionFirst) {
     cinfo->comp_info[0].h_samp_factor = 1;
     cinfo->comp_info[0].v_samp_factor = 1;
   }
-  if (settings.progressive) jpeg_simple_progression(cinfo);
+  if (parameters.simpleProgression) jpeg_simple_progression(cinfo);
 }
 
 void writeRows(jpeg_compress_struct* cinfo, const PlainImage& image) {
@@ -48,7 +48,7 @@ void writeRows(jpeg_compress_struct* cinfo, const PlainImage& image) {
 // One compression with the destination chosen by installDestination; false
 // when the library failed.
 template <typename InstallDestination>
-bool compress(const PlainImage& image, const CompressionSettings& settings,
+bool compress(const PlainImage& image, const LibraryParameters& parameters,
               InstallDestination installDestination) {
   jpeg_compress_struct cinfo = {};
   JumpingErrors errors;
@@ -61,7 +61,7 @@ bool compress(const PlainImage& image, const CompressionSettings& settings,
   }
   jpeg_create_compress(&cinfo);
   installDestination(&cinfo);
-  setParameters(&cinfo, image, settings);
+  setParameters(&cinfo, image, parameters);
   writeRows(&cinfo, image);
   jpeg_destroy_compress(&cinfo);
   return true;
@@ -69,18 +69,19 @@ bool compress(const PlainImage& image, const CompressionSettings& settings,
 
 }  // namespace
 
-std::vector<uint8_t> encodeJpeg(const PlainImage& image, const CompressionSettings& settings) {
+std::vector<uint8_t> encodeJpeg(const PlainImage& image, const LibraryParameters& parameters) {
   unsigned char* stream = nullptr;
   unsigned long size = 0;
-  const bool encoded = compress(
-      image, settings, [&](jpeg_compress_struct* cinfo) { jpeg_mem_dest(cinfo, &stream, &size); });
+  const bool encoded = compress(image, parameters, [&](jpeg_compress_struct* cinfo) {
+    jpeg_mem_dest(cinfo, &stream, &size);
+  });
   std::vector<uint8_t> bytes;
   if (encoded) bytes.assign(stream, stream + size);
   free(stream);
   return bytes;
 }
 
-bool encodeJpegToFile(const PlainImage& image, const CompressionSettings& settings, FILE* file) {
-  return compress(image, settings,
+bool encodeJpegToFile(const PlainImage& image, const LibraryParameters& parameters, FILE* file) {
+  return compress(image, parameters,
                   [&](jpeg_compress_struct* cinfo) { jpeg_stdio_dest(cinfo, file); });
 }

@@ -1,14 +1,13 @@
 // Compresses pixels with plain libjpeg, the way an application without the
-// module would, with the module's six settings mapped onto the library's
-// parameters: the independent side of the tests and the benchmark.
+// module would, with the library's own parameters as the caller spells them
+// out: the independent side of the tests and the benchmark, which state for
+// each of the module's settings what it means to the library.
 #pragma once
 
 #include <stdint.h>
 #include <stdio.h>
 
 #include <vector>
-
-#include "engine/CompressionSettings.h"
 
 struct PlainImage {
   const uint8_t* pixels;
@@ -18,9 +17,17 @@ struct PlainImage {
   int components;  // 1: gray rows of width bytes; 3: RGB rows
 };
 
-// The whole stream in memory; empty when the library reports an error. Region
-// smoothing is not the library's: smoothRegion other than Both only sets the
-// smoothing factor to 0.
-std::vector<uint8_t> encodeJpeg(const PlainImage& image, const CompressionSettings& settings);
+// The parameters a caller sets after jpeg_set_defaults; the rest stay as it
+// leaves them.
+struct LibraryParameters {
+  int quality;               // jpeg_set_quality(quality, TRUE): baseline tables
+  int smoothingFactor;       // smoothing_factor
+  bool fullResolutionFirst;  // the first component sampled 1 × 1, not 2 × 2
+  bool simpleProgression;    // jpeg_simple_progression
+  bool optimizeCoding;       // optimize_coding
+};
+
+// The whole stream in memory; empty when the library reports an error.
+std::vector<uint8_t> encodeJpeg(const PlainImage& image, const LibraryParameters& parameters);
 // The same into an open stdio file; false on a library error.
-bool encodeJpegToFile(const PlainImage& image, const CompressionSettings& settings, FILE* file);
+bool encodeJpegToFile(const PlainImage& image, const LibraryParameters& parameters, FILE* file);

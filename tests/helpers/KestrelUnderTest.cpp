@@ -24,6 +24,8 @@ PluginModule& kestrelModule() {
 
 std::string testImage(const char* name) { return std::string(KESTREL_TEST_IMAGES "/") + name; }
 
+std::string testFixture(const char* name) { return std::string(KESTREL_TEST_FIXTURES "/") + name; }
+
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;

@@ -15,6 +15,8 @@ std::string testProgramFolder();
 
 // A file among libjpeg-turbo's own test images.
 std::string testImage(const char* name);
+// A file kept in tests/fixtures: inputs that once broke something.
+std::string testFixture(const char* name);
 
 // Writes bytes to a file; false when it cannot.
 bool writeWholeFile(const std::string& path, const void* bytes, size_t size);

@@ -1,0 +1,175 @@
+#include "host/CommandLine.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "host/ConsoleText.h"
+#include "host/Netpbm.h"
+#include "host/TextEncoding.h"
+
+namespace {
+
+// {name} and {defaults} stand for the program's name and the default settings.
+const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMMAND ...
+
+  open IN.jpg OUT       open IN through the module, write it as OUT (.pgm, .ppm or .pam)
+  save IN OUT.jpg       open IN (.pgm, .ppm, .pam, or a JPEG through the module) and save
+                        it through the module as Save As does: the options dialog, then
+                        the write. Any of these saves without the dialog (batch), with
+                        the other settings at the dialog's defaults
+                        ({defaults}):
+      --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image
+      --no-optimize-huffman  --region both|fore|back
+  estimate IN           the module's smallest and largest file size for IN
+  about                 the module's About box
+
+  --plugin DLL          the module to load (default: Kestrel4.dll beside this program)
+  --unattended          no one sees the screen: print every message box the module shows
+                        and close it with OK; accept the options dialog with OK once its
+                        first estimate is done, printing its readout line
+                        (also KESTREL_UNATTENDED=1)
+  --help                this text
+
+A save writes OUT.part and OUT.revert.part (the module's record for the document), and
+only when both are whole on the disk do they replace OUT and OUT.revert: a failed save
+leaves both as they were, and a read-only OUT is never replaced. The record is read
+back when OUT is opened or saved again.
+Exit status: 0 done, 1 the module or the host failed, 2 wrong usage, 3 cancelled in
+the options dialog.
+)";
+
+std::string replaced(std::string text, const std::string& token, const std::string& value) {
+  for (size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + value.size()))
+    text.replace(at, token.size(), value);
+  return text;
+}
+
+std::string usageText() {
+  return replaced(replaced(usageTemplate, "{name}", programName()), "{defaults}",
+                  defaultSettingsText());
+}
+
+int usageError(const std::string& message) {
+  const std::string name = programName();
+  printError("%s: %s\n(%s --help tells how to use it)\n", name.c_str(), message.c_str(),
+             name.c_str());
+  return exitUsage;
+}
+
+bool parsePercent(const std::string& text, int32_t* value) {
+  char* end = nullptr;
+  const long number = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || number < 0 || number > 100) return false;
+  *value = int32_t(number);
+  return true;
+}
+
+bool parseRegion(const std::string& text, uint8_t* region) {
+  for (uint8_t i = 0; i < 3; i++)
+    if (text == regionName(i)) {
+      *region = i;
+      return true;
+    }
+  return false;
+}
+
+// Takes one option and its value; answers an exit status, or -1 to go on.
+int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOptions* options) {
+  const std::string& argument = arguments[*i];
+  const bool hasValue = *i + 1 < arguments.size();
+  if (argument == "--help" || argument == "-h") {
+    printOut("%s", usageText().c_str());
+    return exitSuccess;
+  } else if (argument == "--unattended") {
+    options->unattended = true;
+  } else if (argument == "--plugin") {
+    if (!hasValue) return usageError("--plugin needs the path of the module");
+    options->plugin = arguments[++*i];
+  } else if (argument == "--quality" || argument == "--smoothing") {
+    int32_t* field =
+        argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
+    if (!hasValue || !parsePercent(arguments[*i + 1], field))
+      return usageError(argument + " needs a number from 0 to 100");
+    ++*i;
+    options->batch = true;
+  } else if (argument == "--progressive") {
+    options->accepted.progressive = 1;
+    options->batch = true;
+  } else if (argument == "--better-image") {
+    options->accepted.betterImage = 1;
+    options->batch = true;
+  } else if (argument == "--no-optimize-huffman") {
+    options->accepted.optimizeHuffman = 0;
+    options->batch = true;
+  } else if (argument == "--region") {
+    if (!hasValue || !parseRegion(arguments[*i + 1], &options->accepted.smoothRegion))
+      return usageError("--region needs both, fore or back");
+    ++*i;
+    options->batch = true;
+  } else {
+    return usageError("unknown option " + argument);
+  }
+  return -1;
+}
+
+int checkCommand(const ProgramOptions& options) {
+  struct Command {
+    const char* name;
+    size_t files;
+  };
+  static const Command commands[] = {{"open", 2}, {"save", 2}, {"estimate", 1}, {"about", 0}};
+  if (options.command.empty()) return usageError("no command given");
+  for (const Command& command : commands) {
+    if (options.command != command.name) continue;
+    if (options.files.size() != command.files)
+      return usageError(options.command + " takes " + std::to_string(command.files) + " file name" +
+                        (command.files == 1 ? "" : "s"));
+    if (options.batch && options.command != "save")
+      return usageError("the save settings belong to the save command");
+    if (options.command == "open" && !hasNetpbmExtension(options.files[1]))
+      return usageError("open writes .pgm, .ppm or .pam files, not " + options.files[1]);
+    return -1;
+  }
+  return usageError("unknown command " + options.command);
+}
+
+}  // namespace
+
+std::vector<std::string> commandLineArguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return arguments;
+  for (int i = 1; i < count; i++) arguments.push_back(utf8Of(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::string programName() {
+  wchar_t name[256];
+  const DWORD length =
+      GetEnvironmentVariableW(L"KESTREL_PROGRAM_NAME", name, sizeof name / sizeof name[0]);
+  if (length == 0 || length >= sizeof name / sizeof name[0]) return "kestrel-host";
+  return utf8Of(std::wstring(name, length));
+}
+
+int parseArguments(const std::vector<std::string>& arguments, ProgramOptions* options) {
+  const char* envUnattended = getenv("KESTREL_UNATTENDED");
+  options->unattended = envUnattended && *envUnattended && strcmp(envUnattended, "0") != 0;
+  for (size_t i = 0; i < arguments.size(); i++) {
+    const std::string& argument = arguments[i];
+    if (argument.size() > 1 && argument[0] == '-') {
+      const int status = takeOption(arguments, &i, options);
+      if (status >= 0) return status;
+    } else if (options->command.empty()) {
+      options->command = argument;
+    } else {
+      options->files.push_back(argument);
+    }
+  }
+  return checkCommand(*options);
+}

@@ -1,0 +1,35 @@
+// The console host's command line: its arguments as UTF-8 text (read wide, so
+// that every name survives), the name it goes by and its usage.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/StoredOptionsForgery.h"
+
+enum ExitStatus {
+  exitSuccess = 0,
+  exitFailure = 1,
+  exitUsage = 2,
+  exitCancelled = 3,  // the user cancelled the options dialog
+};
+
+struct ProgramOptions {
+  std::string command;
+  std::vector<std::string> files;
+  std::string plugin;
+  bool unattended = false;
+  bool batch = false;
+  AcceptedSettings accepted;
+};
+
+// The arguments after the program's own name, from the wide command line.
+std::vector<std::string> commandLineArguments();
+
+// What the user typed to run the host: $KESTREL_PROGRAM_NAME (the ./kestrel
+// launcher sets it), else "kestrel-host". Messages and hints use it.
+std::string programName();
+
+// Parses the arguments (help and usage errors are printed); answers an exit
+// status when the program should end at once, -1 otherwise.
+int parseArguments(const std::vector<std::string>& arguments, ProgramOptions* options);

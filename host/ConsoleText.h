@@ -1,0 +1,9 @@
+// What the host says to the person at the terminal: printf-style text, UTF-8
+// inside, written so that every name reads right. A console gets the text as
+// UTF-16 (WriteConsoleW; under Wine the console is the Unix terminal, which
+// shows it in its own encoding); a pipe or a file gets the UTF-8 bytes.
+// Nothing is buffered, so the lines of stdout and stderr keep their order.
+#pragma once
+
+void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void printError(const char* format, ...) __attribute__((format(printf, 1, 2)));

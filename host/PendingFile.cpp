@@ -1,0 +1,55 @@
+#include "host/PendingFile.h"
+
+#include "host/SystemError.h"
+#include "host/TextEncoding.h"
+
+PendingFile::PendingFile(std::string target)
+    : target_(std::move(target)), path_(target_ + ".part") {}
+
+PendingFile::~PendingFile() {
+  handle_.close();
+  if (!placed_) DeleteFileW(widen(path_).c_str());
+}
+
+bool PendingFile::fail(const char* what, std::string* error) const {
+  const DWORD code = GetLastError();
+  *error = path_ + ": cannot " + what + " (" + systemErrorText(code) + ")";
+  return false;
+}
+
+bool PendingFile::create(std::string* error) {
+  handle_.reset(CreateFileW(widen(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  return handle_.valid() || fail("create", error);
+}
+
+bool PendingFile::write(const std::vector<uint8_t>& bytes, std::string* error) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!WriteFile(handle_.get(), bytes.data() + done, DWORD(bytes.size() - done), &written,
+                   nullptr))
+      return fail("write", error);
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return fail("write", error);
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool PendingFile::finish(std::string* error) {
+  if (!FlushFileBuffers(handle_.get())) return fail("flush it to the disk", error);
+  return handle_.close() || fail("close", error);
+}
+
+bool PendingFile::placeAtTarget(std::string* error) {
+  if (!MoveFileExW(widen(path_).c_str(), widen(target_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD code = GetLastError();
+    *error = target_ + ": cannot replace it with " + path_ + " (" + systemErrorText(code) + ")";
+    return false;
+  }
+  placed_ = true;
+  return true;
+}

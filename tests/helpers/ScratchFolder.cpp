@@ -1,0 +1,42 @@
+#include "helpers/ScratchFolder.h"
+
+#include <windows.h>
+
+#include "host/TextEncoding.h"
+
+ScratchFolder::ScratchFolder() {
+  wchar_t temp[MAX_PATH];
+  const DWORD length = GetTempPathW(MAX_PATH, temp);
+  if (length == 0 || length >= MAX_PATH) return;
+  static unsigned made = 0;
+  const std::wstring folder = std::wstring(temp, length) + L"kst" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(++made);
+  if (CreateDirectoryW(folder.c_str(), nullptr)) path_ = utf8Of(folder) + "\\";
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  emptyFolder(path_);
+  RemoveDirectoryW(widen(path_).c_str());
+}
+
+bool emptyFolder(const std::string& folder) {
+  const std::wstring wideFolder = widen(folder);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((wideFolder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return true;
+  bool empty = true;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = wideFolder + name;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    const bool removed = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                             ? RemoveDirectoryW(path.c_str())
+                             : DeleteFileW(path.c_str());
+    empty = empty && removed;
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return empty;
+}

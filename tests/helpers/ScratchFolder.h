@@ -1,0 +1,25 @@
+// A uniquely named folder in the temporary folder for one test, emptied and
+// removed when the object goes (read-only files and empty subfolders too).
+// Paths are UTF-8, so that tests can use names outside the ANSI code page.
+#pragma once
+
+#include <string>
+
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder with a trailing backslash; empty when it could not be made.
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+// Removes everything inside the folder (UTF-8 path, trailing backslash), and
+// answers whether it is empty then.
+bool emptyFolder(const std::string& folder);
