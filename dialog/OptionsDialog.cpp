@@ -14,6 +14,7 @@ bool runOptionsDialog(CompressionJob& job, HWND parentWindow, HINSTANCE instance
   // A dialog destroyed from outside (its owner went away) never saw
   // WM_FINISH_DIALOG: its controls go now, and the job keeps no view of it.
   teardownDialog(true);
+  dialogJob = nullptr;
   job.setMode(RunIdle);
   if (result == dialogAccepted) return true;
   if (result == dialogCancelled) return false;

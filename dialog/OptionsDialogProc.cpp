@@ -84,7 +84,7 @@ INT_PTR onFinishDialog(HWND window, WPARAM, LPARAM lParam) {
   // A close that arrives while a run is still on the stack (a pump of that
   // run dispatched it) waits for the run, which stops at its next pause and
   // posts its own.
-  if (dialogJob->running && dialogJob->closeRequested) return TRUE;
+  if (dialogJob && dialogJob->running && dialogJob->closeRequested) return TRUE;
   teardownDialog(false);
   EndDialog(window, dialogResult != dialogUndecided ? dialogResult : lParam);
   return TRUE;

@@ -19,6 +19,7 @@
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/StoredRecord.h"
 #include "helpers/TestDialog.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
