@@ -2,9 +2,14 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/PreviewPane.h"
 #include "dialog/PrivateMessages.h"
+#include "dialog/ScaleSlider.h"
+#include "dialog/SizeReadout.h"
+#include "engine/CompressionJob.h"
 
 namespace {
 
@@ -29,12 +34,28 @@ int switchBoxId(SwitchSetting which) {
 
 UINT tick(bool on) { return on ? BST_CHECKED : BST_UNCHECKED; }
 
+// A pointer already at the value is not redrawn.
+void moveSlider(ScaleSlider* slider, unsigned value) {
+  if (slider && slider->value() != int(value)) slider->setValue(int(value));
+}
+
 }  // namespace
 
-void DialogView::showQuality(unsigned quality) { showNumber(dialog_, IDC_QUALITY_EDIT, quality); }
+void DialogView::attachControls(ScaleSlider* qualitySlider, ScaleSlider* smoothingSlider,
+                                PreviewPane* jpegPane) {
+  qualitySlider_ = qualitySlider;
+  smoothingSlider_ = smoothingSlider;
+  jpegPane_ = jpegPane;
+}
+
+void DialogView::showQuality(unsigned quality) {
+  showNumber(dialog_, IDC_QUALITY_EDIT, quality);
+  moveSlider(qualitySlider_, quality);
+}
 
 void DialogView::showSmoothing(unsigned smoothing) {
   showNumber(dialog_, IDC_SMOOTHING_EDIT, smoothing);
+  moveSlider(smoothingSlider_, smoothing);
 }
 
 void DialogView::showSwitch(SwitchSetting which, bool on) {
@@ -65,7 +86,41 @@ void DialogView::pumpMessages() {
 
 void DialogView::runStarted() {
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
-  SetDlgItemTextA(dialog_, IDC_FINAL_SIZE, "");
+  updateReadout(false);
+  setTextOnce(IDC_FINAL_SIZE, "", finalSizeShown_);
 }
 
-void DialogView::runCompleted() { EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE); }
+void DialogView::runCompleted() {
+  updateReadout(true);
+  EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
+}
+
+void DialogView::updateReadout(bool final) {
+  ReadoutInputs inputs;
+  inputs.bytesWritten = job_.bytesWritten;
+  inputs.bytesConsumed = job_.bytesConsumed;
+  inputs.rawSize = job_.rawSize;
+  inputs.settings = job_.settings();
+  inputs.speedIndex = job_.speedIndex;
+  const ReadoutTexts texts = readoutTexts(inputs, final);
+  setTextOnce(IDC_STATUS_LINE, texts.statusLine, statusShown_);
+  if (final) setTextOnce(IDC_FINAL_SIZE, texts.finalSize, finalSizeShown_);
+}
+
+void DialogView::setTextOnce(int id, const char* text, ShownText& shown) {
+  if (shown.known && strcmp(shown.text, text) == 0) return;
+  SetDlgItemTextA(dialog_, id, text);
+  snprintf(shown.text, sizeof shown.text, "%s", text);
+  shown.known = true;
+}
+
+PixelTarget DialogView::tileTarget() {
+  if (!jpegPane_) return PixelTarget{nullptr, 0, 0, 0};
+  const OffscreenBitmap& bitmap = jpegPane_->bitmap();
+  return PixelTarget{bitmap.bits(), bitmap.width() * 4, uint32_t(bitmap.width()),
+                     uint32_t(bitmap.height())};
+}
+
+void DialogView::showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+  if (jpegPane_) jpegPane_->drawTile(int(x), int(y), int(width), int(height));
+}

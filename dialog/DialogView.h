@@ -1,20 +1,29 @@
 // The options dialog's side of the job's view: the settings shown on the
-// dialog's controls, the private messages posted to its window, and the
-// thread's queue emptied for the run.
+// dialog's controls, the size readout, the private messages posted to its
+// window, the thread's queue emptied for the run, and the preview tiles.
 #pragma once
 
 #include <windows.h>
 
 #include "engine/JobView.h"
 
+class CompressionJob;
+class PreviewPane;
+class ScaleSlider;
+
 class DialogView : public JobView {
  public:
-  explicit DialogView(HWND dialog) : dialog_(dialog) {}
+  // The readout reads the job's counters and settings.
+  DialogView(HWND dialog, const CompressionJob& job) : dialog_(dialog), job_(job) {}
   virtual ~DialogView() = default;
   DialogView(const DialogView&) = delete;
   DialogView& operator=(const DialogView&) = delete;
 
   HWND window() const { return dialog_; }
+  // The dialog's custom controls, once built; each may be none. Detached (all
+  // none) before they are destroyed.
+  void attachControls(ScaleSlider* qualitySlider, ScaleSlider* smoothingSlider,
+                      PreviewPane* jpegPane);
 
   void showQuality(unsigned quality) override;
   void showSmoothing(unsigned smoothing) override;
@@ -27,11 +36,31 @@ class DialogView : public JobView {
 
   void runStarted() override;
   void runCompleted() override;
-  void showEstimate() override {}
+  void showEstimate() override { updateReadout(false); }
 
-  PixelTarget tileTarget() override { return PixelTarget{nullptr, 0, 0, 0}; }
-  void showTile(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+  // The JPEG pane's bitmap; no pixels while there is no pane.
+  PixelTarget tileTarget() override;
+  void showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
+
+  // The status line (1049) as an estimate, or complete with the download time
+  // and the size beside "JPEG" (1064) when `final`.
+  void updateReadout(bool final);
 
  private:
+  // The text last written into a static control; unknown until written once.
+  struct ShownText {
+    bool known = false;
+    char text[96] = {};
+  };
+  // Setting a static's text is slow next to the estimate that refreshes it
+  // every 4096 bytes: a text already shown is not written again.
+  void setTextOnce(int id, const char* text, ShownText& shown);
+
   HWND dialog_;
+  const CompressionJob& job_;
+  ScaleSlider* qualitySlider_ = nullptr;
+  ScaleSlider* smoothingSlider_ = nullptr;
+  PreviewPane* jpegPane_ = nullptr;
+  ShownText statusShown_;
+  ShownText finalSizeShown_;
 };

@@ -1,50 +1,22 @@
 #include "dialog/OptionsDialog.h"
 
-#include "dialog/DialogView.h"
+#include "dialog/OptionsDialogProc.h"
+#include "dialog/OptionsDialogState.h"
 #include "engine/CompressionJob.h"
+#include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
-
-namespace {
-
-constexpr int optionsDialogId = 101;
-constexpr INT_PTR resultOk = 1;
-constexpr INT_PTR resultCancel = 2;
-
-CompressionJob* dialogJob = nullptr;
-INT_PTR dialogResult = -1;
-DialogView* dialogView = nullptr;
-
-INT_PTR CALLBACK optionsDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      dialogJob = reinterpret_cast<CompressionJob*>(lParam);
-      dialogResult = -1;
-      dialogView = new DialogView(window);
-      dialogJob->view = dialogView;
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-        dialogResult = LOWORD(wParam) == IDOK ? resultOk : resultCancel;
-        dialogJob->view = nullptr;
-        delete dialogView;
-        dialogView = nullptr;
-        EndDialog(window, dialogResult);
-        return TRUE;
-      }
-      return FALSE;
-    default: return FALSE;
-  }
-}
-
-}  // namespace
 
 bool runOptionsDialog(CompressionJob& job, HWND parentWindow, HINSTANCE instance) {
   job.instance = instance;
   job.setMode(RunDialog);
-  INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(optionsDialogId), parentWindow,
-                                   optionsDialogProc, reinterpret_cast<LPARAM>(&job));
+  const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_OPTIONS), parentWindow,
+                                         optionsDialogProc, reinterpret_cast<LPARAM>(&job));
+  // A dialog destroyed from outside (its owner went away) never saw
+  // WM_FINISH_DIALOG: its controls go now, and the job keeps no view of it.
+  teardownDialog(true);
+  dialogJob = nullptr;
   job.setMode(RunIdle);
-  if (result == resultOk) return true;
-  if (result == resultCancel) return false;
+  if (result == dialogAccepted) return true;
+  if (result == dialogCancelled) return false;
   throw errNoMemory;
 }

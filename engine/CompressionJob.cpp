@@ -5,6 +5,7 @@
 #include "engine/CodecErrors.h"
 #include "engine/CountingDestination.h"
 #include "engine/FileDestination.h"
+#include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 #include "support/HeapBlock.h"
@@ -12,8 +13,6 @@
 CompressionJob* currentJob = nullptr;
 
 namespace {
-
-constexpr uint32_t tileSize = 32;
 
 uint32_t tilesCovering(uint32_t pixels) { return pixels / tileSize + (pixels % tileSize != 0); }
 
@@ -81,9 +80,8 @@ bool CompressionJob::hasMaskLayout() const {
 }
 
 void CompressionJob::run() {
-  // The dialog's background estimate is not part of this run yet; in RunIdle
-  // there is nothing to run.
-  if (mode != RunWrite && mode != RunMeasure) return;
+  if (mode != RunWrite && mode != RunMeasure && mode != RunDialog) return;
+  // A WM_START_RUN that arrives while a dialog run pumps its messages.
   if (running) return;
   running = 1;
   restartPending = 0;
@@ -92,7 +90,11 @@ void CompressionJob::run() {
   tileRow = 0;
   tileColumn = 0;
   try {
-    compressWholeImage();
+    if (mode == RunDialog) {
+      estimateInDialog();
+    } else {
+      compressWholeImage();
+    }
   } catch (ErrorCode) {
     finishRun();
     throw;
@@ -102,6 +104,7 @@ void CompressionJob::run() {
 
 void CompressionJob::finishRun() {
   activeCompressor = nullptr;
+  activeTileCodec = nullptr;
   nextSourceRow = nullptr;
   running = 0;
 }

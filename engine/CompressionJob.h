@@ -7,6 +7,8 @@
 //                        RunMeasure) and the compressor set-up they share
 //   SettingsSetters.cpp  the setters, requestRun and the presets
 //   RegionSmoothing.cpp  the blurred and smoothed caches
+//   BackgroundEstimate.cpp  the dialog run (RunDialog): slices, pumps, stops
+//   PreviewTiles.cpp     renderTile, one preview tile into the JPEG pane
 #pragma once
 
 #include <stdint.h>
@@ -17,9 +19,12 @@
 #include "engine/CompressionSettings.h"
 #include "engine/JobView.h"
 #include "engine/PresetList.h"
+#include "engine/PumpClock.h"
+#include "engine/TileStream.h"
 #include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
+class TileCodec;
 
 enum RunMode : uint8_t {
   RunIdle = 0,     // only holds settings
@@ -58,6 +63,25 @@ class CompressionJob {
   void selectPreset(unsigned index);
 
   void postStartRun();
+  // "OK" and "Cancel": a dialog run stops at its next pause and posts the end
+  // of the dialog; with no run active the end is posted at once.
+  void requestClose();
+  // Empties the thread's message queue through the view.
+  void pumpMessages();
+  // One slice of a dialog run: a preview tile and a row of the estimate, or
+  // two rows once every tile is shown. True while there is more to do; false
+  // outside a dialog run.
+  bool stepEstimate();
+  // Where a dialog run may stop: pumps when the pump interval has passed,
+  // then stops the run by the library's error exit when the dialog asked to
+  // close or a setting changed. Called between slices and by the run's
+  // progress monitor while the library finishes the file.
+  void pauseEstimate(jpeg_compress_struct* cinfo);
+  // One preview tile (column < tilesAcross, row < tilesDown) compressed with
+  // the settings and decoded into the view's tile target, then shown. Nothing
+  // is done without a view or a target that holds the whole image. Throws
+  // errGeneric for a library error and errNoMemory.
+  void renderTile(uint32_t column, uint32_t row);
   // Counts compressed bytes of an estimating or measuring run.
   void addOutputBytes(uint32_t count);
   bool isGrayImage() const;
@@ -101,6 +125,15 @@ class CompressionJob {
   const uint8_t* nextSourceRow = nullptr;
   HANDLE outputFile = INVALID_HANDLE_VALUE;
 
+  // The dialog run (BackgroundEstimate.cpp, PreviewTiles.cpp): the current
+  // tile's compressed bytes, the run's tile codec, its gray row, and when it
+  // pumps. A pump interval of 0 pumps after every slice.
+  TileStream tileStream;
+  TileCodec* activeTileCodec = nullptr;
+  HeapBlock estimateGrayRow;
+  uint32_t pumpIntervalMicroseconds = 1000;
+  PumpClock pumpClock;
+
   // Region-smoothing caches (RegionSmoothing.cpp), owned.
   HeapBlock blurred;
   HeapBlock smoothed;
@@ -129,6 +162,15 @@ class CompressionJob {
   void setUpCompressor(jpeg_compress_struct* cinfo);
   void feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow);
   void finishRun();
+
+  // The dialog run and its parts (BackgroundEstimate.cpp).
+  enum class RunStop : uint8_t { none, restart, close, abandon };
+  void estimateInDialog();
+  void feedEstimateRow(jpeg_compress_struct* cinfo);
+  [[noreturn]] void stopEstimate(jpeg_compress_struct* cinfo, RunStop why);
+  void announceStop(RunStop why);
+  bool holdsImage(const PixelTarget& target) const;
+  RunStop runStop = RunStop::none;
 
   // The three on/off setters share this: store, restart, tick the box.
   void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);

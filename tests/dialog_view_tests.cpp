@@ -32,6 +32,9 @@ class ControlsWindow {
     for (int id : {IDC_BOTH, IDC_FORE, IDC_BACK}) {
       addControl("BUTTON", id, BS_AUTORADIOBUTTON);
     }
+    addControl("STATIC", IDC_STATUS_LINE, SS_LEFT);
+    addControl("STATIC", IDC_FINAL_SIZE, SS_LEFT);
+    addControl("BUTTON", IDC_FIND, BS_PUSHBUTTON);
     dropMessages();
   }
   ~ControlsWindow() {
@@ -43,12 +46,22 @@ class ControlsWindow {
 
   HWND get() const { return window; }
   std::string text(int id) const {
-    char text[32] = {};
+    char text[96] = {};
     GetDlgItemTextA(window, id, text, sizeof text);
     return text;
   }
   void setText(int id, const char* text) const { SetDlgItemTextA(window, id, text); }
   bool ticked(int id) const { return IsDlgButtonChecked(window, id) == BST_CHECKED; }
+  bool enabled(int id) const { return IsWindowEnabled(GetDlgItem(window, id)) != FALSE; }
+
+  // From now on counts the texts written into the control.
+  void countTextWrites(int id) const {
+    HWND control = GetDlgItem(window, id);
+    SetWindowLongPtrA(
+        control, GWLP_USERDATA,
+        SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countingProc)));
+  }
+  static int textWrites;
 
   // Takes the posted WM_START_RUN messages off this thread's queue and counts them.
   static int takeStartRuns() {
@@ -64,6 +77,11 @@ class ControlsWindow {
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
                     nullptr);
   }
+  static LRESULT CALLBACK countingProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) textWrites++;
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_USERDATA));
+    return CallWindowProcA(original, control, message, wParam, lParam);
+  }
   static void dropMessages() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
@@ -71,6 +89,8 @@ class ControlsWindow {
 
   HWND window;
 };
+
+int ControlsWindow::textWrites = 0;
 
 void applyAllSix(CompressionJob& job) {
   job.setQuality(77);
@@ -103,7 +123,7 @@ TEST_F(DialogViewTest, OutsideTheDialogModeNothingIsPosted) {
     controls.setText(IDC_SMOOTHING_EDIT, "y");
     auto job = makeJob();
     job->setMode(mode);
-    DialogView view(controls.get());
+    DialogView view(controls.get(), *job);
     job->view = &view;
     applyAllSix(*job);
     EXPECT_EQ(ControlsWindow::takeStartRuns(), 0);
@@ -116,7 +136,7 @@ TEST_F(DialogViewTest, RequestRunPostsOnceOrMarksTheRunningEstimate) {
   ControlsWindow controls;
   auto job = makeJob();
   job->setMode(RunDialog);
-  DialogView view(controls.get());
+  DialogView view(controls.get(), *job);
   job->view = &view;
 
   job->setQuality(60);
@@ -138,7 +158,7 @@ TEST_F(DialogViewTest, NumbersAreRewrittenOnlyWhenTheStoredValueChanges) {
   ControlsWindow controls;
   auto job = makeJob();
   job->setMode(RunDialog);
-  DialogView view(controls.get());
+  DialogView view(controls.get(), *job);
   job->view = &view;
 
   // What the dialog does on EN_CHANGE: the box's text, read as a number.
@@ -172,7 +192,7 @@ TEST_F(DialogViewTest, NumbersAreRewrittenOnlyWhenTheStoredValueChanges) {
 TEST_F(DialogViewTest, SwitchesAndRegionTickTheirControls) {
   ControlsWindow controls;
   auto job = makeJob();
-  DialogView view(controls.get());
+  DialogView view(controls.get(), *job);
   job->view = &view;  // ticked in any mode while the dialog is open
 
   job->setProgressive(1);
@@ -192,6 +212,41 @@ TEST_F(DialogViewTest, SwitchesAndRegionTickTheirControls) {
       EXPECT_EQ(controls.ticked(id), id == r.tickedId) << "region " << r.region << " id " << id;
     }
   }
+}
+
+// The readout through the view as a run drives it: "Find" off and the final
+// size cleared at the start, the estimate at every count, the complete line
+// and "Find" on at the end. An unchanged text is not written again.
+TEST_F(DialogViewTest, ReadoutFollowsTheRunAndSkipsUnchangedTexts) {
+  ControlsWindow controls;
+  TestImage large = colourImage(101, 100);  // rawSize 30300
+  CompressionJob job(large.width, large.height, large.pixels.data(), large.rowBytes, nullptr, 0);
+  job.setMode(RunDialog);
+  job.speedIndex = 5;  // 56K
+  job.setOptimizeHuffman(0);
+  DialogView view(controls.get(), job);
+  controls.setText(IDC_FINAL_SIZE, "old");
+  controls.countTextWrites(IDC_STATUS_LINE);
+
+  view.runStarted();
+  EXPECT_FALSE(controls.enabled(IDC_FIND));
+  EXPECT_EQ(controls.text(IDC_FINAL_SIZE), "");
+  EXPECT_EQ(controls.text(IDC_STATUS_LINE), "Estimated File Size:  656 bytes");
+  for (int i = 0; i < 50; i++) view.showEstimate();  // counters unchanged
+  EXPECT_EQ(ControlsWindow::textWrites, 1);
+
+  job.bytesWritten = 300;
+  job.bytesConsumed = 10100;
+  view.showEstimate();
+  EXPECT_EQ(controls.text(IDC_STATUS_LINE), "Estimated File Size:  900 bytes");
+  EXPECT_EQ(ControlsWindow::textWrites, 2);
+
+  job.bytesWritten = 3500;
+  view.runCompleted();
+  EXPECT_TRUE(controls.enabled(IDC_FIND));
+  EXPECT_EQ(controls.text(IDC_STATUS_LINE), "File Size:  3500 bytes - 1 seconds @ 56 kbps");
+  EXPECT_EQ(controls.text(IDC_FINAL_SIZE), "3 K");
+  EXPECT_EQ(ControlsWindow::textWrites, 3);
 }
 
 }  // namespace

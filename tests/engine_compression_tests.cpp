@@ -264,16 +264,14 @@ TEST(CompressionJobMeasure, CountsStreamsOfWholeBlocksExactly) {
   FAIL() << "no stream of whole blocks found";
 }
 
-TEST(CompressionJobRun, DoesNothingOutsideTheWriteAndMeasureModes) {
+TEST(CompressionJobRun, DoesNothingInTheIdleMode) {
   TestImage image = colourImage(32, 32);
   auto job = jobFor(image);
-  for (RunMode mode : {RunIdle, RunDialog}) {
-    job->setMode(mode);
-    job->bytesWritten = 1234;
-    job->run();
-    EXPECT_EQ(job->bytesWritten, 1234u);
-    EXPECT_EQ(job->running, 0);
-  }
+  job->setMode(RunIdle);
+  job->bytesWritten = 1234;
+  job->run();
+  EXPECT_EQ(job->bytesWritten, 1234u);
+  EXPECT_EQ(job->running, 0);
 }
 
 // After a failed run the job is idle again, every block of the codec object

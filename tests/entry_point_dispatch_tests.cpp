@@ -11,6 +11,7 @@
 #include "helpers/AboutBoxDriver.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSession.h"
@@ -255,8 +256,14 @@ TEST(OwnerWindow, IsReadFromTheRecordOfTheSelector) {
 }
 
 TEST_F(EntryPoint, CancelledDialogIsSilent) {
-  GTEST_SKIP() << "code 3 comes only from Cancel in the options dialog, which a test cannot "
-                  "press until the dialog exists";
+  HostSession session(kestrelModule(), window.handle());
+  serveSmallDocument(session);
+  OptionsDialogDriver driver([](DialogHand& hand) { hand.click(IDCANCEL); });
+  EXPECT_EQ(session.call(formatSelectorOptionsStart), 1);
+  EXPECT_TRUE(driver.sawDialog());
+  EXPECT_FALSE(driver.hadToCancel());
+  EXPECT_EQ(globals()->errorCode, 3);
+  EXPECT_EQ(alerts.count(), 0u) << "the user's Cancel is no failure to report";
 }
 
 }  // namespace

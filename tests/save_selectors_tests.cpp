@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "dialog/ControlIds.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/StoredRecord.h"
 #include "host/AlertWatcher.h"
@@ -196,17 +198,34 @@ TEST_F(SaveSession, WriteWithoutARecordMakesOneAndAsksForTheDialog) {
   const Document document = patternDocument(16, 16, plugInModeRGBColor, 3);
   serve(document);
   openOutput();
-  // The options dialog is not part of the module yet: asking for it ends the
-  // write with the launcher's failure, before anything is written.
-  EXPECT_EQ(write(), 1);
-  ASSERT_EQ(alerts.count(), 1u);
-  EXPECT_EQ(alerts.seen()[0].text, alertTextFor(errNoMemory));
-  const StoredOptions options = record();
+  {
+    // Cancelled: the write ends silently before anything is written.
+    OptionsDialogDriver driver([](DialogHand& hand) { hand.click(IDCANCEL); });
+    EXPECT_EQ(write(), 1);
+    EXPECT_TRUE(driver.sawDialog());
+  }
+  EXPECT_EQ(alerts.count(), 0u);
+  StoredOptions options = record();
   EXPECT_EQ(options.needsDialog, 1);
   EXPECT_EQ(options.writePending, 1);
   EXPECT_EQ(options.fromFile, 0);
   EXPECT_EQ(options.written, 0);
   EXPECT_EQ(GetFileSize(output, nullptr), 0u);
+  {
+    // Accepted: the same record now carries the dialog's settings.
+    OptionsDialogDriver driver([](DialogHand& hand) {
+      hand.type(IDC_QUALITY_EDIT, "83");
+      hand.click(IDOK);
+    });
+    EXPECT_EQ(write(), noErr);
+    EXPECT_TRUE(driver.sawDialog());
+  }
+  options = record();
+  EXPECT_EQ(options.needsDialog, 0);
+  EXPECT_EQ(options.quality, 83);
+  EXPECT_EQ(options.written, 1);
+  EXPECT_EQ(options.writePending, 0);
+  EXPECT_EQ(written().components, 3);
 }
 
 TEST_F(SaveSession, OptionsStartMarksTheRecordBeforeTheDialog) {
@@ -217,13 +236,16 @@ TEST_F(SaveSession, OptionsStartMarksTheRecordBeforeTheDialog) {
   fromFile.written = 1;
   ASSERT_TRUE(session.setRevertInfo(recordBytes(fromFile)));
   ASSERT_EQ(session.call(formatSelectorOptionsPrepare), noErr);
-  EXPECT_EQ(session.call(formatSelectorOptionsStart), 1);  // the launcher's failure, for now
+  OptionsDialogDriver driver([](DialogHand& hand) { hand.click(IDCANCEL); });
+  EXPECT_EQ(session.call(formatSelectorOptionsStart), 1);  // cancelled
+  EXPECT_TRUE(driver.sawDialog());
   const StoredOptions options = record();
   EXPECT_EQ(options.needsDialog, 1);
   EXPECT_EQ(options.writePending, 1);
   EXPECT_EQ(options.fromFile, 1) << "an existing record keeps its history";
   EXPECT_EQ(options.written, 1);
   EXPECT_EQ(session.record().data, nullptr);
+  EXPECT_EQ(alerts.count(), 0u);
 }
 
 TEST_F(SaveSession, OpenedJpegAsksForTheDialogWhenWrittenDirectly) {
@@ -233,11 +255,13 @@ TEST_F(SaveSession, OpenedJpegAsksForTheDialogWhenWrittenDirectly) {
   serve(opened);
   ASSERT_TRUE(session.setRevertInfo(opened.revertInfo));
   openOutput();
-  EXPECT_EQ(write(), 1);
-  ASSERT_EQ(alerts.count(), 1u);
-  EXPECT_EQ(alerts.seen()[0].text, alertTextFor(errNoMemory));
-  EXPECT_EQ(record().needsDialog, 1);
+  OptionsDialogDriver driver([](DialogHand& hand) { hand.click(IDOK); });
+  EXPECT_EQ(write(), noErr);
+  EXPECT_TRUE(driver.sawDialog());
+  EXPECT_EQ(alerts.count(), 0u);
+  EXPECT_EQ(record().needsDialog, 0);
   EXPECT_EQ(record().fromFile, 1);
+  EXPECT_EQ(written().width, uint32_t(opened.width()));
 }
 
 TEST_F(SaveSession, EstimateIsTheRawSizeWithinTheField) {

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/JobView.h"
@@ -15,13 +16,23 @@ class RecordingView : public JobView {
   void showSwitch(SwitchSetting which, bool on) override { switches.push_back({which, on}); }
   void showSmoothRegion(uint8_t region) override { regions.push_back(region); }
   void postStartRun() override { startRuns++; }
-  void postFinishDialog(intptr_t result) override { finishResults.push_back(result); }
-  void pumpMessages() override { pumps++; }
+  void postFinishDialog(intptr_t result) override {
+    finishResults.push_back(result);
+    if (onFinishDialog) onFinishDialog();
+  }
+  // A pump is where a dialog's handlers would run: onPump stands for them.
+  void pumpMessages() override {
+    pumps++;
+    if (onPump) onPump();
+  }
   void runStarted() override { runsStarted++; }
   void runCompleted() override { runsCompleted++; }
   void showEstimate() override { estimates++; }
-  PixelTarget tileTarget() override { return PixelTarget{nullptr, 0, 0, 0}; }
-  void showTile(uint32_t, uint32_t, uint32_t, uint32_t) override { tiles++; }
+  PixelTarget tileTarget() override { return target; }
+  void showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
+    tiles++;
+    shownTiles.push_back({x, y, width, height});
+  }
 
   // How many controls were touched, all kinds together.
   size_t controlsShown() const {
@@ -32,6 +43,17 @@ class RecordingView : public JobView {
     SwitchSetting which;
     bool on;
   };
+  struct Tile {
+    uint32_t x, y, width, height;
+    bool operator==(const Tile& other) const {
+      return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+  };
+  // What tileTarget hands out; none unless a test gives one.
+  PixelTarget target = {nullptr, 0, 0, 0};
+  std::function<void()> onPump;
+  std::function<void()> onFinishDialog;
+  std::vector<Tile> shownTiles;
   std::vector<unsigned> qualities;
   std::vector<unsigned> smoothings;
   std::vector<Switch> switches;

@@ -1,0 +1,124 @@
+#include "dialog/DialogCommands.h"
+
+#include <stdlib.h>
+
+#include "dialog/ControlIds.h"
+#include "dialog/OptionsDialogState.h"
+#include "dialog/SpeedCombo.h"
+#include "engine/CompressionJob.h"
+
+namespace {
+
+constexpr int anyNotification = -1;
+
+// The edit boxes are read into this many characters, as typed numbers need.
+constexpr int numberTextSize = 10;
+
+uint8_t checkState(const OptionsDialogState& state, int id) {
+  return IsDlgButtonChecked(state.window, id) == BST_CHECKED ? 1 : 0;
+}
+
+// Standard decimal conversion: leading blanks and a sign are allowed, no
+// digits give 0. A negative number reaches the setter as a large unsigned one.
+unsigned typedNumber(const OptionsDialogState& state, int id) {
+  char text[numberTextSize] = {};
+  GetDlgItemTextA(state.window, id, text, sizeof text);
+  return static_cast<unsigned>(strtol(text, nullptr, 10));
+}
+
+void accept(OptionsDialogState& state) {
+  dialogResult = dialogAccepted;
+  state.job.requestClose();
+}
+
+void cancel(OptionsDialogState& state) {
+  dialogResult = dialogCancelled;
+  state.job.requestClose();
+}
+
+void chooseSpeed(OptionsDialogState& state) {
+  HWND combo = GetDlgItem(state.window, IDC_SPEED_COMBO);
+  const LRESULT position = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (position < 0) return;
+  const LRESULT speedIndex = SendMessageA(combo, CB_GETITEMDATA, position, 0);
+  if (speedIndex == CB_ERR) return;
+  setSpeed(state.job, state.view, static_cast<int32_t>(speedIndex));
+}
+
+void toggleProgressive(OptionsDialogState& state) {
+  state.job.setProgressive(checkState(state, IDC_PROGRESSIVE));
+}
+
+void toggleBetterImage(OptionsDialogState& state) {
+  state.job.setBetterImage(checkState(state, IDC_BETTER_IMAGE));
+}
+
+void toggleHuffman(OptionsDialogState& state) {
+  state.job.setOptimizeHuffman(checkState(state, IDC_HUFFMAN));
+}
+
+// A pane switched off is painted light gray; tiles rendered meanwhile still
+// reach its bitmap and show when it is switched on again.
+void toggleShowOriginal(OptionsDialogState& state) {
+  state.job.showOriginal = checkState(state, IDC_SHOW_ORIGINAL);
+  if (state.sourcePane) state.sourcePane->setVisible(state.job.showOriginal != 0);
+}
+
+void toggleShowJpeg(OptionsDialogState& state) {
+  state.job.showJpeg = checkState(state, IDC_SHOW_JPEG);
+  if (state.jpegPane) state.jpegPane->setVisible(state.job.showJpeg != 0);
+}
+
+void typeQuality(OptionsDialogState& state) {
+  state.job.setQuality(typedNumber(state, IDC_QUALITY_EDIT));
+}
+
+void typeSmoothing(OptionsDialogState& state) {
+  state.job.setSmoothing(typedNumber(state, IDC_SMOOTHING_EDIT));
+}
+
+void chooseRegion(OptionsDialogState& state) {
+  if (checkState(state, IDC_FORE)) {
+    state.job.setSmoothRegion(Fore);
+  } else if (checkState(state, IDC_BACK)) {
+    state.job.setSmoothRegion(Back);
+  } else if (checkState(state, IDC_BOTH)) {
+    state.job.setSmoothRegion(Both);
+  }
+}
+
+struct CommandRow {
+  int id;
+  int notification;
+  void (*act)(OptionsDialogState& state);
+};
+
+const CommandRow commandRows[] = {
+    {IDOK, anyNotification, accept},
+    {IDCANCEL, anyNotification, cancel},
+    {IDC_SPEED_COMBO, CBN_SELCHANGE, chooseSpeed},
+    {IDC_PROGRESSIVE, anyNotification, toggleProgressive},
+    {IDC_BETTER_IMAGE, anyNotification, toggleBetterImage},
+    {IDC_HUFFMAN, anyNotification, toggleHuffman},
+    {IDC_SHOW_ORIGINAL, anyNotification, toggleShowOriginal},
+    {IDC_SHOW_JPEG, anyNotification, toggleShowJpeg},
+    {IDC_QUALITY_EDIT, EN_CHANGE, typeQuality},
+    {IDC_SMOOTHING_EDIT, EN_CHANGE, typeSmoothing},
+    {IDC_FORE, anyNotification, chooseRegion},
+    {IDC_BACK, anyNotification, chooseRegion},
+    {IDC_BOTH, anyNotification, chooseRegion},
+};
+
+}  // namespace
+
+bool handleDialogCommand(int id, int notification) {
+  for (const CommandRow& row : commandRows) {
+    if (row.id != id) continue;
+    // Commands that arrive while the controls are built or after they are
+    // gone have no dialog to act on.
+    const bool acts = row.notification == anyNotification || row.notification == notification;
+    if (acts && dialogState) row.act(*dialogState);
+    return true;
+  }
+  return false;
+}

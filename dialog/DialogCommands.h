@@ -1,0 +1,10 @@
+// The options dialog's WM_COMMAND messages: one row per control, the action
+// taken for the notification it names.
+#pragma once
+
+#include <windows.h>
+
+// Acts on the command of control `id` with `notification`. False for a control
+// that the dialog does not answer; true for every listed control, also when
+// the notification is not the one it acts on.
+bool handleDialogCommand(int id, int notification);

@@ -1,0 +1,131 @@
+// Building the options dialog's controls from the job, and taking them down.
+#include "dialog/OptionsDialogState.h"
+
+#include <stdio.h>
+
+#include <initializer_list>
+#include <new>
+
+#include "dialog/ControlIds.h"
+#include "dialog/SizeReadout.h"
+#include "dialog/SpeedCombo.h"
+#include "engine/CompressionJob.h"
+#include "support/ErrorCodes.h"
+
+CompressionJob* dialogJob = nullptr;
+INT_PTR dialogResult = dialogUndecided;
+OptionsDialogState* dialogState = nullptr;
+
+namespace {
+
+// Edit boxes hold percentages and the target size in K.
+constexpr WPARAM percentDigits = 3;
+constexpr WPARAM targetDigits = 4;
+
+UINT tick(bool on) { return on ? BST_CHECKED : BST_UNCHECKED; }
+
+void limitText(HWND window, int id, WPARAM characters) {
+  SendDlgItemMessageA(window, id, EM_LIMITTEXT, characters, 0);
+}
+
+void showNumber(HWND window, int id, unsigned value) {
+  char text[12];
+  snprintf(text, sizeof text, "%u", value);
+  SetDlgItemTextA(window, id, text);
+}
+
+void disable(HWND window, int id) { EnableWindow(GetDlgItem(window, id), FALSE); }
+
+// Without an alpha channel there is no region to confine smoothing to: Both,
+// stored directly so that no run is asked for yet, and the choice locked.
+void lockRegionWithoutMask(CompressionJob& job, HWND window) {
+  if (job.mask) return;
+  job.preset.settings.smoothRegion = Both;
+  for (int id : {IDC_BOTH, IDC_FORE, IDC_BACK}) disable(window, id);
+}
+
+void showInitialSettings(CompressionJob& job, HWND window) {
+  disable(window, IDC_DELETE_PRESET);
+  limitText(window, IDC_QUALITY_EDIT, percentDigits);
+  limitText(window, IDC_SMOOTHING_EDIT, percentDigits);
+  limitText(window, IDC_TARGET_EDIT, targetDigits);
+
+  CheckDlgButton(window, IDC_SHOW_ORIGINAL, tick(job.showOriginal));
+  CheckDlgButton(window, IDC_SHOW_JPEG, tick(job.showJpeg));
+  char rawSize[16];
+  formatRawSize(rawSize, sizeof rawSize, job.rawSize);
+  SetDlgItemTextA(window, IDC_RAW_SIZE, rawSize);
+  const CompressionSettings& settings = job.settings();
+  showNumber(window, IDC_QUALITY_EDIT, settings.quality);
+  showNumber(window, IDC_SMOOTHING_EDIT, settings.smoothing);
+
+  lockRegionWithoutMask(job, window);
+  const uint8_t region = job.settings().smoothRegion;
+  CheckDlgButton(window, IDC_BOTH, tick(region == Both));
+  CheckDlgButton(window, IDC_FORE, tick(region == Fore));
+  CheckDlgButton(window, IDC_BACK, tick(region == Back));
+  CheckDlgButton(window, IDC_PROGRESSIVE, tick(settings.progressive));
+  CheckDlgButton(window, IDC_HUFFMAN, tick(settings.optimizeHuffman));
+  CheckDlgButton(window, IDC_BETTER_IMAGE, tick(settings.betterImage));
+}
+
+std::unique_ptr<PreviewPane> makePane(const CompressionJob& job, HWND window, int placeholderId,
+                                      bool visible) {
+  std::unique_ptr<PreviewPane> pane(
+      new (std::nothrow) PreviewPane(window, GetDlgItem(window, placeholderId), job.instance,
+                                     job.pixels, job.width, job.height, job.rowBytes, visible));
+  if (!pane) throw errNoMemory;
+  return pane;
+}
+
+std::unique_ptr<ScaleSlider> makeSlider(const CompressionJob& job, HWND window, int placeholderId,
+                                        int value) {
+  std::unique_ptr<ScaleSlider> slider(new (std::nothrow) ScaleSlider(
+      window, GetDlgItem(window, placeholderId), job.instance, value));
+  if (!slider) throw errNoMemory;
+  return slider;
+}
+
+void buildControls(CompressionJob& job, OptionsDialogState& state) {
+  state.sourcePane = makePane(job, state.window, IDC_SOURCE_PANE, job.showOriginal);
+  state.jpegPane = makePane(job, state.window, IDC_JPEG_PANE, job.showJpeg);
+  // Built after both panes: building a pane unlinks them.
+  setLinkedSourcePane(state.sourcePane.get());
+  setLinkedJpegPane(state.jpegPane.get());
+  const CompressionSettings& settings = job.settings();
+  state.qualitySlider = makeSlider(job, state.window, IDC_QUALITY_SLIDER, settings.quality);
+  state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
+  state.view.attachControls(state.qualitySlider.get(), state.smoothingSlider.get(),
+                            state.jpegPane.get());
+  fillSpeedCombo(state.window, job.speedIndex);
+}
+
+}  // namespace
+
+void OptionsDialogState::destroyControls() {
+  view.attachControls(nullptr, nullptr, nullptr);
+  sourcePane.reset();
+  jpegPane.reset();
+  qualitySlider.reset();
+  smoothingSlider.reset();
+}
+
+void initDialog(CompressionJob& job, HWND window) {
+  dialogState = new (std::nothrow) OptionsDialogState(window, job);
+  if (!dialogState) throw errNoMemory;
+  job.view = &dialogState->view;
+  try {
+    buildControls(job, *dialogState);
+  } catch (ErrorCode) {
+    teardownDialog(true);
+    throw;
+  }
+  showInitialSettings(job, window);
+}
+
+void teardownDialog([[maybe_unused]] bool skipSave) {
+  if (!dialogState) return;
+  dialogState->job.view = nullptr;
+  delete dialogState;
+  dialogState = nullptr;
+}

@@ -1,0 +1,56 @@
+// What the options dialog owns while it is open, and the module-wide values
+// through which its dialog procedure reaches it: one dialog exists at a time,
+// from WM_INITDIALOG until it ends.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "dialog/DialogView.h"
+#include "dialog/PreviewPane.h"
+#include "dialog/ScaleSlider.h"
+
+class CompressionJob;
+
+// The job's view of the dialog and the custom controls laid over the
+// dialog's placeholders. The job shows itself through `view` while it is
+// attached (job.view), from initDialog to teardownDialog.
+struct OptionsDialogState {
+  OptionsDialogState(HWND dialog, CompressionJob& job)
+      : window(dialog), job(job), view(dialog, job) {}
+  ~OptionsDialogState() { destroyControls(); }
+  OptionsDialogState(const OptionsDialogState&) = delete;
+  OptionsDialogState& operator=(const OptionsDialogState&) = delete;
+
+  // The view lets go of the controls first; then they go in a fixed order.
+  void destroyControls();
+
+  HWND window;
+  CompressionJob& job;
+  DialogView view;
+  std::unique_ptr<PreviewPane> sourcePane;
+  std::unique_ptr<PreviewPane> jpegPane;
+  std::unique_ptr<ScaleSlider> qualitySlider;
+  std::unique_ptr<ScaleSlider> smoothingSlider;
+};
+
+// The dialog's results; -1 until "OK" or "Cancel" chose one.
+constexpr INT_PTR dialogUndecided = -1;
+constexpr INT_PTR dialogAccepted = 1;
+constexpr INT_PTR dialogCancelled = 2;
+constexpr INT_PTR dialogFailed = 3;
+
+// The job of the open dialog (set at WM_INITDIALOG), the result chosen so far,
+// and the dialog's state (none before initDialog and after teardownDialog).
+extern CompressionJob* dialogJob;
+extern INT_PTR dialogResult;
+extern OptionsDialogState* dialogState;
+
+// Attaches the job to the dialog and builds the dialog's controls from its
+// settings (WM_INITDIALOG). Throws an ErrorCode after tearing down, without
+// saving, whatever it had built.
+void initDialog(CompressionJob& job, HWND window);
+// Unless skipSave, saves the persisted dialog state; then detaches the job
+// and destroys the custom controls. Does nothing while no dialog is built.
+void teardownDialog(bool skipSave);

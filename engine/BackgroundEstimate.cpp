@@ -1,0 +1,121 @@
+// The dialog run: the whole image is compressed into the counting destination
+// in slices of one preview tile and one row, and between slices the thread's
+// messages are pumped, so that the dialog answers while the run is on the
+// stack. The job's three flags are the whole protocol with the handlers those
+// pumps reach: a changed setting or "OK"/"Cancel" only mark the job, and the
+// run, at its next pause, abandons the compressor and hands over by posting a
+// message instead of calling anything itself.
+#include <jerror.h>
+
+#include "engine/CodecErrors.h"
+#include "engine/CompressionJob.h"
+#include "engine/EstimateProgress.h"
+#include "engine/TileCodec.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+// Lends the run's tile codec to renderTile for as long as the run's frame
+// lives, so that no pointer to it outlasts it.
+class TileCodecLoan {
+ public:
+  TileCodecLoan(CompressionJob& job, TileCodec& codec) : job_(job) {
+    job_.activeTileCodec = &codec;
+  }
+  ~TileCodecLoan() { job_.activeTileCodec = nullptr; }
+  TileCodecLoan(const TileCodecLoan&) = delete;
+  TileCodecLoan& operator=(const TileCodecLoan&) = delete;
+
+ private:
+  CompressionJob& job_;
+};
+
+uint32_t saturatingSum(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
+
+}  // namespace
+
+void CompressionJob::requestClose() {
+  closeRequested = 1;
+  if (!running && view) view->postFinishDialog(0);
+}
+
+void CompressionJob::pumpMessages() {
+  if (view) view->pumpMessages();
+  pumpClock.pumped();
+}
+
+void CompressionJob::estimateInDialog() {
+  runStop = RunStop::none;
+  if (view) view->runStarted();
+  const uint8_t* source = sourceRows();
+  if (gray) estimateGrayRow.allocate(width);
+  TileCodec tiles(settings(), gray != 0, tileStream);
+  TileCodecLoan loan(*this, tiles);
+  Compressor compressor;
+  try {
+    setUpCompressor(compressor.get());
+    nextSourceRow = source;
+    pumpClock.start(pumpIntervalMicroseconds);
+    while (stepEstimate()) pauseEstimate(compressor.get());
+    EstimateProgress progress;
+    installEstimateProgress(compressor.get(), &progress, this);
+    jpeg_finish_compress(compressor.get());
+  } catch (ErrorCode) {
+    // A stop is no failure: its errGeneric came from stopEstimate.
+    const RunStop why = runStop;
+    if (why == RunStop::none) throw;
+    runStop = RunStop::none;
+    finishRun();
+    announceStop(why);
+    return;
+  }
+  if (view) view->runCompleted();
+}
+
+bool CompressionJob::stepEstimate() {
+  jpeg_compress_struct* cinfo = activeCompressor;
+  if (!cinfo || mode != RunDialog) return false;
+  if (tileColumn >= tilesAcross) {
+    tileColumn = 0;
+    tileRow++;
+  }
+  if (tileRow < tilesDown) {
+    renderTile(tileColumn, tileRow);
+    if (cinfo->next_scanline < cinfo->image_height) feedEstimateRow(cinfo);
+    tileColumn++;
+    return true;
+  }
+  if (cinfo->next_scanline >= cinfo->image_height) return false;
+  feedEstimateRow(cinfo);
+  if (cinfo->next_scanline < cinfo->image_height) feedEstimateRow(cinfo);
+  return true;
+}
+
+void CompressionJob::feedEstimateRow(jpeg_compress_struct* cinfo) {
+  feedRow(cinfo, estimateGrayRow.get());
+  // Three bytes per pixel for gray images too: the readout sets this against
+  // rawSize.
+  bytesConsumed = saturatingSum(bytesConsumed, saturatingSum(width, saturatingSum(width, width)));
+}
+
+void CompressionJob::pauseEstimate(jpeg_compress_struct* cinfo) {
+  if (pumpClock.due()) pumpMessages();
+  // A handler that changed the mode has ended this run under it; nothing is
+  // left to hand over to.
+  if (!running || mode != RunDialog) stopEstimate(cinfo, RunStop::abandon);
+  if (closeRequested) stopEstimate(cinfo, RunStop::close);
+  if (restartPending) stopEstimate(cinfo, RunStop::restart);
+}
+
+// The library's way to end a run from inside: the error exit destroys the
+// compressor and throws errGeneric, which estimateInDialog keeps to itself.
+void CompressionJob::stopEstimate(jpeg_compress_struct* cinfo, RunStop why) {
+  runStop = why;
+  abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_WRITE);
+}
+
+void CompressionJob::announceStop(RunStop why) {
+  if (!view) return;
+  if (why == RunStop::close) view->postFinishDialog(0);
+  if (why == RunStop::restart) view->postStartRun();
+}

@@ -1,0 +1,571 @@
+// The options dialog of the real Kestrel4.dll as a user meets it: shown by
+// OptionsStart through our host library and driven from a thread of the test
+// (typing, clicking, choosing, dragging), while the module's modal loop and its
+// background estimate run on the test's own thread. What the user accepted is
+// read back from the stored record and from the file that WriteStart writes.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "dialog/ControlIds.h"
+#include "dialog/PrivateMessages.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/OptionsDialogDriver.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/StoredRecord.h"
+#include "helpers/TestDialog.h"
+#include "host/AlertWatcher.h"
+#include "host/HostSequences.h"
+#include "host/HostSession.h"
+#include "host/HostWindow.h"
+
+namespace {
+
+// Each pixel tells where it lies: red and green the low bytes of x and y, blue
+// their high bytes. The alpha channel, when there is one, covers the left half.
+uint8_t positionSample(int32_t x, int32_t y, int32_t width, int channel) {
+  switch (channel) {
+    case 0: return uint8_t(x & 0xFF);
+    case 1: return uint8_t(y & 0xFF);
+    case 2: return uint8_t(((x >> 8) << 4) | (y >> 8));
+    default: return x < width / 2 ? 255 : 0;
+  }
+}
+
+Document positionDocument(int32_t width, int32_t height, int channels) {
+  Document document;
+  std::string error;
+  EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, channels, &error)) << error;
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++)
+      for (int c = 0; c < channels; c++) document.pixel(x, y)[c] = positionSample(x, y, width, c);
+  return document;
+}
+
+// Every sample drawn at random: what heavy compression flattens to the block
+// averages.
+Document noiseDocument(int32_t width, int32_t height) {
+  Document document;
+  std::string error;
+  EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, 3, &error)) << error;
+  uint32_t state = 12345;
+  for (size_t i = 0; i < document.byteCount(); i++) {
+    state = state * 1664525u + 1013904223u;
+    document.samples()[i] = uint8_t(state >> 24);
+  }
+  return document;
+}
+
+// The parts of the dialog's state that a user sees at one moment.
+struct Readout {
+  std::string statusLine;
+  std::string finalSize;
+  bool findEnabled = false;
+};
+
+Readout readoutOf(const DialogHand& hand) {
+  return Readout{hand.text(IDC_STATUS_LINE), hand.text(IDC_FINAL_SIZE), hand.enabled(IDC_FIND)};
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// A run is on: the estimate line is shown, no final size, "Find" off.
+bool runActive(const DialogHand& hand) {
+  const Readout now = readoutOf(hand);
+  return !now.findEnabled && now.finalSize.empty() &&
+         startsWith(now.statusLine, "Estimated File Size:  ");
+}
+
+bool runComplete(const DialogHand& hand) { return !hand.text(IDC_FINAL_SIZE).empty(); }
+
+// After a change that asked for a run: waits until a run later than the
+// dialog's first has completed. The count goes up when the run's message is
+// taken, and the run clears the final size before anything else is answered.
+bool waitForLaterRun(const DialogHand& hand, const TakenMessages& taken) {
+  return DialogHand::waitFor([&] { return taken.count(WM_START_RUN) >= 2 && runComplete(hand); });
+}
+
+// The pointer of a slider at `value`: 9 x 5 pixels, 3 x value + 14 right of
+// the slider's corner and 12 below it; its middle.
+POINT pointerMiddle(const DialogHand& hand, int sliderId, int value) {
+  const RECT slider = hand.itemRect(sliderId);
+  return POINT{slider.left + 3 * value + 14 + 4, slider.top + 12 + 2};
+}
+
+int red(COLORREF colour) { return GetRValue(colour); }
+int green(COLORREF colour) { return GetGValue(colour); }
+int blue(COLORREF colour) { return GetBValue(colour); }
+
+int largestChannelGap(COLORREF a, COLORREF b) {
+  const int gaps[] = {abs(red(a) - red(b)), abs(green(a) - green(b)), abs(blue(a) - blue(b))};
+  int largest = 0;
+  for (int gap : gaps) largest = gap > largest ? gap : largest;
+  return largest;
+}
+
+class OptionsDialog : public ::testing::Test {
+ protected:
+  OptionsDialog() : session(kestrelModule(), window.handle()) {}
+
+  // OptionsStart with the dialog driven by the script; the result word.
+  OSErr showDialog(const Document& shown, OptionsDialogDriver::Script script) {
+    session.serveDocument(&shown);
+    EXPECT_EQ(session.call(formatSelectorOptionsPrepare), noErr);
+    OptionsDialogDriver driver(std::move(script));
+    const OSErr result = session.call(formatSelectorOptionsStart);
+    EXPECT_TRUE(driver.sawDialog());
+    EXPECT_FALSE(driver.hadToCancel()) << "the script left the dialog open";
+    return result;
+  }
+  StoredOptions record() {
+    StoredOptions options = {};
+    EXPECT_TRUE(storedOptionsOf(session.revertInfoBytes(), &options));
+    return options;
+  }
+  // WriteStart with the stored record into a scratch file: its size and what
+  // a plain decode finds in it.
+  DecodedJpeg writeFile(DWORD* fileSize) {
+    HANDLE output = file.open(GENERIC_WRITE);
+    EXPECT_NE(output, INVALID_HANDLE_VALUE);
+    session.record().dataFork = output;
+    EXPECT_EQ(session.call(formatSelectorWritePrepare), noErr);
+    EXPECT_EQ(session.call(formatSelectorWriteStart), noErr);
+    *fileSize = GetFileSize(output, nullptr);
+    CloseHandle(output);
+    DecodedJpeg decoded;
+    EXPECT_TRUE(decodeJpegFile(file.path(), &decoded)) << decoded.error;
+    return decoded;
+  }
+
+  HostWindow window;
+  AlertWatcher alerts;
+  HostSession session;
+  ScratchFile file;
+};
+
+TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
+  const struct Case {
+    const char* what;
+    int channels;
+    bool regionsEnabled;
+  } cases[] = {{"RGB", 3, false}, {"RGB and alpha", 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostSession fresh(kestrelModule(), window.handle());
+    const Document document = positionDocument(300, 200, c.channels);
+    fresh.serveDocument(&document);
+    std::string caption, rawSize, quality, smoothing, speed;
+    std::vector<int> tabOrder;
+    std::vector<bool> ticks, regionsEnabled;
+    bool deleteEnabled = true;
+    RECT client = {}, expected = {0, 0, 412, 293};
+    int speedEntries = 0;
+    OptionsDialogDriver driver([&](DialogHand& hand) {
+      caption = hand.caption();
+      GetClientRect(hand.dialog(), &client);
+      MapDialogRect(hand.dialog(), &expected);
+      rawSize = hand.text(IDC_RAW_SIZE);
+      quality = hand.text(IDC_QUALITY_EDIT);
+      smoothing = hand.text(IDC_SMOOTHING_EDIT);
+      speed = hand.text(IDC_SPEED_COMBO);
+      speedEntries = int(SendMessageA(hand.item(IDC_SPEED_COMBO), CB_GETCOUNT, 0, 0));
+      for (int id : {IDC_SHOW_ORIGINAL, IDC_SHOW_JPEG, IDC_PROGRESSIVE, IDC_BETTER_IMAGE,
+                     IDC_HUFFMAN, IDC_BOTH, IDC_FORE, IDC_BACK})
+        ticks.push_back(hand.ticked(id));
+      for (int id : {IDC_BOTH, IDC_FORE, IDC_BACK}) regionsEnabled.push_back(hand.enabled(id));
+      deleteEnabled = hand.enabled(IDC_DELETE_PRESET);
+      // "Find" is off during a run: wait for the first to end, then walk the
+      // tab stops from "OK" until they come round again.
+      DialogHand::waitFor([&] { return runComplete(hand); });
+      HWND item = hand.item(IDOK);
+      do {
+        tabOrder.push_back(GetDlgCtrlID(item));
+        item = GetNextDlgTabItem(hand.dialog(), item, FALSE);
+      } while (item && item != hand.item(IDOK) && tabOrder.size() < 40);
+      hand.click(IDCANCEL);
+    });
+    EXPECT_EQ(fresh.call(formatSelectorOptionsStart), 1);
+    ASSERT_TRUE(driver.sawDialog());
+
+    EXPECT_TRUE(startsWith(caption, optionsDialogCaption)) << caption;
+    EXPECT_GT(caption.size(), strlen(optionsDialogCaption)) << "a codename follows";
+    EXPECT_EQ(client.right, expected.right);
+    EXPECT_EQ(client.bottom, expected.bottom);
+    EXPECT_EQ(rawSize, "175K");  // 300 x 200 x 3 bytes
+    EXPECT_EQ(quality, "50");
+    EXPECT_EQ(smoothing, "10");
+    EXPECT_EQ(speed, "256K");
+    EXPECT_EQ(speedEntries, 9);
+    EXPECT_EQ(ticks, (std::vector<bool>{true, true, false, false, true, true, false, false}));
+    EXPECT_EQ(regionsEnabled, std::vector<bool>(3, c.regionsEnabled));
+    EXPECT_FALSE(deleteEnabled);
+    // "Delete Preset" is off. The radio buttons are no tab stops in the
+    // template; the button control makes the ticked one a stop when enabled.
+    std::vector<int> stops = {IDOK,
+                              IDCANCEL,
+                              IDC_SPEED_COMBO,
+                              IDC_PROGRESSIVE,
+                              IDC_BETTER_IMAGE,
+                              IDC_HUFFMAN,
+                              IDC_SHOW_ORIGINAL,
+                              IDC_SHOW_JPEG,
+                              IDC_QUALITY_EDIT,
+                              IDC_SMOOTHING_EDIT,
+                              IDC_PRESET_COMBO,
+                              IDC_ADD_PRESET,
+                              IDC_TARGET_EDIT,
+                              IDC_FIND};
+    if (c.regionsEnabled) stops.push_back(IDC_BOTH);
+    EXPECT_EQ(tabOrder, stops);
+  }
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
+TEST_F(OptionsDialog, TypedNumbersAreClampedAndRewrittenOnlyWhenTheValueChanges) {
+  const Document document = positionDocument(64, 48, 3);
+  std::vector<std::string> seen;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    auto typed = [&](int id, const char* text) {
+      hand.type(id, text);
+      seen.push_back(hand.text(id));
+    };
+    typed(IDC_QUALITY_EDIT, "150");   // 100, and the box says so
+    typed(IDC_QUALITY_EDIT, "150");   // already 100: the box keeps what was typed
+    typed(IDC_SMOOTHING_EDIT, "-5");  // a sign is allowed here: 100
+    typed(IDC_SMOOTHING_EDIT, "");    // 0, and the box stays empty
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"100", "150", "100", ""}));
+  const StoredOptions options = record();
+  EXPECT_EQ(options.needsDialog, 0);
+  EXPECT_EQ(options.quality, 100);
+  EXPECT_EQ(options.smoothing, 0);
+}
+
+TEST_F(OptionsDialog, SlidersFollowTheMouseAndTheTypedValues) {
+  const Document document = positionDocument(64, 48, 3);
+  std::vector<std::string> seen;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    const RECT quality = hand.itemRect(IDC_QUALITY_SLIDER);
+    // Dragged far right of the scale: 100.
+    hand.drag(hand.dialog(), pointerMiddle(hand, IDC_QUALITY_SLIDER, 50),
+              POINT{quality.left + 600, quality.top});
+    seen.push_back(hand.text(IDC_QUALITY_EDIT));
+    // A typed value moves the pointer: a press where 20 now lies takes it,
+    // and a release far left of the dialog (captured) gives 0.
+    hand.type(IDC_QUALITY_EDIT, "20");
+    hand.drag(hand.dialog(), pointerMiddle(hand, IDC_QUALITY_SLIDER, 20), POINT{-300, quality.top});
+    seen.push_back(hand.text(IDC_QUALITY_EDIT));
+    // A press one pixel right of the pointer takes nothing.
+    POINT beside = pointerMiddle(hand, IDC_QUALITY_SLIDER, 0);
+    beside.x += 5;
+    hand.drag(hand.dialog(), beside, POINT{quality.left + 200, quality.top});
+    seen.push_back(hand.text(IDC_QUALITY_EDIT));
+    // Smoothing from 10 to the tick of 40.
+    const RECT smoothing = hand.itemRect(IDC_SMOOTHING_SLIDER);
+    hand.drag(hand.dialog(), pointerMiddle(hand, IDC_SMOOTHING_SLIDER, 10),
+              POINT{smoothing.left + 18 + 3 * 40, smoothing.top + 14});
+    seen.push_back(hand.text(IDC_SMOOTHING_EDIT));
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"100", "0", "0", "40"}));
+  EXPECT_EQ(record().quality, 0);
+  EXPECT_EQ(record().smoothing, 40);
+}
+
+TEST_F(OptionsDialog, SwitchesAndRegionReachTheStoredRecordAndTheFile) {
+  const Document document = positionDocument(96, 64, 4);
+  const OSErr result = showDialog(document, [](DialogHand& hand) {
+    hand.click(IDC_PROGRESSIVE);
+    hand.click(IDC_BETTER_IMAGE);
+    hand.click(IDC_HUFFMAN);
+    hand.click(IDC_FORE);
+    hand.click(IDC_BACK);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  const StoredOptions options = record();
+  EXPECT_EQ(options.progressive, 1);
+  EXPECT_EQ(options.betterImage, 1);
+  EXPECT_EQ(options.optimizeHuffman, 0);
+  EXPECT_EQ(options.smoothRegion, 2);
+  DWORD size = 0;
+  const DecodedJpeg decoded = writeFile(&size);
+  EXPECT_TRUE(decoded.progressive);
+  ASSERT_EQ(decoded.components, 3);
+  EXPECT_EQ(decoded.hSampling[0], 1);
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
+// What the status line and the size beside "JPEG" say while a run is on, when
+// it has completed, and after a change of speed; the final size is the file's.
+TEST_F(OptionsDialog, ReadoutShowsTheEstimateThenTheFileSizeAndTime) {
+  const Document document = positionDocument(1600, 1200, 3);
+  Readout during, done, atSpeed;
+  int startRunsBeforeSpeed = -1, startRunsAfterSpeed = -1;
+  TakenMessages taken;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runActive(hand); });
+    during = readoutOf(hand);
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    done = readoutOf(hand);
+    startRunsBeforeSpeed = taken.count(WM_START_RUN);
+    hand.choose(IDC_SPEED_COMBO, 4);  // 56K
+    atSpeed = readoutOf(hand);
+    startRunsAfterSpeed = taken.count(WM_START_RUN);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_TRUE(startsWith(during.statusLine, "Estimated File Size:  ")) << during.statusLine;
+  EXPECT_EQ(during.finalSize, "");
+  EXPECT_FALSE(during.findEnabled) << "no search while a run is on";
+  EXPECT_TRUE(done.findEnabled);
+
+  DWORD fileSize = 0;
+  writeFile(&fileSize);
+  ASSERT_GT(fileSize, 1024u);
+  const unsigned seconds256 = (128000 + fileSize * 8) / 256000;
+  const unsigned seconds56 = (28000 + fileSize * 8) / 56000;
+  char expected[128];
+  snprintf(expected, sizeof expected, "File Size:  %lu bytes - %u seconds @ 256 kbps",
+           static_cast<unsigned long>(fileSize), seconds256);
+  EXPECT_EQ(done.statusLine, expected);
+  snprintf(expected, sizeof expected, "%lu K", static_cast<unsigned long>(fileSize / 1024));
+  EXPECT_EQ(done.finalSize, expected);
+  snprintf(expected, sizeof expected, "File Size:  %lu bytes - %u seconds @ 56 kbps",
+           static_cast<unsigned long>(fileSize), seconds56);
+  EXPECT_EQ(atSpeed.statusLine, expected) << "rewritten at once";
+  EXPECT_EQ(atSpeed.finalSize, done.finalSize);
+  EXPECT_EQ(startRunsAfterSpeed, startRunsBeforeSpeed) << "a speed needs no new run";
+  EXPECT_EQ(record().needsDialog, 0);
+}
+
+// "OK" and "Cancel" pressed during a run: the dialog ends once the run has
+// stopped at its next pause (the one end it posts), not when it would have
+// completed.
+TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
+  const struct Case {
+    int button;
+    OSErr result;
+    uint8_t needsDialog;
+  } cases[] = {{IDOK, noErr, 0}, {IDCANCEL, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button == IDOK ? "OK" : "Cancel");
+    HostSession fresh(kestrelModule(), window.handle());
+    const Document document = positionDocument(1600, 1200, 3);
+    fresh.serveDocument(&document);
+    TakenMessages taken;
+    std::atomic<bool> pressedDuringRun{false};
+    std::string finalSizeAtEnd = "none";
+    taken.onTaken = [&](const MSG& message) {
+      if (message.message == WM_FINISH_DIALOG) {
+        char text[32] = "";
+        GetDlgItemTextA(message.hwnd, IDC_FINAL_SIZE, text, sizeof text);
+        finalSizeAtEnd = text;
+      }
+    };
+    OptionsDialogDriver driver([&](DialogHand& hand) {
+      pressedDuringRun = DialogHand::waitFor([&] { return runActive(hand); });
+      hand.click(c.button);
+    });
+    EXPECT_EQ(fresh.call(formatSelectorOptionsStart), c.result);
+    EXPECT_TRUE(pressedDuringRun);
+    EXPECT_EQ(taken.count(WM_FINISH_DIALOG), 1);
+    EXPECT_EQ(finalSizeAtEnd, "") << "the run stopped before it completed";
+    StoredOptions options = {};
+    ASSERT_TRUE(storedOptionsOf(fresh.revertInfoBytes(), &options));
+    EXPECT_EQ(options.needsDialog, c.needsDialog);
+  }
+  EXPECT_EQ(alerts.count(), 0u) << "Cancel is silent";
+}
+
+// Three switches clicked between two slices of one run: the run starts again
+// once, and the fresh run completes.
+TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
+  const Document document = positionDocument(1600, 1200, 3);
+  const UINT burst = RegisterWindowMessageA("Kestrel tests: three clicks at once");
+  TakenMessages taken;
+  bool burstDuringRun = false;
+  taken.onTaken = [&](const MSG& message) {
+    if (message.message != burst) return;
+    // On the dialog's thread, inside the run's pump: the three clicks are
+    // queued behind this message and handled before the pump returns.
+    burstDuringRun = !IsWindowEnabled(GetDlgItem(message.hwnd, IDC_FIND));
+    for (int id : {IDC_PROGRESSIVE, IDC_BETTER_IMAGE, IDC_HUFFMAN})
+      PostMessageA(GetDlgItem(message.hwnd, id), BM_CLICK, 0, 0);
+  };
+  int startRunsAtEnd = 0;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runActive(hand); });
+    PostMessageA(hand.dialog(), burst, 0, 0);
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    startRunsAtEnd = taken.count(WM_START_RUN);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_TRUE(burstDuringRun);
+  EXPECT_EQ(startRunsAtEnd, 2) << "the first run and one restart";
+  const StoredOptions options = record();
+  EXPECT_EQ(options.progressive, 1);
+  EXPECT_EQ(options.betterImage, 1);
+  EXPECT_EQ(options.optimizeHuffman, 0);
+}
+
+// A change and "OK" handled in one go while no run is on: the change posts a
+// run and "OK" the end, so the run starts with the end waiting behind it. The
+// run stops at its first pause (an end that its pump hands over waits for it)
+// and the dialog ends, accepted, with the change.
+TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
+  const Document document = positionDocument(1600, 1200, 3);
+  const UINT burst = RegisterWindowMessageA("Kestrel tests: a change and OK at once");
+  TakenMessages taken;
+  bool burstWhileIdle = false;
+  taken.onTaken = [&](const MSG& message) {
+    if (message.message != burst) return;
+    burstWhileIdle = IsWindowEnabled(GetDlgItem(message.hwnd, IDC_FIND)) != FALSE;
+    PostMessageA(GetDlgItem(message.hwnd, IDC_PROGRESSIVE), BM_CLICK, 0, 0);
+    PostMessageA(GetDlgItem(message.hwnd, IDOK), BM_CLICK, 0, 0);
+  };
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    PostMessageA(hand.dialog(), burst, 0, 0);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_TRUE(burstWhileIdle);
+  EXPECT_EQ(taken.count(WM_START_RUN), 2) << "the run that the change asked for";
+  EXPECT_GE(taken.count(WM_FINISH_DIALOG), 1);
+  EXPECT_EQ(record().progressive, 1);
+  EXPECT_EQ(record().needsDialog, 0);
+}
+
+// The sliders are drawn straight onto the dialog: they must still be there
+// after the dialog has been repainted with its background erased.
+TEST_F(OptionsDialog, SlidersSurviveARepaint) {
+  const Document document = positionDocument(64, 48, 3);
+  std::vector<COLORREF> before, after;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    auto rulerPixels = [&] {
+      std::vector<COLORREF> pixels;
+      for (int id : {IDC_QUALITY_SLIDER, IDC_SMOOTHING_SLIDER}) {
+        const RECT slider = hand.itemRect(id);
+        // The ruler's line on row 11, its background on row 2.
+        pixels.push_back(pixelOf(hand.dialog(), slider.left + 100, slider.top + 11));
+        pixels.push_back(pixelOf(hand.dialog(), slider.left + 100, slider.top + 2));
+      }
+      return pixels;
+    };
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    before = rulerPixels();
+    // Invalidated as a window moved away would leave it; the modal loop
+    // paints it when it next finds its queue empty.
+    InvalidateRect(hand.dialog(), nullptr, TRUE);
+    DialogHand::waitFor([&] { return !GetUpdateRect(hand.dialog(), nullptr, FALSE); });
+    Sleep(100);
+    after = rulerPixels();
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(before[0], RGB(0, 0, 0)) << "the ruler's line";
+  EXPECT_EQ(before[1], RGB(192, 192, 192)) << "the ruler's background";
+  EXPECT_EQ(after, before);
+}
+
+// A pane switched off is light gray; the tiles rendered meanwhile show when it
+// is switched on again.
+TEST_F(OptionsDialog, HiddenJpegPaneStillReceivesTheTiles) {
+  const Document document = noiseDocument(96, 64);
+  COLORREF hiddenCentre = 0;
+  std::vector<COLORREF> source, shown;
+  TakenMessages taken;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
+    HWND sourcePane = hand.paneOver(IDC_SOURCE_PANE);
+    RECT client = {};
+    GetClientRect(jpegPane, &client);
+    // The image is centred: the middle of each pane shows image pixels.
+    const int x = client.right / 2, y = client.bottom / 2;
+    hand.click(IDC_SHOW_JPEG);
+    hand.type(IDC_QUALITY_EDIT, "0");  // a fresh run at the coarsest quality
+    waitForLaterRun(hand, taken);
+    hiddenCentre = pixelOf(jpegPane, x, y);
+    hand.click(IDC_SHOW_JPEG);
+    for (int dy = 0; dy < 8; dy++)
+      for (int dx = 0; dx < 8; dx++) {
+        shown.push_back(pixelOf(jpegPane, x + dx, y + dy));
+        source.push_back(pixelOf(sourcePane, x + dx, y + dy));
+      }
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_EQ(hiddenCentre, RGB(192, 192, 192));
+  ASSERT_EQ(shown.size(), 64u);
+  int gaps = 0;
+  for (size_t i = 0; i < shown.size(); i++) {
+    gaps += largestChannelGap(shown[i], source[i]);
+  }
+  // Uniform noise lies 64 away from its block's average on the mean; a pane
+  // still showing the source would differ by nothing.
+  EXPECT_GT(gaps / 64, 30) << "the noise shows as compressed at quality 0";
+}
+
+// An image larger than the panes: a drag in either pane moves both views, and
+// never past the image's edges.
+TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
+  const int32_t width = 800, height = 600;
+  const Document document = positionDocument(width, height, 3);
+  int clientWidth = 0, clientHeight = 0;
+  COLORREF atStart = 0, pastTheLeftEdge = 0, panned = 0, jpegPanned = 0, lastPixel = 0,
+           jpegLastPixel = 0, firstPixel = 0;
+  TakenMessages taken;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    HWND sourcePane = hand.paneOver(IDC_SOURCE_PANE);
+    HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
+    RECT client = {};
+    GetClientRect(sourcePane, &client);
+    clientWidth = client.right;
+    clientHeight = client.bottom;
+    // Tiles close to the source, all of them rendered before the panning.
+    hand.type(IDC_QUALITY_EDIT, "100");
+    hand.type(IDC_SMOOTHING_EDIT, "0");
+    waitForLaterRun(hand, taken);
+    atStart = pixelOf(sourcePane, 0, 0);
+    hand.drag(jpegPane, POINT{50, 50}, POINT{100, 100});  // the image's corner stays
+    pastTheLeftEdge = pixelOf(sourcePane, 0, 0);
+    hand.drag(jpegPane, POINT{150, 150}, POINT{100, 120});
+    panned = pixelOf(sourcePane, 0, 0);
+    jpegPanned = pixelOf(jpegPane, 0, 0);
+    hand.drag(sourcePane, POINT{100, 100}, POINT{-2000, -2000});  // captured beyond the pane
+    lastPixel = pixelOf(sourcePane, clientWidth - 1, clientHeight - 1);
+    jpegLastPixel = pixelOf(jpegPane, clientWidth - 1, clientHeight - 1);
+    firstPixel = pixelOf(sourcePane, 0, 0);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  ASSERT_LT(clientWidth, width);
+  ASSERT_LT(clientHeight, height);
+  auto imageColour = [&](int32_t x, int32_t y) {
+    return RGB(positionSample(x, y, width, 0), positionSample(x, y, width, 1),
+               positionSample(x, y, width, 2));
+  };
+  EXPECT_EQ(atStart, imageColour(0, 0));
+  EXPECT_EQ(pastTheLeftEdge, imageColour(0, 0));
+  EXPECT_EQ(panned, imageColour(50, 30));
+  EXPECT_LE(largestChannelGap(jpegPanned, panned), 16) << "the JPEG pane moved along";
+  EXPECT_EQ(lastPixel, imageColour(width - 1, height - 1));
+  EXPECT_EQ(firstPixel, imageColour(width - clientWidth, height - clientHeight));
+  EXPECT_LE(largestChannelGap(jpegLastPixel, lastPixel), 16);
+}
+
+}  // namespace

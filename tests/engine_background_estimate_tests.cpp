@@ -1,0 +1,289 @@
+// The dialog run: a whole-image estimate cut into slices with the messages
+// pumped between them. What a completed run counts, how a changed setting or
+// "OK" stops it from inside a pump (also while the library finishes the file),
+// what is posted, and how the slices are cut.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/CompressionJob.h"
+#include "helpers/JpegMemoryCounter.h"
+#include "helpers/RecordingView.h"
+#include "helpers/SettingsCases.h"
+#include "helpers/TestImage.h"
+#include "helpers/Thrown.h"
+
+namespace {
+
+// A job in the dialog mode with a recording view and a pane for its tiles. The
+// pump interval 0 pumps after every slice, as the run's protocol has it without
+// the throttle.
+struct DialogRun {
+  DialogRun(TestImage&& picture, const CompressionSettings& settings = CompressionSettings())
+      : image(std::move(picture)),
+        pane(size_t(image.width + 7) * (image.height + 7) * 4),
+        job(std::make_unique<CompressionJob>(image.width, image.height, image.pixels.data(),
+                                             image.rowBytes, image.maskData(),
+                                             image.maskRowBytes)) {
+    applySettings(*job, settings);
+    job->setMode(RunDialog);
+    job->pumpIntervalMicroseconds = 0;
+    view.target = {pane.data(), int32_t(image.width + 7) * 4, image.width + 7, image.height + 7};
+    job->view = &view;
+  }
+
+  // What a measuring run of the same settings counts, the dialog mode kept.
+  uint32_t measured() {
+    job->setMode(RunMeasure);
+    job->run();
+    const uint32_t count = job->bytesWritten;
+    job->setMode(RunDialog);
+    return count;
+  }
+
+  uint32_t rowsFed() const { return job->bytesConsumed / (3 * image.width); }
+
+  TestImage image;
+  std::vector<uint8_t> pane;
+  std::unique_ptr<CompressionJob> job;
+  RecordingView view;
+};
+
+struct CompletionCase {
+  const char* name;
+  CompressionSettings settings;
+  bool gray;
+  bool withView;
+};
+
+const CompletionCase completionCases[] = {
+    {"defaults", CompressionSettings(), false, true},
+    {"plain huffman", settingsWith(75, 0, 0, 0), false, true},
+    {"progressive better", settingsWith(60, 0, 1, 1, 1), false, true},
+    {"region fore", settingsWith(80, 40, 0, 1, 0, Fore), false, true},
+    {"gray", settingsWith(40, 10), true, true},
+    {"gray progressive", settingsWith(90, 0, 0, 0, 1), true, true},
+    {"no view", CompressionSettings(), false, false},
+};
+
+TEST(BackgroundEstimate, CompletedRunCountsWhatAMeasuringRunCounts) {
+  for (const CompletionCase& c : completionCases) {
+    SCOPED_TRACE(c.name);
+    TestImage image = c.gray ? grayImage(150, 90, 5) : colourImage(150, 90, 5);
+    addMaskRamp(image);
+    DialogRun run(std::move(image), c.settings);
+    const uint32_t expected = run.measured();
+    if (!c.withView) run.job->view = nullptr;
+    const size_t blocksBefore = jpegMemoryUse().blocks;
+    run.job->run();
+    EXPECT_EQ(run.job->bytesWritten, expected);
+    EXPECT_EQ(run.job->bytesConsumed, run.job->rawSize);
+    EXPECT_EQ(run.job->running, 0);
+    EXPECT_EQ(run.job->activeCompressor, nullptr);
+    EXPECT_EQ(run.job->activeTileCodec, nullptr);
+    EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+    if (!c.withView) continue;
+    EXPECT_EQ(run.view.runsStarted, 1);
+    EXPECT_EQ(run.view.runsCompleted, 1);
+    EXPECT_EQ(run.view.tiles, 15);
+    EXPECT_GE(run.view.estimates, int(expected / 4096));
+    EXPECT_EQ(run.view.startRuns, 0);
+    EXPECT_TRUE(run.view.finishResults.empty());
+  }
+}
+
+// The counters at the end of each slice, read at the pump that follows it.
+struct SliceState {
+  int tiles;
+  uint32_t rows;
+};
+
+struct SliceCase {
+  uint32_t width;
+  uint32_t height;
+  size_t slices;
+  std::vector<std::pair<size_t, SliceState>> checkpoints;  // slice number from 1
+};
+
+// More tiles than rows: the last row goes with tile 64, the other tiles follow
+// alone. Fewer tiles than rows: a row with each tile, then two rows a slice.
+const SliceCase sliceCases[] = {
+    {2048, 64, 128, {{1, {1, 1}}, {64, {64, 64}}, {65, {65, 64}}, {128, {128, 64}}}},
+    {64, 2048, 1088, {{1, {1, 1}}, {128, {128, 128}}, {129, {128, 130}}, {1088, {128, 2048}}}},
+    {33, 33, 19, {{4, {4, 4}}, {5, {4, 6}}, {19, {4, 33}}}},
+};
+
+TEST(BackgroundEstimate, SlicesAreATileAndARowThenTwoRows) {
+  for (const SliceCase& c : sliceCases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    DialogRun run(colourImage(c.width, c.height), settingsWith(50, 0, 0, 0));
+    std::vector<SliceState> slices;
+    run.view.onPump = [&] { slices.push_back({run.view.tiles, run.rowsFed()}); };
+    run.job->run();
+    EXPECT_EQ(slices.size(), c.slices);
+    for (const auto& checkpoint : c.checkpoints) {
+      SCOPED_TRACE(checkpoint.first);
+      ASSERT_LE(checkpoint.first, slices.size());
+      EXPECT_EQ(slices[checkpoint.first - 1].tiles, checkpoint.second.tiles);
+      EXPECT_EQ(slices[checkpoint.first - 1].rows, checkpoint.second.rows);
+    }
+    EXPECT_EQ(run.view.runsCompleted, 1);
+  }
+}
+
+// The throttle pumps far less often than once a slice on a small image, and
+// still at least once.
+TEST(BackgroundEstimate, ThrottledRunPumpsLessThanOnceASlice) {
+  DialogRun run(colourImage(256, 256));
+  run.job->pumpIntervalMicroseconds = 1000;
+  run.job->run();
+  EXPECT_EQ(run.view.runsCompleted, 1);
+  EXPECT_LT(run.view.pumps, 64);
+}
+
+// Where a handler changes settings: after a slice, or (with optimised codes
+// and progressive scans) while the library writes the file in
+// jpeg_finish_compress and calls the progress monitor.
+struct StopCase {
+  const char* name;
+  CompressionSettings settings;
+  bool whileFinishing;
+};
+
+const StopCase stopCases[] = {
+    {"after slice 5", CompressionSettings(), false},
+    {"finishing optimised codes", settingsWith(70, 0, 0, 1, 0), true},
+    {"finishing progressive", settingsWith(70, 0, 1, 0, 1), true},
+};
+
+TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
+  for (const StopCase& c : stopCases) {
+    SCOPED_TRACE(c.name);
+    DialogRun run(colourImage(120, 100, 2), c.settings);
+    int pumpsAfterLastRow = 0;
+    bool changed = false;
+    run.view.onPump = [&] {
+      if (run.job->bytesConsumed == run.job->rawSize) pumpsAfterLastRow++;
+      // Past the last slice's own pump, only the progress monitor pumps.
+      const bool due = c.whileFinishing ? pumpsAfterLastRow == 3 : run.view.pumps == 5;
+      if (!due || changed) return;
+      changed = true;
+      run.job->setQuality(33);
+      run.job->setSmoothing(44);
+      run.job->setBetterImage(1);
+    };
+    const size_t blocksBefore = jpegMemoryUse().blocks;
+    run.job->run();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(run.view.startRuns, 1);
+    EXPECT_EQ(run.view.runsCompleted, 0);
+    EXPECT_EQ(run.job->running, 0);
+    EXPECT_EQ(run.job->activeCompressor, nullptr);
+    EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+    EXPECT_TRUE(run.view.finishResults.empty());
+
+    // WM_START_RUN: the next run starts from nothing and counts the new settings.
+    const uint32_t expected = run.measured();
+    int tilesAtStart = run.view.tiles;
+    bool checkedStart = false;
+    run.view.onPump = [&] {
+      if (checkedStart) return;
+      checkedStart = true;
+      EXPECT_EQ(run.view.tiles - tilesAtStart, 1);
+      EXPECT_EQ(run.rowsFed(), 1u);
+    };
+    run.job->run();
+    EXPECT_TRUE(checkedStart);
+    EXPECT_EQ(run.job->bytesWritten, expected);
+    EXPECT_EQ(run.view.runsStarted, 2);
+    EXPECT_EQ(run.view.runsCompleted, 1);
+    EXPECT_EQ(run.view.startRuns, 1);
+  }
+}
+
+// "OK" during a run: the end of the dialog is posted once the run has
+// stopped, even when a setting changed in the same slice.
+TEST(BackgroundEstimate, CloseDuringARunPostsTheEndAfterTheRunStopped) {
+  for (const StopCase& c : stopCases) {
+    SCOPED_TRACE(c.name);
+    DialogRun run(colourImage(120, 100, 2), c.settings);
+    int pumpsAfterLastRow = 0;
+    run.view.onPump = [&] {
+      if (run.job->bytesConsumed == run.job->rawSize) pumpsAfterLastRow++;
+      const bool due = c.whileFinishing ? pumpsAfterLastRow == 2 : run.view.pumps == 5;
+      if (!due) return;
+      run.job->setQuality(20);
+      run.job->requestClose();
+      EXPECT_TRUE(run.view.finishResults.empty());
+    };
+    std::vector<int> runningWhenPosted;
+    run.view.onFinishDialog = [&] { runningWhenPosted.push_back(run.job->running); };
+    const size_t blocksBefore = jpegMemoryUse().blocks;
+    run.job->run();
+    EXPECT_EQ(run.view.finishResults, std::vector<intptr_t>{0});
+    EXPECT_EQ(runningWhenPosted, std::vector<int>{0});
+    EXPECT_EQ(run.view.startRuns, 0);
+    EXPECT_EQ(run.view.runsCompleted, 0);
+    EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+  }
+}
+
+TEST(BackgroundEstimate, CloseWhileIdlePostsTheEndAtOnce) {
+  DialogRun run(colourImage(40, 40));
+  run.job->requestClose();
+  EXPECT_EQ(run.view.finishResults, std::vector<intptr_t>{0});
+  EXPECT_EQ(run.job->closeRequested, 1);
+}
+
+// A WM_START_RUN dispatched by the run's own pump calls run() again: it
+// returns at once and leaves the running estimate as it was.
+TEST(BackgroundEstimate, RunCalledFromAPumpReturnsAtOnce) {
+  DialogRun run(colourImage(100, 100));
+  const uint32_t expected = run.measured();
+  int nestedCalls = 0;
+  run.view.onPump = [&] {
+    const uint32_t consumed = run.job->bytesConsumed;
+    const uint32_t column = run.job->tileColumn;
+    run.job->run();
+    nestedCalls++;
+    EXPECT_EQ(run.job->bytesConsumed, consumed);
+    EXPECT_EQ(run.job->tileColumn, column);
+    EXPECT_EQ(run.job->running, 1);
+  };
+  run.job->run();
+  EXPECT_GT(nestedCalls, 0);
+  EXPECT_EQ(run.view.runsStarted, 1);
+  EXPECT_EQ(run.view.runsCompleted, 1);
+  EXPECT_EQ(run.job->bytesWritten, expected);
+}
+
+// A handler that switches the mode under a run (the dialog torn down) ends
+// it without a message; nothing is left allocated.
+TEST(BackgroundEstimate, ModeChangedUnderARunAbandonsIt) {
+  DialogRun run(colourImage(100, 100));
+  run.view.onPump = [&] {
+    if (run.view.pumps == 3) run.job->setMode(RunIdle);
+  };
+  const size_t blocksBefore = jpegMemoryUse().blocks;
+  run.job->run();
+  EXPECT_EQ(run.view.pumps, 3);
+  EXPECT_EQ(run.view.startRuns, 0);
+  EXPECT_TRUE(run.view.finishResults.empty());
+  EXPECT_EQ(run.view.runsCompleted, 0);
+  EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+}
+
+// A codec error is a failure of the run: thrown to the dialog, the job idle.
+TEST(BackgroundEstimate, CodecErrorLeavesTheRun) {
+  DialogRun run(colourImage(70000, 1));
+  const size_t blocksBefore = jpegMemoryUse().blocks;
+  EXPECT_EQ(codeThrownBy([&] { run.job->run(); }), errGeneric);
+  EXPECT_EQ(run.job->running, 0);
+  EXPECT_EQ(run.job->activeTileCodec, nullptr);
+  EXPECT_EQ(run.view.runsStarted, 1);
+  EXPECT_EQ(run.view.runsCompleted, 0);
+  EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+}
+
+}  // namespace
