@@ -4,6 +4,7 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/OptionsDialogState.h"
+#include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
 #include "engine/CompressionJob.h"
 
@@ -87,6 +88,10 @@ void chooseRegion(OptionsDialogState& state) {
   }
 }
 
+void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.window); }
+void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
+void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
+
 struct CommandRow {
   int id;
   int notification;
@@ -107,6 +112,9 @@ const CommandRow commandRows[] = {
     {IDC_FORE, anyNotification, chooseRegion},
     {IDC_BACK, anyNotification, chooseRegion},
     {IDC_BOTH, anyNotification, chooseRegion},
+    {IDC_PRESET_COMBO, CBN_SELCHANGE, choosePreset},
+    {IDC_ADD_PRESET, anyNotification, addUserPreset},
+    {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
 };
 
 }  // namespace

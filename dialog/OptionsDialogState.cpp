@@ -7,8 +7,10 @@
 #include <new>
 
 #include "dialog/ControlIds.h"
+#include "dialog/Presets.h"
 #include "dialog/SizeReadout.h"
 #include "dialog/SpeedCombo.h"
+#include "dialog/Tooltips.h"
 #include "engine/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
@@ -97,12 +99,17 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
   state.view.attachControls(state.qualitySlider.get(), state.smoothingSlider.get(),
                             state.jpegPane.get());
+  state.tooltips =
+      registerDialogTooltips(state.window, job.instance, job.mask != nullptr,
+                             state.qualitySlider->bounds(), state.smoothingSlider->bounds());
   fillSpeedCombo(state.window, job.speedIndex);
+  fillPresetCombo(job, state.window);
 }
 
 }  // namespace
 
 void OptionsDialogState::destroyControls() {
+  tooltips.reset();
   view.attachControls(nullptr, nullptr, nullptr);
   sourcePane.reset();
   jpegPane.reset();
@@ -115,6 +122,7 @@ void initDialog(CompressionJob& job, HWND window) {
   if (!dialogState) throw errNoMemory;
   job.view = &dialogState->view;
   try {
+    restoreDialogState(job, window);
     buildControls(job, *dialogState);
   } catch (ErrorCode) {
     teardownDialog(true);
@@ -123,8 +131,9 @@ void initDialog(CompressionJob& job, HWND window) {
   showInitialSettings(job, window);
 }
 
-void teardownDialog([[maybe_unused]] bool skipSave) {
+void teardownDialog(bool skipSave) {
   if (!dialogState) return;
+  if (!skipSave) persistDialogState(dialogState->job, dialogState->window);
   dialogState->job.view = nullptr;
   delete dialogState;
   dialogState = nullptr;

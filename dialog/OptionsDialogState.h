@@ -10,6 +10,7 @@
 #include "dialog/DialogView.h"
 #include "dialog/PreviewPane.h"
 #include "dialog/ScaleSlider.h"
+#include "dialog/Tooltips.h"
 
 class CompressionJob;
 
@@ -33,6 +34,7 @@ struct OptionsDialogState {
   std::unique_ptr<PreviewPane> jpegPane;
   std::unique_ptr<ScaleSlider> qualitySlider;
   std::unique_ptr<ScaleSlider> smoothingSlider;
+  std::unique_ptr<TooltipSet> tooltips;
 };
 
 // The dialog's results; -1 until "OK" or "Cancel" chose one.

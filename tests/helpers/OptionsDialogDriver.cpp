@@ -134,7 +134,9 @@ bool DialogHand::waitFor(const std::function<bool()>& condition, DWORD milliseco
 }
 
 OptionsDialogDriver::OptionsDialogDriver(Script script)
-    : script_(std::move(script)), thread_([this] { drive(); }) {}
+    : script_(std::move(script)), thread_([this] { drive(); }) {
+  clearPersistedState();
+}
 
 OptionsDialogDriver::~OptionsDialogDriver() {
   stopping_ = true;

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "helpers/PersistedState.h"
+
 // The caption's fixed part; a release codename follows.
 constexpr char optionsDialogCaption[] = "Kestrel[tm] 4.0 - ";
 
@@ -73,6 +75,9 @@ class OptionsDialogDriver {
  private:
   void drive();
 
+  // The dialog reads and writes the module's fixed registry key and preset
+  // file: it opens on a clean slate, and no other such test runs meanwhile.
+  PersistedStateLock persistedState_;
   Script script_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> sawDialog_{false};
