@@ -18,6 +18,10 @@ class OwnedHandle {
 
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  void reset(HANDLE handle = INVALID_HANDLE_VALUE) {
+    close();
+    handle_ = handle;
+  }
   // Closes now; answers whether CloseHandle succeeded (true when empty).
   bool close() {
     const bool closed = !valid() || CloseHandle(handle_);
@@ -59,14 +63,16 @@ class OwnedFile {
 class OwnedLibrary {
  public:
   explicit OwnedLibrary(HMODULE module = nullptr) : module_(module) {}
-  ~OwnedLibrary() {
-    if (module_) FreeLibrary(module_);
-  }
+  ~OwnedLibrary() { reset(); }
   OwnedLibrary(const OwnedLibrary&) = delete;
   OwnedLibrary& operator=(const OwnedLibrary&) = delete;
 
   HMODULE get() const { return module_; }
   explicit operator bool() const { return module_ != nullptr; }
+  void reset(HMODULE module = nullptr) {
+    if (module_) FreeLibrary(module_);
+    module_ = module;
+  }
   HMODULE release() {
     HMODULE kept = module_;
     module_ = nullptr;

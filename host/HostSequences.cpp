@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "api/Owners.h"
 #include "host/HostSession.h"
 #include "host/RevertStore.h"
 
@@ -67,15 +68,12 @@ class PartialFile {
     if (!kept_) DeleteFileA(path_.c_str());
   }
   bool create() {
-    handle_ = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    return handle_ != INVALID_HANDLE_VALUE;
+    handle_.reset(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return handle_.valid();
   }
-  HANDLE handle() const { return handle_; }
-  void close() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  HANDLE handle() const { return handle_.get(); }
+  void close() { handle_.close(); }
   // Closes the file and puts it in place of `target`.
   bool moveTo(const std::string& target) {
     close();
@@ -86,19 +84,19 @@ class PartialFile {
 
  private:
   std::string path_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  OwnedHandle handle_;
   bool kept_ = false;
 };
 
 // Puts the accepted record into the document's revertInfo handle (a new one
 // when there is none or it is too small).
 bool storeAcceptedRecord(HostSession& session, const AcceptedSettings& settings) {
-  const StoredOptions record = acceptedRecord(settings, session.revertInfoBytes());
+  const std::vector<uint8_t> record = forgedRecord(settings, session.revertInfoBytes());
   FormatRecord& formatRecord = session.record();
-  if (session.handles().sizeOf(formatRecord.revertInfo) < int32_t(sizeof record))
-    formatRecord.revertInfo = session.handles().newHandle(sizeof record);
+  if (session.handles().sizeOf(formatRecord.revertInfo) < int32_t(record.size()))
+    formatRecord.revertInfo = session.handles().newHandle(int32_t(record.size()));
   if (!formatRecord.revertInfo) return false;
-  memcpy(*formatRecord.revertInfo, &record, sizeof record);
+  memcpy(*formatRecord.revertInfo, record.data(), record.size());
   return true;
 }
 
@@ -132,28 +130,6 @@ OSErr SequenceReport::failedResult() const {
   return noErr;
 }
 
-StoredOptions acceptedRecord(const AcceptedSettings& settings,
-                             const std::vector<uint8_t>& existingRecord) {
-  StoredOptions record = {};
-  StoredOptions existing;
-  if (storedOptionsOf(existingRecord, &existing)) record = existing;
-  record.needsDialog = 0;
-  record.writePending = 1;
-  record.quality = settings.quality;
-  record.smoothing = settings.smoothing;
-  record.progressive = settings.progressive;
-  record.betterImage = settings.betterImage;
-  record.optimizeHuffman = settings.optimizeHuffman;
-  record.smoothRegion = settings.smoothRegion;
-  return record;
-}
-
-bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options) {
-  if (bytes.size() < sizeof(StoredOptions)) return false;
-  memcpy(options, bytes.data(), sizeof(StoredOptions));
-  return true;
-}
-
 const char* selectorName(int16_t selector) {
   if (selector < 0 || size_t(selector) >= sizeof selectorNames / sizeof selectorNames[0])
     return "unknown selector";
@@ -167,7 +143,7 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
   HostSession session(module, owner);
   Document incoming;
   if (!session.setFileSpec(path, &report.hostError)) return report;
-  if (!session.setRevertInfo(loadRevertInfo(path, sizeof(StoredOptions)))) {
+  if (!session.setRevertInfo(loadRevertInfo(path, storedRecordSize()))) {
     report.hostError = "no memory for the document's record";
     return report;
   }

@@ -3,6 +3,7 @@
 //   save      OptionsPrepare, OptionsStart, then the write sequence
 //   batch     WritePrepare, WriteStart, WriteContinue, WriteFinish, with the
 //             record as an accepted options dialog would have left it
+//             (host/StoredOptionsForgery.h)
 //   estimate  EstimatePrepare, EstimateStart, EstimateContinue, EstimateFinish
 //   about     About
 // A sequence stops at the first non-zero result word; once ReadStart has
@@ -17,7 +18,7 @@
 #include "api/HostApi.h"
 #include "host/Document.h"
 #include "host/PluginModule.h"
-#include "shell/StoredOptions.h"
+#include "host/StoredOptionsForgery.h"
 
 struct StepResult {
   int16_t selector;
@@ -37,23 +38,6 @@ struct SequenceReport {
   OSErr failedResult() const;
   bool succeeded() const { return hostError.empty() && failedResult() == noErr; }
 };
-
-// The settings a user accepts in the options dialog, at the dialog's defaults.
-struct AcceptedSettings {
-  int32_t quality = 50;
-  int32_t smoothing = 10;
-  uint8_t progressive = 0;
-  uint8_t betterImage = 0;
-  uint8_t optimizeHuffman = 1;
-  uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
-};
-
-// The record as OptionsStart leaves it after OK: the settings, needsDialog 0,
-// writePending 1; fromFile and written kept from the document's record, if any.
-StoredOptions acceptedRecord(const AcceptedSettings& settings,
-                             const std::vector<uint8_t>& existingRecord);
-// The record's fields, when the bytes hold a whole record.
-bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options);
 
 // The selector's name as the host API spells it without its prefix ("ReadStart").
 const char* selectorName(int16_t selector);

@@ -5,16 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "api/Owners.h"
 #include "host/Netpbm.h"
 
 namespace {
-
-struct FileCloser {
-  FILE* file;
-  ~FileCloser() {
-    if (file) fclose(file);
-  }
-};
 
 // A header reader over a file; every failure leaves a reason in `error`.
 class HeaderReader {
@@ -209,18 +203,18 @@ long long bytesLeft(FILE* file) {
 }  // namespace
 
 bool readNetpbm(const std::string& path, Document* document, std::string* error) {
-  FileCloser input{fopen(path.c_str(), "rb")};
-  if (!input.file) {
+  OwnedFile input(fopen(path.c_str(), "rb"));
+  if (!input) {
     *error = path + ": cannot open (" + strerror(errno) + ")";
     return false;
   }
   Header header;
-  if (!readHeader(input.file, &header, error)) {
+  if (!readHeader(input.get(), &header, error)) {
     *error = path + ": " + *error;
     return false;
   }
   const long long raster = (long long)header.width * header.height * header.depth;
-  if (bytesLeft(input.file) < raster) {
+  if (bytesLeft(input.get()) < raster) {
     *error = path + ": the file ends before its " + std::to_string(raster) + " bytes of pixels";
     return false;
   }
@@ -230,7 +224,7 @@ bool readNetpbm(const std::string& path, Document* document, std::string* error)
     *error = path + ": " + *error;
     return false;
   }
-  if (fread(result.samples(), 1, result.byteCount(), input.file) != result.byteCount()) {
+  if (fread(result.samples(), 1, result.byteCount(), input.get()) != result.byteCount()) {
     *error = path + ": read error";
     return false;
   }

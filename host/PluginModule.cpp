@@ -14,31 +14,24 @@ std::string lastErrorText() {
   return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-// A library mapped only as data: its resources can be read, its code never runs.
-struct DataFileLibrary {
-  HMODULE handle;
-  ~DataFileLibrary() {
-    if (handle) FreeLibrary(handle);
-  }
-};
-
 }  // namespace
 
 bool readPiplResource(const std::string& path, PiplInfo* info, std::string* error) {
-  DataFileLibrary file{LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)};
-  if (!file.handle) {
+  // Mapped only as data: its resources can be read, its code never runs.
+  OwnedLibrary file(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!file) {
     *error = path + ": cannot be loaded as a library (" + lastErrorText() + ")";
     return false;
   }
   HRSRC resource =
-      FindResourceExA(file.handle, "PIPL", MAKEINTRESOURCEA(piplResourceId), piplLanguage);
+      FindResourceExA(file.get(), "PIPL", MAKEINTRESOURCEA(piplResourceId), piplLanguage);
   if (!resource) {
     *error = path + ": not a plug-in: no PIPL resource 16000 in English (United States)";
     return false;
   }
-  HGLOBAL loaded = LoadResource(file.handle, resource);
+  HGLOBAL loaded = LoadResource(file.get(), resource);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  const DWORD size = SizeofResource(file.handle, resource);
+  const DWORD size = SizeofResource(file.get(), resource);
   if (!bytes) {
     *error = path + ": its PIPL resource cannot be read";
     return false;
@@ -50,10 +43,6 @@ bool readPiplResource(const std::string& path, PiplInfo* info, std::string* erro
   return true;
 }
 
-PluginModule::~PluginModule() {
-  if (library_) FreeLibrary(library_);
-}
-
 bool PluginModule::load(const std::string& path, std::string* error) {
   PiplInfo info;
   if (!readPiplResource(path, &info, error)) return false;
@@ -61,20 +50,18 @@ bool PluginModule::load(const std::string& path, std::string* error) {
     *error = path + ": kind " + fourCharText(info.kind) + " is not a file-format module (8BIF)";
     return false;
   }
-  HMODULE library = LoadLibraryA(path.c_str());
+  OwnedLibrary library(LoadLibraryA(path.c_str()));
   if (!library) {
     *error = path + ": cannot be loaded (" + lastErrorText() + ")";
     return false;
   }
   auto entry = reinterpret_cast<PluginEntryPoint>(
-      reinterpret_cast<void*>(GetProcAddress(library, info.entryPoint.c_str())));
+      reinterpret_cast<void*>(GetProcAddress(library.get(), info.entryPoint.c_str())));
   if (!entry) {
     *error = path + ": has no export " + info.entryPoint + ", the entry point its PIPL names";
-    FreeLibrary(library);
     return false;
   }
-  if (library_) FreeLibrary(library_);
-  library_ = library;
+  library_.reset(library.release());
   entry_ = entry;
   info_ = info;
   path_ = path;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/HostApi.h"
+#include "api/Owners.h"
 #include "host/PiplReader.h"
 
 // The property list's resource: type "PIPL", id 16000, English (United States).
@@ -17,7 +18,6 @@ constexpr WORD piplLanguage = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 class PluginModule {
  public:
   PluginModule() = default;
-  ~PluginModule();
   PluginModule(const PluginModule&) = delete;
   PluginModule& operator=(const PluginModule&) = delete;
 
@@ -40,7 +40,7 @@ class PluginModule {
   intptr_t* dataWord() { return &dataWord_; }
 
  private:
-  HMODULE library_ = nullptr;
+  OwnedLibrary library_;
   PluginEntryPoint entry_ = nullptr;
   PiplInfo info_;
   std::string path_;

@@ -68,9 +68,8 @@ bool parsePercent(const char* text, int32_t* value) {
 }
 
 bool parseRegion(const std::string& text, uint8_t* region) {
-  static const char* const names[] = {"both", "fore", "back"};
   for (uint8_t i = 0; i < 3; i++)
-    if (text == names[i]) {
+    if (text == regionName(i)) {
       *region = i;
       return true;
     }
@@ -169,28 +168,28 @@ std::string resultWords(OSErr result) {
 const char* yesNo(int value) { return value ? "yes" : "no"; }
 
 void printRecord(const std::vector<uint8_t>& bytes) {
-  StoredOptions options;
-  if (!storedOptionsOf(bytes, &options)) {
+  RecordReading record;
+  if (!readRecord(bytes, &record)) {
     printf("  the document has no record of the module\n");
     return;
   }
   printf("  document record: needsDialog %d, fromFile %d, written %d, writePending %d\n",
-         options.needsDialog, options.fromFile, options.written, options.writePending);
-  if (options.needsDialog) {
+         record.needsDialog, record.fromFile, record.written, record.writePending);
+  const AcceptedSettings& settings = record.settings;
+  if (record.needsDialog) {
     printf("  settings: not confirmed in the options dialog yet (the next save shows it)");
-    if (options.fromFile)
-      printf(";\n    the file is %sprogressive, %s", options.progressive ? "" : "not ",
-             options.betterImage ? "full-resolution colour" : "subsampled colour");
+    if (record.fromFile)
+      printf(";\n    the file is %sprogressive, %s", settings.progressive ? "" : "not ",
+             settings.betterImage ? "full-resolution colour" : "subsampled colour");
     printf("\n");
     return;
   }
-  static const char* const regions[] = {"both", "fore", "back"};
-  const char* region = options.smoothRegion < 3 ? regions[options.smoothRegion] : "unknown";
   printf(
       "  settings: quality %d, smoothing %d, progressive %s, better image %s,\n"
       "    optimize Huffman %s, region %s\n",
-      int(options.quality), int(options.smoothing), yesNo(options.progressive),
-      yesNo(options.betterImage), yesNo(options.optimizeHuffman), region);
+      int(settings.quality), int(settings.smoothing), yesNo(settings.progressive),
+      yesNo(settings.betterImage), yesNo(settings.optimizeHuffman),
+      regionName(settings.smoothRegion));
 }
 
 void printStep(const StepResult& step) {
@@ -222,7 +221,7 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
       fprintf(stderr, "kestrel-host: %s\n", error.c_str());
       return false;
     }
-    document->revertInfo = loadRevertInfo(path, sizeof(StoredOptions));
+    document->revertInfo = loadRevertInfo(path, storedRecordSize());
     printf("read %s: %s\n", path.c_str(), describe(*document).c_str());
     return true;
   }

@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
+#include "api/Owners.h"
 #include "engine/CompressionJob.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
-#include "helpers/OwnedHandle.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"

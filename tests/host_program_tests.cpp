@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "api/Owners.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
-#include "helpers/OwnedHandle.h"
 #include "helpers/ScratchFile.h"
 #include "host/RevertStore.h"
 

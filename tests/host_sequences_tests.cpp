@@ -13,6 +13,7 @@
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/ScriptedModule.h"
+#include "helpers/StoredRecord.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
 #include "host/RevertStore.h"

@@ -13,6 +13,7 @@
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/StoredRecord.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"

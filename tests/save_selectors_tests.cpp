@@ -11,6 +11,7 @@
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/StoredRecord.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"

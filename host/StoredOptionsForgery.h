@@ -1,0 +1,49 @@
+// Our command line's convenience, not a host's job: a save with settings on the
+// command line ("batch") skips the options dialog, so the host writes the
+// module's record itself, as an accepted dialog would have left it, and reads
+// the record back to tell the user what was stored. A real host treats the
+// module's revertInfo record as opaque bytes kept with the document; this is
+// the only host file that knows Kestrel's layout and its default settings.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// The settings a user accepts in the options dialog, at the dialog's defaults.
+struct AcceptedSettings {
+  int32_t quality = 50;
+  int32_t smoothing = 10;
+  uint8_t progressive = 0;
+  uint8_t betterImage = 0;
+  uint8_t optimizeHuffman = 1;
+  uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
+};
+
+// What a record says, in the host's terms.
+struct RecordReading {
+  bool needsDialog = true;
+  bool fromFile = false;
+  bool written = false;
+  bool writePending = false;
+  AcceptedSettings settings;
+};
+
+// The size of the module's record: a record of any other size beside a file
+// is damaged and never handed to the module, which reads it without asking.
+size_t storedRecordSize();
+
+// The record as OptionsStart leaves it after OK: the settings, needsDialog 0,
+// writePending 1; fromFile and written kept from the document's record, if any.
+std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
+                                  const std::vector<uint8_t>& existingRecord);
+
+// Reads a record; false when the bytes hold no whole record.
+bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading);
+
+// "both", "fore", "back" or "unknown".
+const char* regionName(uint8_t smoothRegion);
+// The defaults in the words of the command line's options.
+std::string defaultSettingsText();
