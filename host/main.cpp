@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/AlertWatcher.h"
+#include "host/FindCommand.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
@@ -32,6 +33,12 @@ const char usageText[] =
     "                        settings at the dialog's defaults (50, 10, off, off, on, both):\n"
     "      --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image\n"
     "      --no-optimize-huffman  --region both|fore|back\n"
+    "  find IN OUT.jpg --target SIZE [--at-most]\n"
+    "                        save IN without the dialog at the quality whose file comes\n"
+    "                        nearest to SIZE (200K, 1M or a number of bytes), found by the\n"
+    "                        module's own search with one batch save a trial; --at-most\n"
+    "                        takes the largest quality whose file is not above SIZE. The\n"
+    "                        save settings but --quality apply.\n"
     "  estimate IN           the module's smallest and largest file size for IN\n"
     "  about                 the module's About box\n"
     "\n"
@@ -52,6 +59,8 @@ struct Options {
   bool unattended = false;
   bool batch = false;
   AcceptedSettings accepted;
+  bool qualityGiven = false;
+  FindOptions find;
 };
 
 int usageError(const std::string& message) {
@@ -99,6 +108,7 @@ int parseArguments(int argc, char** argv, Options* options) {
         return usageError(argument + " needs a number from 0 to 100");
       i++;
       options->batch = true;
+      options->qualityGiven |= argument == "--quality";
     } else if (argument == "--progressive") {
       options->accepted.progressive = 1;
       options->batch = true;
@@ -113,6 +123,8 @@ int parseArguments(int argc, char** argv, Options* options) {
         return usageError("--region needs both, fore or back");
       i++;
       options->batch = true;
+    } else if (const int taken = takeFindOption(argc, argv, &i, &options->find)) {
+      if (taken < 0) return usageError(options->find.problem);
     } else if (argument.size() > 1 && argument[0] == '-') {
       return usageError("unknown option " + argument);
     } else if (options->command.empty()) {
@@ -125,15 +137,20 @@ int parseArguments(int argc, char** argv, Options* options) {
     const char* name;
     size_t files;
   };
-  static const Command commands[] = {{"open", 2}, {"save", 2}, {"estimate", 1}, {"about", 0}};
+  static const Command commands[] = {
+      {"open", 2}, {"save", 2}, {"find", 2}, {"estimate", 1}, {"about", 0}};
   if (options->command.empty()) return usageError("no command given");
   for (const Command& command : commands) {
     if (options->command != command.name) continue;
     if (options->files.size() != command.files)
       return usageError(options->command + " takes " + std::to_string(command.files) +
                         " file name" + (command.files == 1 ? "" : "s"));
-    if (options->batch && options->command != "save")
+    if (options->batch && options->command != "save" && options->command != "find")
       return usageError("the save settings belong to the save command");
+    if (options->command == "find" && options->qualityGiven)
+      return usageError("find chooses the quality itself: --quality belongs to save");
+    const std::string findProblem = findUsageProblem(options->command, options->find);
+    if (!findProblem.empty()) return usageError(findProblem);
     if (options->command == "open" && !hasNetpbmExtension(options->files[1]))
       return usageError("open writes .pgm, .ppm or .pam files, not " + options->files[1]);
     return -1;
@@ -265,6 +282,13 @@ int runSave(PluginModule& module, HWND owner, const Options& options) {
   return exitSuccess;
 }
 
+int runFind(PluginModule& module, HWND owner, const Options& options) {
+  Document document;
+  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  return findAndSave(module, owner, &document, options.files[1], options.accepted, options.find,
+                     stdout);
+}
+
 int runEstimate(PluginModule& module, HWND owner, const Options& options) {
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
@@ -313,6 +337,7 @@ int run(const Options& options) {
   if (options.unattended) watcher.reset(new AlertWatcher("", printSeenDialog));
   if (options.command == "open") return runOpen(module, window.handle(), options);
   if (options.command == "save") return runSave(module, window.handle(), options);
+  if (options.command == "find") return runFind(module, window.handle(), options);
   if (options.command == "estimate") return runEstimate(module, window.handle(), options);
   return runAbout(module, window.handle());
 }
