@@ -63,14 +63,16 @@ void dispatchWaitingMessages() {
   }
 }
 
-}  // namespace
-
+// The target box's text as bytes: its decimal value in K (leading blanks and a
+// sign allowed), at least 1 K, and at most what 32 bits hold.
 uint32_t targetBytesFromText(const char* text) {
   long kilobytes = strtol(text, nullptr, 10);
   if (kilobytes < 1) kilobytes = 1;
   if (kilobytes > mostKilobytes) kilobytes = mostKilobytes;
   return uint32_t(kilobytes) * bytesPerK;
 }
+
+}  // namespace
 
 void findTargetSize(CompressionJob& job, HWND dialog) {
   TargetSearchDialog search(job);

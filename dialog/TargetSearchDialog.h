@@ -14,10 +14,6 @@ class CompressionJob;
 // The "Find" button's action on the options dialog `dialog` of the job.
 void findTargetSize(CompressionJob& job, HWND dialog);
 
-// The target box's text as bytes: its decimal value in K (leading blanks and a
-// sign allowed), at least 1 K, and at most what 32 bits hold.
-uint32_t targetBytesFromText(const char* text);
-
 // One "Find" of a job; the progress dialog's half of the search.
 class TargetSearchDialog : public SearchProgress {
  public:
