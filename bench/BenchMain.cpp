@@ -1,7 +1,9 @@
 // The benchmark program: every ratio of the module against plain libjpeg,
 // measured side by side in one run on one real photograph.
-//   kestrel_bench.exe PHOTO.jpg
+//   kestrel_bench.exe PHOTO.jpg [LARGE_PHOTO.jpg TARGET_K]
+// "Find" searches the large photograph, when given, for TARGET_K.
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "bench/BenchImage.h"
 #include "bench/BenchMeasures.h"
@@ -13,8 +15,8 @@ constexpr double leastMegapixels = 8.0;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: kestrel_bench PHOTO.jpg\n");
+  if (argc != 2 && argc != 4) {
+    fprintf(stderr, "usage: kestrel_bench PHOTO.jpg [LARGE_PHOTO.jpg TARGET_K]\n");
     return 2;
   }
   BenchImage image;
@@ -32,5 +34,10 @@ int main(int argc, char** argv) {
   benchSaveMemory(image);
   printf("\n");
   benchReadStart(image);
+  if (argc == 4) {
+    printf("\n");
+    image = BenchImage();
+    return benchTargetSearchOn(argv[2], uint32_t(strtoul(argv[3], nullptr, 10))) ? 0 : 1;
+  }
   return 0;
 }

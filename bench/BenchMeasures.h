@@ -1,6 +1,8 @@
 // The measures of the benchmark program, each printing its lines of ratios.
 #pragma once
 
+#include <stdint.h>
+
 #include "bench/BenchImage.h"
 
 // RunWrite and RunMeasure against plain libjpeg with the same parameters.
@@ -11,3 +13,7 @@ void benchRegionSmoothing(BenchImage& image);
 void benchSaveMemory(BenchImage& image);
 // Opening the photograph through ReadStart against a plain libjpeg decode.
 void benchReadStart(const BenchImage& image);
+// "Find" for a target against its own trials run back to back, on a
+// photograph of its own.
+// Loads the photograph (at least 18 megapixels asked for); false when it cannot.
+bool benchTargetSearchOn(const char* path, uint32_t targetKilobytes);

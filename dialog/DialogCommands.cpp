@@ -6,6 +6,7 @@
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
+#include "dialog/TargetSearchDialog.h"
 #include "engine/CompressionJob.h"
 
 namespace {
@@ -91,6 +92,7 @@ void chooseRegion(OptionsDialogState& state) {
 void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.window); }
 void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
 void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
+void findTarget(OptionsDialogState& state) { findTargetSize(state.job, state.window); }
 
 struct CommandRow {
   int id;
@@ -115,6 +117,7 @@ const CommandRow commandRows[] = {
     {IDC_PRESET_COMBO, CBN_SELCHANGE, choosePreset},
     {IDC_ADD_PRESET, anyNotification, addUserPreset},
     {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
+    {IDC_FIND, anyNotification, findTarget},
 };
 
 }  // namespace

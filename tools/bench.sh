@@ -1,28 +1,102 @@
 #!/usr/bin/env bash
-# The benchmark command: installs and builds what is missing, makes sure a real
-# photograph of at least 8 megapixels is at hand (Debian's mate-backgrounds
-# package), then runs build/bin/kestrel_bench.exe on it under Wine on an Xvfb
-# display of its own. It prints the module's ratios against plain libjpeg.
-#   tools/bench.sh [PHOTO.jpg]
+# The benchmark command: installs and builds what is missing, makes sure real
+# photographs are at hand (Debian's mate-backgrounds package: one of at least 8
+# megapixels, and one of about 18 for the target-size search), then runs
+# build/bin/kestrel_bench.exe on them under Wine on an Xvfb display of its own.
+# It prints the module's ratios against plain libjpeg, "Find" against its own
+# trials, and the find command against ImageMagick's and jpegoptim's own
+# searches for the same target size (Debian's imagemagick and jpegoptim).
+#   tools/bench.sh [PHOTO.jpg [LARGE_PHOTO.jpg]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
-# 3840 x 2160 (8.3 megapixels), a photograph of elephants.
+# 3840 x 2160 (8.3 megapixels) and 5640 x 3172 (17.9), photographs of elephants.
 default_photo=/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg
+default_large=/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg
 photo=${1:-$default_photo}
+large=${2:-$default_large}
+# The target of the size searches: 500 K of 1024 bytes.
+target_k=500
+target_bytes=$((target_k * 1024))
 
-if [ "$photo" = "$default_photo" ] && [ ! -f "$photo" ]; then
+# Installs Debian packages that are missing for what the benchmark needs.
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
-    echo "bench: needs root to install mate-backgrounds for $photo" >&2
+    echo "bench: needs root to install ${missing[*]}" >&2
     exit 1
   fi
-  echo "bench: installing mate-backgrounds for its photographs" >&2
+  echo "bench: installing ${missing[*]}" >&2
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    mate-backgrounds >/dev/null
+    "${missing[@]}" >/dev/null
+}
+
+packages=(imagemagick jpegoptim)
+if { [ "$photo" = "$default_photo" ] && [ ! -f "$photo" ]; } ||
+   { [ "$large" = "$default_large" ] && [ ! -f "$large" ]; }; then
+  packages+=(mate-backgrounds)
 fi
+install_missing "${packages[@]}"
 [ -f "$photo" ] || { echo "bench: no photograph at $photo" >&2; exit 1; }
+[ -f "$large" ] || { echo "bench: no photograph at $large" >&2; exit 1; }
 
 "$root/tools/build.sh" "$build"
+# A prefix of its own with unmanaged windows: with no window manager on the
+# display, Wine would wait about two seconds for each closed dialog (the
+# target search's progress box among them) to be withdrawn.
+export KESTREL_WINEPREFIX="$build/wineprefix-bench"
+export KESTREL_WINE_UNMANAGED=1
 source "$root/tools/xvfb.sh"
-start_xvfb
-"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")"
+start_xvfb "$build/wine-run"
+"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" \
+  "Z:$(realpath "$large")" "$target_k"
+
+# The same target for three searches, each a whole process from the JPEG file
+# to the file written: the best wall-clock time of three runs, and where each
+# lands. ImageMagick is given the target in bytes (its K is 1000); jpegoptim
+# takes kilobytes of 1024.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"; stop_xvfb' EXIT
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+fresh_copy() { cp "$large" "$scratch/jpegoptim.jpg"; }
+nothing() { :; }
+# best_ms BEFORE COMMAND...: BEFORE (a function) runs untimed before each run.
+best_ms() {
+  local before=$1 best="" start elapsed
+  shift
+  for _ in 1 2 3; do
+    "$before"
+    start=$(now_ms)
+    "$@" >"$scratch/output.txt" 2>&1 || { cat "$scratch/output.txt" >&2; return 1; }
+    elapsed=$(($(now_ms) - start))
+    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+  done
+  echo "$best"
+}
+landing() {
+  local name=$1 ms=$2 file=$3 size
+  size=$(stat -c %s "$file")
+  awk -v name="$name" -v ms="$ms" -v size="$size" -v target="$target_bytes" 'BEGIN {
+    printf "  %-34s %7.3f s  %8d bytes  %5.1f%% of the target%s\n", name, ms / 1000, size,
+           100 * size / target, (size > target ? ", over" : "")
+  }'
+}
+kestrel_find() {
+  "$build/wine-run" "$build/bin/kestrel-host.exe" --unattended find "Z:$(realpath "$large")" \
+    "Z:$scratch/$1.jpg" --target "${target_k}K" --smoothing 0 "${@:2}"
+}
+
+echo
+echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
+ms=$(best_ms nothing kestrel_find kestrel)
+landing "kestrel find (nearest, under Wine)" "$ms" "$scratch/kestrel.jpg"
+ms=$(best_ms nothing kestrel_find kestrel-at-most --at-most)
+landing "kestrel find --at-most" "$ms" "$scratch/kestrel-at-most.jpg"
+ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" "$scratch/magick.jpg")
+landing "ImageMagick -define jpeg:extent" "$ms" "$scratch/magick.jpg"
+ms=$(best_ms fresh_copy jpegoptim -q "--size=$target_k" "$scratch/jpegoptim.jpg")
+landing "jpegoptim --size" "$ms" "$scratch/jpegoptim.jpg"

@@ -1,0 +1,124 @@
+#include "dialog/TargetSearchDialog.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "dialog/ControlIds.h"
+#include "dialog/PrivateMessages.h"
+#include "engine/CompressionJob.h"
+#include "resources/ResourceIds.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+constexpr uint32_t bytesPerK = 1024;
+// Larger targets would wrap when multiplied by 1024.
+constexpr long mostKilobytes = long(UINT32_MAX / bytesPerK);
+// The box holds at most 4 digits, but its text is read with room for 10.
+constexpr int targetTextChars = 10;
+
+constexpr INT_PTR progressSearched = 1;
+constexpr INT_PTR progressRunFailed = 2;
+
+// The search served by the open progress dialog.
+TargetSearchDialog* activeSearch = nullptr;
+
+// Dialog 137's procedure.
+INT_PTR CALLBACK targetProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      activeSearch = reinterpret_cast<TargetSearchDialog*>(lParam);
+      PostMessageA(window, WM_START_RUN, 0, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) != IDCANCEL) return FALSE;
+      if (activeSearch) activeSearch->cancel();
+      return TRUE;
+    case WM_START_RUN: {
+      INT_PTR result = progressSearched;
+      try {
+        if (activeSearch) activeSearch->search(window);
+      } catch (ErrorCode) {
+        result = progressRunFailed;
+      }
+      EndDialog(window, result);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+// Removes every waiting message of the thread's queue and dispatches it. A
+// WM_QUIT is not swallowed: it goes back into the queue for the loop that
+// owns it, and the pump stops.
+void dispatchWaitingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(int(message.wParam));
+      return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+// The target box's text as bytes: its decimal value in K (leading blanks and a
+// sign allowed), at least 1 K, and at most what 32 bits hold.
+uint32_t targetBytesFromText(const char* text) {
+  long kilobytes = strtol(text, nullptr, 10);
+  if (kilobytes < 1) kilobytes = 1;
+  if (kilobytes > mostKilobytes) kilobytes = mostKilobytes;
+  return uint32_t(kilobytes) * bytesPerK;
+}
+
+}  // namespace
+
+void findTargetSize(CompressionJob& job, HWND dialog) {
+  TargetSearchDialog search(job);
+  search.findTargetSize(dialog);
+}
+
+void TargetSearchDialog::findTargetSize(HWND dialog) {
+  CompressionJob& job = *engine.job;
+  // A measuring run must never start under a dialog run on the stack: "Find"
+  // is disabled while one runs, and ignored if it gets through.
+  if (job.running) return;
+  const unsigned qualityBefore = job.settings().quality;
+  job.setMode(RunMeasure);
+  mainDialog = dialog;
+  progressDialog = nullptr;
+  char text[targetTextChars + 1] = {};
+  GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
+  engine.begin(targetBytesFromText(text));
+  progressResult = DialogBoxParamA(job.instance, MAKEINTRESOURCEA(IDD_TARGET_PROGRESS), mainDialog,
+                                   targetProgressProc, reinterpret_cast<LPARAM>(this));
+  activeSearch = nullptr;
+  progressDialog = nullptr;
+  job.setMode(RunDialog);
+  // Without the progress dialog no trial was made: the dialog keeps its quality.
+  if (progressResult != progressSearched && progressResult != progressRunFailed) engine.cancel();
+  applyResult(qualityBefore);
+}
+
+void TargetSearchDialog::applyResult(unsigned qualityBefore) {
+  CompressionJob& job = *engine.job;
+  const unsigned quality = engine.cancelled ? qualityBefore : qualityOfTargetIndex(engine.probe);
+  // Another value first, so that the second call always changes the quality:
+  // in RunDialog that brings the box and the slider into line and restarts
+  // the estimate.
+  job.setQuality(quality == 0 ? 1 : 0);
+  job.setQuality(quality);
+}
+
+void TargetSearchDialog::search(HWND progress) {
+  progressDialog = progress;
+  engine.search(*this);
+}
+
+void TargetSearchDialog::showProgress(double scale, double logSpan) {
+  char caption[64];
+  snprintf(caption, sizeof caption, "Targeting File Size : %3.0f%c", 100 - logSpan * scale, '%');
+  SetWindowTextA(progressDialog, caption);
+  dispatchWaitingMessages();
+}

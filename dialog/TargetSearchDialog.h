@@ -1,0 +1,43 @@
+// The "Find" button: reads the target from the options dialog's "Target:" box,
+// runs the search under the small modal progress dialog (dialog 137, whose
+// caption shows the progress and whose "Cancel" stops the search), and sets the
+// dialog to the quality found, or back to the quality it had.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include "engine/TargetSearch.h"
+
+class CompressionJob;
+
+// The "Find" button's action on the options dialog `dialog` of the job.
+void findTargetSize(CompressionJob& job, HWND dialog);
+
+// One "Find" of a job; the progress dialog's half of the search.
+class TargetSearchDialog : public SearchProgress {
+ public:
+  explicit TargetSearchDialog(CompressionJob& job) { engine.setJob(&job); }
+  TargetSearchDialog(const TargetSearchDialog&) = delete;
+  TargetSearchDialog& operator=(const TargetSearchDialog&) = delete;
+
+  // Runs the whole search for the options dialog and applies its result.
+  void findTargetSize(HWND dialog);
+  // The bisection, run from the progress dialog's WM_START_RUN. Throws the
+  // ErrorCode of a failed measuring run.
+  void search(HWND progress);
+  // The progress into the progress dialog's caption; then the waiting
+  // messages, so that a click on "Cancel" is seen.
+  void showProgress(double scale, double logSpan) override;
+  void cancel() { engine.cancel(); }
+
+  TargetSearch engine;
+  HWND mainDialog = nullptr;
+  HWND progressDialog = nullptr;
+  // How dialog 137 ended: 1 searched, 2 a measuring run failed, 0 or -1 it
+  // could not be shown.
+  INT_PTR progressResult = 0;
+
+ private:
+  void applyResult(unsigned qualityBefore);
+};

@@ -1,0 +1,183 @@
+// The target-size search's bisection over tables of sizes that the tests
+// control: which qualities are tried, how the bracket ends, the nearest-size
+// rule with its tie, the hard-limit choice, exact hits and "Cancel"; and one
+// trial on a real job, which is a whole measuring run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/CompressionJob.h"
+#include "engine/TargetSearch.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/TestImage.h"
+#include "helpers/Thrown.h"
+#include "host/Netpbm.h"
+
+namespace {
+
+constexpr uint32_t target20K = 20 * 1024;  // 20 480 bytes
+
+// Counts the progress reports and can ask for "Cancel" after some of them.
+class CountingProgress : public SearchProgress {
+ public:
+  explicit CountingProgress(TargetSearch& search, int cancelAfter = -1)
+      : search(search), cancelAfter(cancelAfter) {}
+  void showProgress(double scale, double logSpan) override {
+    percents.push_back(100 - logSpan * scale);
+    if (int(percents.size()) == cancelAfter) search.cancel();
+  }
+  TargetSearch& search;
+  int cancelAfter;
+  std::vector<double> percents;
+};
+
+// Sizes that grow with quality: `below` at quality 60 and 100 bytes less per
+// step down, `above` at quality 61 and 100 bytes more per step up.
+std::function<uint32_t(unsigned)> bracketSizes(uint32_t below, uint32_t above) {
+  return [=](unsigned quality) {
+    return quality <= 60 ? below - (60 - quality) * 100 : above + (quality - 61) * 100;
+  };
+}
+
+struct SearchRun {
+  std::vector<unsigned> trials;
+  TargetOutcome outcome;
+  unsigned quality;      // what "Find" applies: probe - 1
+  int32_t atMostIndex;   // the hard-limit choice
+  size_t progressCount;  // reports shown
+};
+
+SearchRun runSearch(uint32_t target, const std::function<uint32_t(unsigned)>& sizes,
+                    int cancelAfter = -1) {
+  TargetSearch search;
+  search.begin(target);
+  CountingProgress progress(search, cancelAfter);
+  SearchRun run;
+  search.search(progress, [&](unsigned quality) {
+    run.trials.push_back(quality);
+    return sizes(quality);
+  });
+  run.outcome = search.outcome;
+  run.quality = qualityOfTargetIndex(search.probe);
+  run.atMostIndex = atMostTargetIndex(search, search.outcome);
+  run.progressCount = progress.percents.size();
+  return run;
+}
+
+TEST(TargetSearch, BracketEndsAtTheNearerSizeAndATieTakesTheSmallerFile) {
+  const struct Case {
+    uint32_t at60, at61;
+    unsigned chosen;
+  } cases[] = {
+      {20000, 20700, 61},  // 220 bytes above against 480 below
+      {20300, 20800, 60},  // 180 below against 320 above
+      {20280, 20680, 60},  // 200 each: the smaller file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at60 << " / " << c.at61);
+    const SearchRun run = runSearch(target20K, bracketSizes(c.at60, c.at61));
+    EXPECT_EQ(run.trials, (std::vector<unsigned>{50, 75, 62, 56, 59, 60, 61}));
+    EXPECT_EQ(run.outcome, TargetBracketed);
+    EXPECT_EQ(run.quality, c.chosen);
+    EXPECT_EQ(qualityOfTargetIndex(run.atMostIndex), 60u) << "never above the target";
+    EXPECT_EQ(run.progressCount, 7u);
+  }
+}
+
+TEST(TargetSearch, TargetsBeyondEveryQualityEndAtTheEnds) {
+  const SearchRun above = runSearch(1000000, [](unsigned quality) { return 1000 + quality; });
+  EXPECT_EQ(above.trials, (std::vector<unsigned>{50, 75, 88, 94, 97, 99, 100}));
+  EXPECT_EQ(above.outcome, TargetAboveAll);
+  EXPECT_EQ(above.quality, 100u);
+  EXPECT_EQ(above.atMostIndex, targetIndexOfQuality100);
+
+  const SearchRun below = runSearch(1024, [](unsigned quality) { return 5000 + quality; });
+  EXPECT_EQ(below.trials, (std::vector<unsigned>{50, 24, 11, 5, 2, 0}));
+  EXPECT_EQ(below.outcome, TargetBelowAll);
+  EXPECT_EQ(below.quality, 0u);
+  EXPECT_EQ(below.atMostIndex, targetIndexBelowAll) << "no quality meets a hard limit";
+}
+
+TEST(TargetSearch, ExactHitStopsAtOnce) {
+  for (unsigned hit : {50u, 62u, 0u}) {
+    SCOPED_TRACE(hit);
+    const SearchRun run = runSearch(
+        target20K, [=](unsigned quality) { return target20K + (int(quality) - int(hit)) * 50; });
+    EXPECT_EQ(run.trials.back(), hit);
+    EXPECT_EQ(run.outcome, TargetExactHit);
+    EXPECT_EQ(run.quality, hit);
+    EXPECT_EQ(qualityOfTargetIndex(run.atMostIndex), hit);
+    EXPECT_EQ(run.progressCount, run.trials.size() - 1) << "no progress after the hit";
+  }
+  EXPECT_EQ(runSearch(target20K, [](unsigned) { return target20K; }).trials.size(), 1u);
+}
+
+TEST(TargetSearch, CancelStopsAfterTheTrialInProgress) {
+  const SearchRun run = runSearch(target20K, bracketSizes(20000, 20700), 2);
+  EXPECT_EQ(run.trials, (std::vector<unsigned>{50, 75}));
+  EXPECT_EQ(run.outcome, TargetCancelled);
+  EXPECT_EQ(run.quality, 75u);
+}
+
+TEST(TargetSearch, ProgressClimbsFromFifteenToAHundred) {
+  TargetSearch search;
+  search.begin(1000000);
+  CountingProgress progress(search);
+  search.search(progress, [](unsigned quality) { return 1000 + quality; });
+  const double expected[] = {15, 30, 45, 58, 70, 85, 100};  // spans 51, 26, 13, 7, 4, 2, 1
+  ASSERT_EQ(progress.percents.size(), 7u);
+  for (size_t i = 0; i < 7; i++) EXPECT_NEAR(progress.percents[i], expected[i], 0.5) << i;
+}
+
+// A search starts afresh each time, whatever the last one left.
+TEST(TargetSearch, BeginResetsTheBracket) {
+  TargetSearch search;
+  search.begin(5);
+  CountingProgress progress(search, 1);
+  search.search(progress, [](unsigned) { return 10u; });
+  search.begin(target20K);
+  EXPECT_EQ(search.targetBytes, target20K);
+  EXPECT_EQ(search.cancelled, 0);
+  EXPECT_EQ(search.probe, 50);
+  EXPECT_EQ(search.upper, 102);
+  EXPECT_EQ(search.lower, 0);
+  EXPECT_EQ(search.upperSize, 268435455u);
+  EXPECT_EQ(search.lowerSize, 0u);
+}
+
+// A trial on a real job is a whole measuring run at that quality, counted
+// exactly as a write would write it; a failed run throws through the search
+// with probe at the failed trial.
+TEST(TargetSearch, TrialsAreMeasuringRunsOfTheJob) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  CompressionJob job(photo.width(), photo.height(), photo.samples(), photo.width() * 3, nullptr, 0);
+  job.setMode(RunMeasure);
+  TargetSearch search;
+  search.setJob(&job);
+  std::vector<uint32_t> sizes;
+  for (unsigned quality : {10u, 50u, 90u}) {
+    sizes.push_back(search.measureQuality(quality));
+    EXPECT_EQ(job.settings().quality, quality);
+  }
+  EXPECT_LT(sizes[0], sizes[1]);
+  EXPECT_LT(sizes[1], sizes[2]);
+  job.setQuality(50);
+  job.run();
+  EXPECT_EQ(job.bytesWritten, sizes[1]);
+
+  TestImage empty = colourImage(5, 0);
+  CompressionJob failing(5, 0, empty.pixels.data(), empty.rowBytes, nullptr, 0);
+  failing.setMode(RunMeasure);
+  search.setJob(&failing);
+  search.begin(target20K);
+  CountingProgress progress(search);
+  EXPECT_EQ(codeThrownBy([&] { search.search(progress); }), errGeneric);
+  EXPECT_EQ(search.probe, 51);
+  EXPECT_EQ(progress.percents.size(), 0u);
+}
+
+}  // namespace
