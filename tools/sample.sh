@@ -26,15 +26,6 @@ save_sample() {
 }
 
 save_sample
-# TEMPORARY, until Kestrel4.dll holds the options dialog (dialog 101): the host
-# refuses a save through the dialog, saying the module "has no options dialog
-# yet", and the sample is saved in batch mode instead. Delete this block when
-# the dialog is in.
-if [ "$status" -ne 0 ] && grep -q "has no options dialog yet" "$log"; then
-  echo "sample: no options dialog in Kestrel4.dll yet: saving with --quality 75 instead"
-  save_sample --quality 75
-fi
-# End of the temporary block.
 [ "$status" -eq 0 ] || exit "$status"
 
 readout=$(sed -n 's/^  dialog readout: //p' "$log" | tail -n 1)
