@@ -48,8 +48,8 @@ TEST(OptionsDialogPresets, AddedPresetAndTargetAreStoredOnOk) {
     DialogHand::waitFor([&] { return (prompt = FindWindowA("#32770", "New Preset")) != nullptr; });
     SetDlgItemTextA(prompt, IDC_PROMPT_EDIT, "Mine");
     PostMessageA(prompt, WM_COMMAND, IDOK, 0);
-    DialogHand::waitFor([&] { return !IsWindow(prompt); });
-    deleteEnabled = hand.enabled(IDC_DELETE_PRESET);
+    // The prompt is gone before the dialog has appended the preset.
+    deleteEnabled = DialogHand::waitFor([&] { return hand.enabled(IDC_DELETE_PRESET); });
     hand.type(IDC_TARGET_EDIT, "321");
     hand.click(IDOK);
   });

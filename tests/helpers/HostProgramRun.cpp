@@ -2,6 +2,7 @@
 
 #include "api/Owners.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/PersistedState.h"
 #include "host/TextEncoding.h"
 
 namespace {
@@ -40,6 +41,10 @@ class EnvironmentChange {
 ProgramRun runHost(const std::string& arguments,
                    const std::vector<std::pair<std::string, std::string>>& environment,
                    const std::function<void(DWORD processId)>& started) {
+  // A save may show the options dialog, which reads and writes the module's
+  // remembered state beside the host program: no test of that state runs
+  // meanwhile.
+  PersistedStateLock persistedState;
   ProgramRun run;
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readEnd, writeEnd;
