@@ -1,36 +1,75 @@
 // The benchmark program: every ratio of the module against plain libjpeg,
-// measured side by side in one run on one real photograph.
-//   kestrel_bench.exe PHOTO.jpg
+// measured side by side in one run on real photographs.
+//   kestrel_bench.exe PHOTO.jpg [LARGE.jpg] [--dialog-only]
+// The dialog's estimate is measured on LARGE (PHOTO when none is given),
+// its rows repeated up to 18 megapixels when it is smaller.
 #include <stdio.h>
+#include <string.h>
 
+#include "bench/AddressSpace.h"
 #include "bench/BenchImage.h"
 #include "bench/BenchMeasures.h"
 
 namespace {
 
 constexpr double leastMegapixels = 8.0;
+constexpr double leastDialogMegapixels = 18.0;
+
+void describe(const char* what, const BenchImage& image, double least) {
+  const double megapixels = double(image.width) * image.height / 1e6;
+  printf("%s %s: %u x %u, %.1f megapixels%s\n", what, image.path.c_str(), image.width, image.height,
+         megapixels, megapixels < least ? " (SMALLER THAN ASKED FOR)" : "");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: kestrel_bench PHOTO.jpg\n");
+  bool dialogOnly = false;
+  const char* paths[2] = {nullptr, nullptr};
+  int pathCount = 0;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--dialog-only") == 0) {
+      dialogOnly = true;
+    } else if (pathCount < 2) {
+      paths[pathCount++] = argv[i];
+    } else {
+      pathCount = 3;
+    }
+  }
+  if (pathCount < 1 || pathCount > 2) {
+    fprintf(stderr, "usage: kestrel_bench PHOTO.jpg [LARGE.jpg] [--dialog-only]\n");
     return 2;
   }
-  BenchImage image;
-  if (!loadBenchImage(argv[1], &image)) return 1;
-  const double megapixels = double(image.width) * image.height / 1e6;
-  printf("photograph %s: %u x %u, %.1f megapixels%s\n", argv[1], image.width, image.height,
-         megapixels,
-         megapixels < leastMegapixels ? " (SMALLER THAN THE 8 MEGAPIXELS ASKED FOR)" : "");
-  printf("speed ratios are plain time / our time (goal >= 0.95); best of several turns\n\n");
+  // Before anything is loaded: the room a host would leave the dialog.
+  const std::vector<size_t> freeBlocks = freeBlockSizes();
+  printf("speed ratios are plain time / our time; best of several turns\n\n");
+  if (!dialogOnly) {
+    BenchImage image;
+    if (!loadBenchImage(paths[0], &image)) return 1;
+    describe("photograph", image, leastMegapixels);
+    printf("\n");
+    benchCompression(image);
+    printf("\n");
+    benchRegionSmoothing(image);
+    printf("\n");
+    benchSaveMemory(image);
+    printf("\n");
+    benchReadStart(image);
+    printf("\n");
+  }
 
-  benchCompression(image);
+  BenchImage large;
+  if (!loadBenchImage(paths[pathCount - 1], &large)) return 1;
+  const uint32_t photoHeight = large.height;
+  const bool extended = extendToMegapixels(&large, leastDialogMegapixels);
+  describe("dialog photograph", large, leastDialogMegapixels);
+  if (extended) {
+    printf("  (its %u rows repeated from the top to %u rows to reach %.0f megapixels)\n",
+           photoHeight, large.height, leastDialogMegapixels);
+  }
   printf("\n");
-  benchRegionSmoothing(image);
+  benchDialogEstimate(large);
   printf("\n");
-  benchSaveMemory(image);
-  printf("\n");
-  benchReadStart(image);
+  benchDialogMemory(large, freeBlocks);
   return 0;
 }

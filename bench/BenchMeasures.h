@@ -1,6 +1,10 @@
 // The measures of the benchmark program, each printing its lines of ratios.
 #pragma once
 
+#include <stddef.h>
+
+#include <vector>
+
 #include "bench/BenchImage.h"
 
 // RunWrite and RunMeasure against plain libjpeg with the same parameters.
@@ -11,3 +15,8 @@ void benchRegionSmoothing(BenchImage& image);
 void benchSaveMemory(BenchImage& image);
 // Opening the photograph through ReadStart against a plain libjpeg decode.
 void benchReadStart(const BenchImage& image);
+// The dialog's background estimate: tiles, whole runs and their pump gaps.
+void benchDialogEstimate(BenchImage& image);
+// What a dialog run holds, and the largest image the dialog can still open in
+// the free address space measured at the start.
+void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks);
