@@ -145,8 +145,9 @@ void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks)
       "Address", freeBlocks.empty() ? 0.0 : freeBlocks[0] / megabyte, unsigned(freeBlocks.size()),
       freeTotal / megabyte);
   printf(
-      "           (assumed: the host leaves the dialog what this 32-bit bench program has\n"
-      "            free at its start; a real host uses part of it for itself)\n");
+      "           (assumed: the host leaves the dialog what this 32-bit bench program, not\n"
+      "            large-address aware and so with 2 GB of user space, has free at its\n"
+      "            start; a real host uses part of it for itself)\n");
   printf(
       "%-10s dialog = 3wh pixels + wh mask + 2 x 4(w+7)(h+7) panes + coefficients\n"
       "           (2 x 1.5 wh, or 2 x 3 wh with better image) + library (%.0f bytes per\n"

@@ -121,7 +121,8 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
     installFileDestination(cinfo, outputFile);
   } else {
     installCountingDestination(cinfo, this, mode == RunDialog);
-    // The dialog's runs follow one another: their coefficients stay put.
+    // The dialog's estimates and the search's measures follow one another:
+    // their coefficients stay put.
     coefficientStore.lendTo(cinfo);
   }
   cinfo->image_width = width;

@@ -76,8 +76,8 @@ class CompressionJob {
   // Where a dialog run may stop, before work of kind `next`: pumps when the
   // pump schedule says so, then stops the run by the library's error exit
   // when the dialog asked to close or a setting changed. Called between
-  // slices and by the run's progress monitor while the library finishes the
-  // file.
+  // slices, by the counting destination after each full block and by the
+  // run's progress monitor while the library finishes the file.
   void pauseEstimate(jpeg_compress_struct* cinfo, RunWork next);
   // One preview tile (column < tilesAcross, row < tilesDown) compressed with
   // the settings and decoded into the view's tile target, then shown. Nothing
@@ -136,7 +136,7 @@ class CompressionJob {
   uint32_t pumpIntervalMicroseconds = 1000;
   PumpSchedule pumpSchedule;
   // The whole-image coefficients of the estimating and measuring runs, kept
-  // from run to run.
+  // from run to run and freed with the job.
   CoefficientStore coefficientStore;
 
   // Region-smoothing caches (RegionSmoothing.cpp), owned.

@@ -250,6 +250,7 @@ TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
       checkedStart = true;
       EXPECT_EQ(run.view.tiles - tilesAtStart, 1);
       EXPECT_EQ(run.rowsFed(), 1u);
+      EXPECT_EQ(run.job->bytesWritten, 0u);
     };
     run.job->run();
     EXPECT_TRUE(checkedStart);
