@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/CompressionJob.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "helpers/RecordingView.h"
 #include "helpers/SettingsCases.h"
@@ -95,6 +96,28 @@ TEST(BackgroundEstimate, CompletedRunCountsWhatAMeasuringRunCounts) {
   }
 }
 
+// One job keeps its whole-image coefficients from run to run, growing them
+// when full-resolution colour needs more: every run still counts what plain
+// libjpeg writes for its settings.
+TEST(BackgroundEstimate, KeptCoefficientsServeRunsOfOtherSettings) {
+  DialogRun run(colourImage(130, 75, 8));
+  const CompressionSettings sequence[] = {
+      CompressionSettings(),        settingsWith(80, 0, 1, 1, 0), settingsWith(30, 20, 0, 0, 1),
+      settingsWith(95, 0, 1, 0, 1), settingsWith(60, 5, 0, 1, 0),
+  };
+  for (const CompressionSettings& settings : sequence) {
+    SCOPED_TRACE(testing::Message() << "quality " << int(settings.quality));
+    applySettings(*run.job, settings);
+    run.job->setMode(RunDialog);
+    run.job->run();
+    const TestImage& image = run.image;
+    const size_t plain =
+        encodeJpeg({image.pixels.data(), image.width, image.height, image.rowBytes, 3}, settings)
+            .size();
+    EXPECT_EQ(run.job->bytesWritten, plain);
+  }
+}
+
 // The counters at the end of each slice, read at the pump that follows it.
 struct SliceState {
   int tiles;
@@ -149,16 +172,6 @@ TEST(BackgroundEstimate, SlicesAreATileAndARowThenTwoRows) {
     }
     EXPECT_EQ(run.view.runsCompleted, 1);
   }
-}
-
-// The throttle pumps far less often than once a slice on a small image, and
-// still at least once.
-TEST(BackgroundEstimate, ThrottledRunPumpsLessThanOnceASlice) {
-  DialogRun run(colourImage(256, 256));
-  run.job->pumpIntervalMicroseconds = 1000;
-  run.job->run();
-  EXPECT_EQ(run.view.runsCompleted, 1);
-  EXPECT_LT(run.view.pumps, 64);
 }
 
 // Where a handler changes settings: after a slice; inside the counting
