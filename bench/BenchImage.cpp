@@ -2,6 +2,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "helpers/JpegDecode.h"
 
 namespace {
@@ -46,6 +48,24 @@ bool loadBenchImage(const char* path, BenchImage* image) {
           decoded.pixels[i * decoded.pixelBytes + (decoded.pixelBytes == 3 ? c : 0)];
     }
   }
+  makeMask(image);
+  return true;
+}
+
+bool extendToMegapixels(BenchImage* image, double megapixels) {
+  if (image->width == 0 || image->height == 0) return false;
+  const double wanted = megapixels * 1e6;
+  const uint32_t originalHeight = image->height;
+  uint32_t height = originalHeight;
+  while (double(image->width) * height < wanted) height++;
+  if (height == originalHeight) return false;
+  const size_t rowBytes = size_t(image->rowBytes);
+  image->pixels.resize(rowBytes * height);
+  for (uint32_t y = originalHeight; y < height; y++) {
+    const uint8_t* from = image->pixels.data() + rowBytes * ((y - originalHeight) % originalHeight);
+    std::copy(from, from + rowBytes, image->pixels.data() + rowBytes * y);
+  }
+  image->height = height;
   makeMask(image);
   return true;
 }

@@ -22,3 +22,7 @@ struct BenchImage {
 
 // False (with a message on stderr) when the file cannot be decoded.
 bool loadBenchImage(const char* path, BenchImage* image);
+// Repeats the photograph's rows from its top below its bottom until it has at
+// least that many pixels (the mask made again for the new size); true when
+// rows were added.
+bool extendToMegapixels(BenchImage* image, double megapixels);

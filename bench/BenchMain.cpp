@@ -1,43 +1,85 @@
 // The benchmark program: every ratio of the module against plain libjpeg,
-// measured side by side in one run on one real photograph.
-//   kestrel_bench.exe PHOTO.jpg [LARGE_PHOTO.jpg TARGET_K]
-// "Find" searches the large photograph, when given, for TARGET_K.
+// measured side by side in one run on real photographs.
+//   kestrel_bench.exe PHOTO.jpg [LARGE.jpg] [--dialog-only] [--target K]
+// The dialog's estimate is measured on LARGE (PHOTO when none is given),
+// its rows repeated up to 18 megapixels when it is smaller; with --target,
+// "Find" then searches LARGE for K kilobytes.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "bench/AddressSpace.h"
 #include "bench/BenchImage.h"
 #include "bench/BenchMeasures.h"
 
 namespace {
 
 constexpr double leastMegapixels = 8.0;
+constexpr double leastDialogMegapixels = 18.0;
+
+void describe(const char* what, const BenchImage& image, double least) {
+  const double megapixels = double(image.width) * image.height / 1e6;
+  printf("%s %s: %u x %u, %.1f megapixels%s\n", what, image.path.c_str(), image.width, image.height,
+         megapixels, megapixels < least ? " (SMALLER THAN ASKED FOR)" : "");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 4) {
-    fprintf(stderr, "usage: kestrel_bench PHOTO.jpg [LARGE_PHOTO.jpg TARGET_K]\n");
+  bool dialogOnly = false;
+  uint32_t targetKilobytes = 0;
+  const char* paths[2] = {nullptr, nullptr};
+  int pathCount = 0;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--dialog-only") == 0) {
+      dialogOnly = true;
+    } else if (strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
+      targetKilobytes = uint32_t(strtoul(argv[++i], nullptr, 10));
+    } else if (pathCount < 2) {
+      paths[pathCount++] = argv[i];
+    } else {
+      pathCount = 3;
+    }
+  }
+  if (pathCount < 1 || pathCount > 2) {
+    fprintf(stderr, "usage: kestrel_bench PHOTO.jpg [LARGE.jpg] [--dialog-only] [--target K]\n");
     return 2;
   }
-  BenchImage image;
-  if (!loadBenchImage(argv[1], &image)) return 1;
-  const double megapixels = double(image.width) * image.height / 1e6;
-  printf("photograph %s: %u x %u, %.1f megapixels%s\n", argv[1], image.width, image.height,
-         megapixels,
-         megapixels < leastMegapixels ? " (SMALLER THAN THE 8 MEGAPIXELS ASKED FOR)" : "");
-  printf("speed ratios are plain time / our time (goal >= 0.95); best of several turns\n\n");
-
-  benchCompression(image);
-  printf("\n");
-  benchRegionSmoothing(image);
-  printf("\n");
-  benchSaveMemory(image);
-  printf("\n");
-  benchReadStart(image);
-  if (argc == 4) {
+  // Before anything is loaded: the room a host would leave the dialog.
+  const std::vector<size_t> freeBlocks = freeBlockSizes();
+  printf("speed ratios are plain time / our time; best of several turns\n\n");
+  if (!dialogOnly) {
+    BenchImage image;
+    if (!loadBenchImage(paths[0], &image)) return 1;
+    describe("photograph", image, leastMegapixels);
     printf("\n");
-    image = BenchImage();
-    return benchTargetSearchOn(argv[2], uint32_t(strtoul(argv[3], nullptr, 10))) ? 0 : 1;
+    benchCompression(image);
+    printf("\n");
+    benchRegionSmoothing(image);
+    printf("\n");
+    benchSaveMemory(image);
+    printf("\n");
+    benchReadStart(image);
+    printf("\n");
+  }
+
+  BenchImage large;
+  if (!loadBenchImage(paths[pathCount - 1], &large)) return 1;
+  const uint32_t photoHeight = large.height;
+  const bool extended = extendToMegapixels(&large, leastDialogMegapixels);
+  describe("dialog photograph", large, leastDialogMegapixels);
+  if (extended) {
+    printf("  (its %u rows repeated from the top to %u rows to reach %.0f megapixels)\n",
+           photoHeight, large.height, leastDialogMegapixels);
+  }
+  printf("\n");
+  benchDialogEstimate(large);
+  printf("\n");
+  benchDialogMemory(large, freeBlocks);
+  if (targetKilobytes != 0) {
+    printf("\n");
+    large = BenchImage();
+    return benchTargetSearchOn(paths[pathCount - 1], targetKilobytes) ? 0 : 1;
   }
   return 0;
 }

@@ -1,7 +1,10 @@
 // The measures of the benchmark program, each printing its lines of ratios.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include <vector>
 
 #include "bench/BenchImage.h"
 
@@ -17,3 +20,8 @@ void benchReadStart(const BenchImage& image);
 // photograph of its own.
 // Loads the photograph (at least 18 megapixels asked for); false when it cannot.
 bool benchTargetSearchOn(const char* path, uint32_t targetKilobytes);
+// The dialog's background estimate: tiles, whole runs and their pump gaps.
+void benchDialogEstimate(BenchImage& image);
+// What a dialog run holds, and the largest image the dialog can still open in
+// the free address space measured at the start.
+void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks);

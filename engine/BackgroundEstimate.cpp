@@ -32,6 +32,10 @@ class TileCodecLoan {
 
 uint32_t saturatingSum(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
 
+// The longest the dialog should go without a pump: 2 ms, less what the timing
+// of the work before it cannot foresee.
+constexpr uint32_t pumpGapLimitMicroseconds = 1500;
+
 }  // namespace
 
 void CompressionJob::requestClose() {
@@ -41,7 +45,7 @@ void CompressionJob::requestClose() {
 
 void CompressionJob::pumpMessages() {
   if (view) view->pumpMessages();
-  pumpClock.pumped();
+  pumpSchedule.pumped();
 }
 
 void CompressionJob::estimateInDialog() {
@@ -55,8 +59,8 @@ void CompressionJob::estimateInDialog() {
   try {
     setUpCompressor(compressor.get());
     nextSourceRow = source;
-    pumpClock.start(pumpIntervalMicroseconds);
-    while (stepEstimate()) pauseEstimate(compressor.get());
+    pumpSchedule.start(pumpIntervalMicroseconds, pumpGapLimitMicroseconds);
+    while (stepEstimate()) pauseEstimate(compressor.get(), nextSliceWork(compressor.get()));
     EstimateProgress progress;
     installEstimateProgress(compressor.get(), &progress, this);
     jpeg_finish_compress(compressor.get());
@@ -98,8 +102,20 @@ void CompressionJob::feedEstimateRow(jpeg_compress_struct* cinfo) {
   bytesConsumed = saturatingSum(bytesConsumed, saturatingSum(width, saturatingSum(width, width)));
 }
 
-void CompressionJob::pauseEstimate(jpeg_compress_struct* cinfo) {
-  if (pumpClock.due()) pumpMessages();
+RunWork CompressionJob::nextSliceWork(const jpeg_compress_struct* cinfo) const {
+  const bool tilesLeft = tileColumn < tilesAcross ? tileRow < tilesDown : tileRow + 1 < tilesDown;
+  const JDIMENSION first = cinfo->next_scanline;
+  const JDIMENSION end = first + (tilesLeft ? 1 : 2);
+  // The row that completes a group makes the library code the whole group.
+  const JDIMENSION group = JDIMENSION(cinfo->max_v_samp_factor) * DCTSIZE;
+  for (JDIMENSION row = first; row < end && row < cinfo->image_height; row++) {
+    if ((row + 1) % group == 0 || row + 1 == cinfo->image_height) return RunWork::rowGroupSlice;
+  }
+  return RunWork::slice;
+}
+
+void CompressionJob::pauseEstimate(jpeg_compress_struct* cinfo, RunWork next) {
+  if (pumpSchedule.dueBefore(next)) pumpMessages();
   // A handler that changed the mode has ended this run under it; nothing is
   // left to hand over to.
   if (!running || mode != RunDialog) stopEstimate(cinfo, RunStop::abandon);

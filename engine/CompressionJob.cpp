@@ -120,7 +120,10 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
   if (mode == RunWrite) {
     installFileDestination(cinfo, outputFile);
   } else {
-    installCountingDestination(cinfo, this);
+    installCountingDestination(cinfo, this, mode == RunDialog);
+    // The dialog's estimates and the search's measures follow one another:
+    // their coefficients stay put.
+    coefficientStore.lendTo(cinfo);
   }
   cinfo->image_width = width;
   cinfo->image_height = height;

@@ -16,10 +16,11 @@
 
 #include <memory>
 
+#include "engine/CoefficientStore.h"
 #include "engine/CompressionSettings.h"
 #include "engine/JobView.h"
 #include "engine/PresetList.h"
-#include "engine/PumpClock.h"
+#include "engine/PumpSchedule.h"
 #include "engine/TileStream.h"
 #include "support/HeapBlock.h"
 
@@ -72,11 +73,12 @@ class CompressionJob {
   // two rows once every tile is shown. True while there is more to do; false
   // outside a dialog run.
   bool stepEstimate();
-  // Where a dialog run may stop: pumps when the pump interval has passed,
-  // then stops the run by the library's error exit when the dialog asked to
-  // close or a setting changed. Called between slices and by the run's
-  // progress monitor while the library finishes the file.
-  void pauseEstimate(jpeg_compress_struct* cinfo);
+  // Where a dialog run may stop, before work of kind `next`: pumps when the
+  // pump schedule says so, then stops the run by the library's error exit
+  // when the dialog asked to close or a setting changed. Called between
+  // slices, by the counting destination after each full block and by the
+  // run's progress monitor while the library finishes the file.
+  void pauseEstimate(jpeg_compress_struct* cinfo, RunWork next);
   // One preview tile (column < tilesAcross, row < tilesDown) compressed with
   // the settings and decoded into the view's tile target, then shown. Nothing
   // is done without a view or a target that holds the whole image. Throws
@@ -132,7 +134,10 @@ class CompressionJob {
   TileCodec* activeTileCodec = nullptr;
   HeapBlock estimateGrayRow;
   uint32_t pumpIntervalMicroseconds = 1000;
-  PumpClock pumpClock;
+  PumpSchedule pumpSchedule;
+  // The whole-image coefficients of the estimating and measuring runs, kept
+  // from run to run and freed with the job.
+  CoefficientStore coefficientStore;
 
   // Region-smoothing caches (RegionSmoothing.cpp), owned.
   HeapBlock blurred;
@@ -167,6 +172,7 @@ class CompressionJob {
   enum class RunStop : uint8_t { none, restart, close, abandon };
   void estimateInDialog();
   void feedEstimateRow(jpeg_compress_struct* cinfo);
+  RunWork nextSliceWork(const jpeg_compress_struct* cinfo) const;
   [[noreturn]] void stopEstimate(jpeg_compress_struct* cinfo, RunStop why);
   void announceStop(RunStop why);
   bool holdsImage(const PixelTarget& target) const;

@@ -7,15 +7,19 @@ namespace {
 struct CountingDestination {
   BlockDestination block;
   CompressionJob* job;
+  bool pausesRun;
 };
 
-CompressionJob* jobOf(j_compress_ptr cinfo) {
-  return reinterpret_cast<CountingDestination*>(cinfo->dest)->job;
+CountingDestination* countingDestination(j_compress_ptr cinfo) {
+  return reinterpret_cast<CountingDestination*>(cinfo->dest);
 }
+
+CompressionJob* jobOf(j_compress_ptr cinfo) { return countingDestination(cinfo)->job; }
 
 boolean countFullBlock(j_compress_ptr cinfo) {
   jobOf(cinfo)->addOutputBytes(static_cast<uint32_t>(destinationBlockSize));
   rewindBlock(cinfo);
+  if (countingDestination(cinfo)->pausesRun) jobOf(cinfo)->pauseEstimate(cinfo, RunWork::output);
   return TRUE;
 }
 
@@ -28,8 +32,9 @@ void countLastBlock(j_compress_ptr cinfo) {
 
 }  // namespace
 
-void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job) {
+void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job, bool pausesRun) {
   auto* destination = reinterpret_cast<CountingDestination*>(
       installBlockDestination(cinfo, sizeof(CountingDestination), countFullBlock, countLastBlock));
   destination->job = job;
+  destination->pausesRun = pausesRun;
 }

@@ -7,5 +7,7 @@
 
 class CompressionJob;
 
-// Makes a counter for `job` cinfo's destination.
-void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job);
+// Makes a counter for `job` cinfo's destination. A dialog run also pauses
+// (pumps and perhaps stops) after each full block: coding a row group can
+// fill several, and the readout is refreshed for each.
+void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job, bool pausesRun);

@@ -6,7 +6,7 @@ namespace {
 
 void pauseAtRowGroup(j_common_ptr cinfo) {
   auto* progress = reinterpret_cast<EstimateProgress*>(cinfo->progress);
-  progress->job->pauseEstimate(reinterpret_cast<j_compress_ptr>(cinfo));
+  progress->job->pauseEstimate(reinterpret_cast<j_compress_ptr>(cinfo), RunWork::finishing);
 }
 
 }  // namespace

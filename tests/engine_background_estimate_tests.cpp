@@ -4,10 +4,13 @@
 // what is posted, and how the slices are cut.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/CompressionJob.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "helpers/RecordingView.h"
 #include "helpers/SettingsCases.h"
@@ -93,6 +96,28 @@ TEST(BackgroundEstimate, CompletedRunCountsWhatAMeasuringRunCounts) {
   }
 }
 
+// One job keeps its whole-image coefficients from run to run, growing them
+// when full-resolution colour needs more: every run still counts what plain
+// libjpeg writes for its settings.
+TEST(BackgroundEstimate, KeptCoefficientsServeRunsOfOtherSettings) {
+  DialogRun run(colourImage(130, 75, 8));
+  const CompressionSettings sequence[] = {
+      CompressionSettings(),        settingsWith(80, 0, 1, 1, 0), settingsWith(30, 20, 0, 0, 1),
+      settingsWith(95, 0, 1, 0, 1), settingsWith(60, 5, 0, 1, 0),
+  };
+  for (const CompressionSettings& settings : sequence) {
+    SCOPED_TRACE(testing::Message() << "quality " << int(settings.quality));
+    applySettings(*run.job, settings);
+    run.job->setMode(RunDialog);
+    run.job->run();
+    const TestImage& image = run.image;
+    const size_t plain =
+        encodeJpeg({image.pixels.data(), image.width, image.height, image.rowBytes, 3}, settings)
+            .size();
+    EXPECT_EQ(run.job->bytesWritten, plain);
+  }
+}
+
 // The counters at the end of each slice, read at the pump that follows it.
 struct SliceState {
   int tiles;
@@ -114,13 +139,30 @@ const SliceCase sliceCases[] = {
     {33, 33, 19, {{4, {4, 4}}, {5, {4, 6}}, {19, {4, 33}}}},
 };
 
+// One colour everywhere: with plain codes its stream stays inside one block,
+// so that every pump of the run is a pump between two slices (the run also
+// pauses after each full block of output).
+TestImage flatImage(uint32_t width, uint32_t height) {
+  TestImage image = colourImage(width, height);
+  for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t x = 0; x < width; x++) {
+      uint8_t* pixel = image.pixel(x, y);
+      pixel[0] = 90;
+      pixel[1] = 140;
+      pixel[2] = 30;
+    }
+  }
+  return image;
+}
+
 TEST(BackgroundEstimate, SlicesAreATileAndARowThenTwoRows) {
   for (const SliceCase& c : sliceCases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    DialogRun run(colourImage(c.width, c.height), settingsWith(50, 0, 0, 0));
+    DialogRun run(flatImage(c.width, c.height), settingsWith(50, 0, 0, 0));
     std::vector<SliceState> slices;
     run.view.onPump = [&] { slices.push_back({run.view.tiles, run.rowsFed()}); };
     run.job->run();
+    ASSERT_LT(run.job->bytesWritten, 4096u);
     EXPECT_EQ(slices.size(), c.slices);
     for (const auto& checkpoint : c.checkpoints) {
       SCOPED_TRACE(checkpoint.first);
@@ -132,47 +174,76 @@ TEST(BackgroundEstimate, SlicesAreATileAndARowThenTwoRows) {
   }
 }
 
-// The throttle pumps far less often than once a slice on a small image, and
-// still at least once.
-TEST(BackgroundEstimate, ThrottledRunPumpsLessThanOnceASlice) {
-  DialogRun run(colourImage(256, 256));
-  run.job->pumpIntervalMicroseconds = 1000;
-  run.job->run();
-  EXPECT_EQ(run.view.runsCompleted, 1);
-  EXPECT_LT(run.view.pumps, 64);
-}
+// Where a handler changes settings: after a slice; inside the counting
+// destination, right after a block of output was counted (plain codes write
+// while the rows are fed); or, with optimised codes and progressive scans,
+// while the library writes the file in jpeg_finish_compress and calls the
+// progress monitor.
+enum class StopPoint { afterSlice5, atOutput, whileFinishing };
 
-// Where a handler changes settings: after a slice, or (with optimised codes
-// and progressive scans) while the library writes the file in
-// jpeg_finish_compress and calls the progress monitor.
 struct StopCase {
   const char* name;
   CompressionSettings settings;
-  bool whileFinishing;
+  StopPoint where;
 };
 
 const StopCase stopCases[] = {
-    {"after slice 5", CompressionSettings(), false},
-    {"finishing optimised codes", settingsWith(70, 0, 0, 1, 0), true},
-    {"finishing progressive", settingsWith(70, 0, 1, 0, 1), true},
+    {"after slice 5", CompressionSettings(), StopPoint::afterSlice5},
+    {"at a block of plain codes", settingsWith(90, 0, 1, 0, 0), StopPoint::atOutput},
+    {"finishing optimised codes", settingsWith(70, 0, 0, 1, 0), StopPoint::whileFinishing},
+    {"finishing progressive", settingsWith(70, 0, 1, 0, 1), StopPoint::whileFinishing},
 };
+
+TestImage imageFor(StopPoint where) {
+  return where == StopPoint::whileFinishing ? flatImage(400, 100) : colourImage(400, 100, 2);
+}
+
+// Calls `act` once, at the pump of the case's stop point.
+std::function<void()> pumpAt(DialogRun& run, StopPoint where, std::function<void()> act) {
+  auto state = std::make_shared<std::pair<int, uint32_t>>(0, 0);  // pumps after the last row, bytes
+  auto acted = std::make_shared<bool>(false);
+  return [&run, where, act, state, acted] {
+    CompressionJob& job = *run.job;
+    if (job.bytesConsumed == job.rawSize) state->first++;
+    // With the pump interval 0 the first pump that sees more bytes is the one
+    // the counting destination makes when it counts them.
+    const bool newOutput = job.bytesWritten > state->second;
+    state->second = job.bytesWritten;
+    bool due = false;
+    switch (where) {
+      case StopPoint::afterSlice5: due = run.view.pumps == 5; break;
+      case StopPoint::atOutput: due = newOutput && job.bytesConsumed < job.rawSize; break;
+      // Past the last slice's own pump, only the library's callbacks pump.
+      case StopPoint::whileFinishing: due = state->first == 3; break;
+    }
+    if (!due || *acted) return;
+    *acted = true;
+    if (where == StopPoint::whileFinishing) {
+      // A flat image's codes fit one block: only the progress monitor pumps.
+      EXPECT_EQ(job.bytesWritten, 0u);
+    }
+    if (where == StopPoint::atOutput) {
+      // Inside a slice of the first part: its tile is shown, its column not
+      // yet passed.
+      ASSERT_LT(job.tileRow, job.tilesDown);
+      ASSERT_FALSE(run.view.shownTiles.empty());
+      EXPECT_EQ(run.view.shownTiles.back().x, job.tileColumn * 32);
+    }
+    act();
+  };
+}
 
 TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
   for (const StopCase& c : stopCases) {
     SCOPED_TRACE(c.name);
-    DialogRun run(colourImage(120, 100, 2), c.settings);
-    int pumpsAfterLastRow = 0;
+    DialogRun run(imageFor(c.where), c.settings);
     bool changed = false;
-    run.view.onPump = [&] {
-      if (run.job->bytesConsumed == run.job->rawSize) pumpsAfterLastRow++;
-      // Past the last slice's own pump, only the progress monitor pumps.
-      const bool due = c.whileFinishing ? pumpsAfterLastRow == 3 : run.view.pumps == 5;
-      if (!due || changed) return;
+    run.view.onPump = pumpAt(run, c.where, [&] {
       changed = true;
       run.job->setQuality(33);
       run.job->setSmoothing(44);
       run.job->setBetterImage(1);
-    };
+    });
     const size_t blocksBefore = jpegMemoryUse().blocks;
     run.job->run();
     ASSERT_TRUE(changed);
@@ -192,6 +263,7 @@ TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
       checkedStart = true;
       EXPECT_EQ(run.view.tiles - tilesAtStart, 1);
       EXPECT_EQ(run.rowsFed(), 1u);
+      EXPECT_EQ(run.job->bytesWritten, 0u);
     };
     run.job->run();
     EXPECT_TRUE(checkedStart);
@@ -207,20 +279,19 @@ TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
 TEST(BackgroundEstimate, CloseDuringARunPostsTheEndAfterTheRunStopped) {
   for (const StopCase& c : stopCases) {
     SCOPED_TRACE(c.name);
-    DialogRun run(colourImage(120, 100, 2), c.settings);
-    int pumpsAfterLastRow = 0;
-    run.view.onPump = [&] {
-      if (run.job->bytesConsumed == run.job->rawSize) pumpsAfterLastRow++;
-      const bool due = c.whileFinishing ? pumpsAfterLastRow == 2 : run.view.pumps == 5;
-      if (!due) return;
+    DialogRun run(imageFor(c.where), c.settings);
+    bool closed = false;
+    run.view.onPump = pumpAt(run, c.where, [&] {
+      closed = true;
       run.job->setQuality(20);
       run.job->requestClose();
       EXPECT_TRUE(run.view.finishResults.empty());
-    };
+    });
     std::vector<int> runningWhenPosted;
     run.view.onFinishDialog = [&] { runningWhenPosted.push_back(run.job->running); };
     const size_t blocksBefore = jpegMemoryUse().blocks;
     run.job->run();
+    ASSERT_TRUE(closed);
     EXPECT_EQ(run.view.finishResults, std::vector<intptr_t>{0});
     EXPECT_EQ(runningWhenPosted, std::vector<int>{0});
     EXPECT_EQ(run.view.startRuns, 0);

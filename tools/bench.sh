@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # The benchmark command: installs and builds what is missing, makes sure real
 # photographs are at hand (Debian's mate-backgrounds package: one of at least 8
-# megapixels, and one of about 18 for the target-size search), then runs
-# build/bin/kestrel_bench.exe on them under Wine on an Xvfb display of its own.
-# It prints the module's ratios against plain libjpeg, "Find" against its own
-# trials, and the find command against ImageMagick's and jpegoptim's own
-# searches for the same target size (Debian's imagemagick and jpegoptim).
-#   tools/bench.sh [PHOTO.jpg [LARGE_PHOTO.jpg]]
+# megapixels, and its largest, 5640 x 3172, for the dialog's estimate, whose
+# rows the benchmark repeats up to 18 megapixels, and for the target-size
+# search), then runs build/bin/kestrel_bench.exe on them under Wine on an Xvfb
+# display of its own. It prints the module's ratios against plain libjpeg, the
+# dialog's estimate, "Find" against its own trials, and the find command
+# against ImageMagick's and jpegoptim's own searches for the same target size
+# (Debian's imagemagick and jpegoptim). --dialog-only measures only the dialog.
+#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
 # 3840 x 2160 (8.3 megapixels) and 5640 x 3172 (17.9), photographs of elephants.
 default_photo=/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg
 default_large=/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg
-photo=${1:-$default_photo}
-large=${2:-$default_large}
+options=()
+photos=()
+for argument in "$@"; do
+  case $argument in
+    --*) options+=("$argument") ;;
+    *) photos+=("$argument") ;;
+  esac
+done
+photo=${photos[0]:-$default_photo}
+large=${photos[1]:-${photos[0]:-$default_large}}
 # The target of the size searches: 500 K of 1024 bytes.
 target_k=500
 target_bytes=$((target_k * 1024))
@@ -52,8 +62,9 @@ export KESTREL_WINEPREFIX="$build/wineprefix-bench"
 export KESTREL_WINE_UNMANAGED=1
 source "$root/tools/xvfb.sh"
 start_xvfb "$build/wine-run"
-"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" \
-  "Z:$(realpath "$large")" "$target_k"
+"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
+  ${options[@]+"${options[@]}"} --target "$target_k"
+case " ${options[*]:-} " in *" --dialog-only "*) exit 0 ;; esac
 
 # The same target for three searches, each a whole process from the JPEG file
 # to the file written: the best wall-clock time of three runs, and where each
