@@ -21,6 +21,20 @@ ScratchFolder::~ScratchFolder() {
   RemoveDirectoryW(widen(path_).c_str());
 }
 
+std::vector<std::string> ScratchFolder::names() const {
+  std::vector<std::string> found;
+  if (path_.empty()) return found;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((widen(path_) + L"*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") found.push_back(utf8Of(name));
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return found;
+}
+
 bool emptyFolder(const std::string& folder) {
   const std::wstring wideFolder = widen(folder);
   WIN32_FIND_DATAW found;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ScratchFolder {
  public:
@@ -17,6 +18,8 @@ class ScratchFolder {
   std::string operator/(const std::string& name) const { return path_ + name; }
   bool valid() const { return !path_.empty(); }
   std::string file(const char* name) const { return path_ + name; }
+  // The names of the files and folders in it, in no particular order.
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;
