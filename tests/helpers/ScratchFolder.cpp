@@ -22,10 +22,13 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::vector<std::string> ScratchFolder::names() const {
+  return path_.empty() ? std::vector<std::string>() : folderNames(path_);
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
   std::vector<std::string> found;
-  if (path_.empty()) return found;
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW((widen(path_) + L"*").c_str(), &data);
+  HANDLE search = FindFirstFileW((widen(folder) + L"*").c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return found;
   do {
     const std::wstring name = data.cFileName;
