@@ -43,9 +43,10 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
 A save writes OUT.part and OUT.revert.part (the module's record for the document), and
 only when both are whole on the disk do they replace OUT and OUT.revert: a failed save
 leaves both as they were, and a read-only OUT is never replaced. The record is read
-back when OUT is opened or saved again.
-Exit status: 0 done, 1 the module or the host failed, 2 wrong usage, 3 cancelled in
-the options dialog.
+back when OUT is opened or saved again. find writes each trial as OUT.find-qN.part and
+puts the chosen one in place the same way; the others are removed.
+Exit status: 0 done, 1 the module or the host failed (for find --at-most also: no
+quality meets SIZE), 2 wrong usage, 3 cancelled in the options dialog.
 )";
 
 std::string replaced(std::string text, const std::string& token, const std::string& value) {
