@@ -67,7 +67,7 @@ std::string failureOf(const SequenceReport& sequence) {
   for (const StepResult& step : sequence.steps)
     if (step.result != noErr)
       return std::string(selectorName(step.selector)) + " answered " + std::to_string(step.result);
-  return "the save did not complete";
+  return "the size of its file cannot be read";
 }
 
 // One trial: a batch save at the quality into the trial's file, starting from
