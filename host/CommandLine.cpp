@@ -1,5 +1,6 @@
 #include "host/CommandLine.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -23,6 +24,12 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                         ({defaults}):
       --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image
       --no-optimize-huffman  --region both|fore|back
+  find IN OUT.jpg --target SIZE [--at-most]
+                        save IN without the dialog at the quality whose file comes
+                        nearest to SIZE (200K, 1M or a number of bytes; K is 1024),
+                        found by the module's own search, a batch save per trial;
+                        --at-most takes the largest quality whose file is not above
+                        SIZE. The save settings but --quality apply.
   estimate IN           the module's smallest and largest file size for IN
   about                 the module's About box
 
@@ -36,9 +43,10 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
 A save writes OUT.part and OUT.revert.part (the module's record for the document), and
 only when both are whole on the disk do they replace OUT and OUT.revert: a failed save
 leaves both as they were, and a read-only OUT is never replaced. The record is read
-back when OUT is opened or saved again.
-Exit status: 0 done, 1 the module or the host failed, 2 wrong usage, 3 cancelled in
-the options dialog.
+back when OUT is opened or saved again. find writes each trial as OUT.find-qN.part and
+puts the chosen one in place the same way; the others are removed.
+Exit status: 0 done, 1 the module or the host failed (for find --at-most also: no
+quality meets SIZE), 2 wrong usage, 3 cancelled in the options dialog.
 )";
 
 std::string replaced(std::string text, const std::string& token, const std::string& value) {
@@ -96,6 +104,7 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
       return usageError(argument + " needs a number from 0 to 100");
     ++*i;
     options->batch = true;
+    options->qualityGiven |= argument == "--quality";
   } else if (argument == "--progressive") {
     options->accepted.progressive = 1;
     options->batch = true;
@@ -110,6 +119,12 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
       return usageError("--region needs both, fore or back");
     ++*i;
     options->batch = true;
+  } else if (argument == "--target") {
+    if (!hasValue || !parseTargetSize(arguments[*i + 1], &options->targetBytes))
+      return usageError("--target needs a size such as 200K, 1M or 500000 (bytes)");
+    ++*i;
+  } else if (argument == "--at-most") {
+    options->atMost = true;
   } else {
     return usageError("unknown option " + argument);
   }
@@ -121,15 +136,22 @@ int checkCommand(const ProgramOptions& options) {
     const char* name;
     size_t files;
   };
-  static const Command commands[] = {{"open", 2}, {"save", 2}, {"estimate", 1}, {"about", 0}};
+  static const Command commands[] = {
+      {"open", 2}, {"save", 2}, {"find", 2}, {"estimate", 1}, {"about", 0}};
   if (options.command.empty()) return usageError("no command given");
   for (const Command& command : commands) {
     if (options.command != command.name) continue;
     if (options.files.size() != command.files)
       return usageError(options.command + " takes " + std::to_string(command.files) + " file name" +
                         (command.files == 1 ? "" : "s"));
-    if (options.batch && options.command != "save")
-      return usageError("the save settings belong to the save command");
+    const bool find = options.command == "find";
+    if (options.batch && options.command != "save" && !find)
+      return usageError("the save settings belong to the save and find commands");
+    if (find && options.qualityGiven)
+      return usageError("find chooses the quality itself: --quality belongs to save");
+    if (find && options.targetBytes == 0) return usageError("find needs --target SIZE");
+    if (!find && (options.targetBytes != 0 || options.atMost))
+      return usageError("--target and --at-most belong to the find command");
     if (options.command == "open" && !hasNetpbmExtension(options.files[1]))
       return usageError("open writes .pgm, .ppm or .pam files, not " + options.files[1]);
     return -1;
@@ -138,6 +160,24 @@ int checkCommand(const ProgramOptions& options) {
 }
 
 }  // namespace
+
+bool parseTargetSize(const std::string& text, uint32_t* bytes) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long number = strtoull(text.c_str(), &end, 10);
+  unsigned long long unit = 1;
+  if (*end == 'k' || *end == 'K') {
+    unit = 1024;
+    end++;
+  } else if (*end == 'm' || *end == 'M') {
+    unit = 1024 * 1024;
+    end++;
+  }
+  if (*end || errno == ERANGE || number == 0 || number > UINT32_MAX / unit) return false;
+  *bytes = uint32_t(number * unit);
+  return true;
+}
 
 std::vector<std::string> commandLineArguments() {
   std::vector<std::string> arguments;

@@ -2,6 +2,8 @@
 // that every name survives), the name it goes by and its usage.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -20,8 +22,15 @@ struct ProgramOptions {
   std::string plugin;
   bool unattended = false;
   bool batch = false;
+  bool qualityGiven = false;
   AcceptedSettings accepted;
+  uint32_t targetBytes = 0;  // find's --target; 0 when none was given
+  bool atMost = false;       // find's --at-most
 };
+
+// "200K", "1M" (K = 1024 bytes, M = 1024 K) or a plain number of bytes; false
+// for anything else, for 0 and for sizes beyond 32 bits.
+bool parseTargetSize(const std::string& text, uint32_t* bytes);
 
 // The arguments after the program's own name, from the wide command line.
 std::vector<std::string> commandLineArguments();

@@ -129,17 +129,14 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
   return report;
 }
 
-SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
-                            const std::string& path, const AcceptedSettings* accepted,
-                            StepObserver observer) {
+SequenceReport writeDocument(PluginModule& module, HWND owner, Document* document,
+                             PendingFile& jpeg, const AcceptedSettings* accepted,
+                             StepObserver observer) {
   SequenceReport report;
   report.observer = observer;
   if (!moduleCanSave(module, *document, &report.hostError)) return report;
-  const std::string recordPath = revertPathFor(path);
-  if (!isReplaceable(path, &report.hostError) || !isReplaceable(recordPath, &report.hostError))
-    return report;
   HostSession session(module, owner);
-  if (!session.setFileSpec(path, &report.hostError, true)) return report;
+  if (!session.setFileSpec(jpeg.target(), &report.hostError, true)) return report;
   if (!session.setRevertInfo(document->revertInfo)) {
     report.hostError = "no memory for the document's record";
     return report;
@@ -153,19 +150,36 @@ SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document
     optionsDone = step(session, report, formatSelectorOptionsPrepare) &&
                   step(session, report, formatSelectorOptionsStart);
   }
-  PendingFile jpeg(path);
-  const bool written = optionsDone && runWriteSteps(session, report, jpeg);
+  if (optionsDone) runWriteSteps(session, report, jpeg);
   // The host keeps what the module left in the record with the document, on
   // every path: a cancelled dialog leaves it asking for the dialog again.
   document->revertInfo = session.revertInfoBytes();
-  if (!written) return report;
+  return report;
+}
+
+bool placeDocument(PendingFile& jpeg, Document* document, std::string* error) {
   // The JPEG and its record both reach the disk whole before either replaces
   // anything; a document without a record removes a stale one.
+  const std::string recordPath = revertPathFor(jpeg.target());
   PendingFile record(recordPath);
   const bool hasRecord = !document->revertInfo.empty();
-  if (hasRecord && !writeRecord(document->revertInfo, record, &report.hostError)) return report;
-  if (!placeSave(jpeg, hasRecord ? &record : nullptr, recordPath, &report.hostError)) return report;
-  document->path = path;
+  if (hasRecord && !writeRecord(document->revertInfo, record, error)) return false;
+  if (!placeSave(jpeg, hasRecord ? &record : nullptr, recordPath, error)) return false;
+  document->path = jpeg.target();
+  return true;
+}
+
+SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
+                            const std::string& path, const AcceptedSettings* accepted,
+                            StepObserver observer) {
+  SequenceReport report;
+  report.observer = observer;
+  if (!isReplaceable(path, &report.hostError) ||
+      !isReplaceable(revertPathFor(path), &report.hostError))
+    return report;
+  PendingFile jpeg(path);
+  report = writeDocument(module, owner, document, jpeg, accepted, observer);
+  if (report.succeeded()) placeDocument(jpeg, document, &report.hostError);
   return report;
 }
 

@@ -17,6 +17,7 @@
 
 #include "api/HostApi.h"
 #include "host/Document.h"
+#include "host/PendingFile.h"
 #include "host/PluginModule.h"
 #include "host/StoredOptionsForgery.h"
 
@@ -56,6 +57,20 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
 // file that looks whole and keeps the old file and record as they were. A
 // folder or a read-only file at either place is refused before anything runs.
 // On success the document is the file at `path` from then on.
+// The module's save of the document into `jpeg`, left whole on the disk but
+// not in place: the options selectors then the write selectors, or with
+// `accepted` only the write selectors. The module is told the name of the
+// pending file's target. The document keeps what the module left in its
+// record, on every path.
+SequenceReport writeDocument(PluginModule& module, HWND owner, Document* document,
+                             PendingFile& jpeg, const AcceptedSettings* accepted,
+                             StepObserver observer = nullptr);
+
+// Puts a JPEG that writeDocument wrote in place of its target, with the
+// document's record beside it (host/SavePlacement.h); on success the document
+// is that file from then on.
+bool placeDocument(PendingFile& jpeg, Document* document, std::string* error);
+
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
                             const std::string& path, const AcceptedSettings* accepted,
                             StepObserver observer = nullptr);

@@ -1,10 +1,15 @@
 #include "host/PendingFile.h"
 
+#include <utility>
+
 #include "host/SystemError.h"
 #include "host/TextEncoding.h"
 
 PendingFile::PendingFile(std::string target)
     : target_(std::move(target)), path_(target_ + ".part") {}
+
+PendingFile::PendingFile(std::string target, std::string path)
+    : target_(std::move(target)), path_(std::move(path)) {}
 
 PendingFile::~PendingFile() {
   handle_.close();

@@ -16,6 +16,8 @@
 class PendingFile {
  public:
   explicit PendingFile(std::string target);
+  // Written under `path` instead: one of several candidates for one target.
+  PendingFile(std::string target, std::string path);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;

@@ -1,6 +1,6 @@
-// kestrel-host: a console host for Kestrel4.dll. It opens, saves, estimates
-// and shows the About box through the module as an image editor would, and
-// says in plain words what the module answered.
+// kestrel-host: a console host for Kestrel4.dll. It opens, saves (also at the
+// quality for a target size), estimates and shows the About box through the module as an image
+// editor would, and says in plain words what the module answered.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -12,6 +12,7 @@
 #include "host/AlertWatcher.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
+#include "host/FindCommand.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
@@ -163,6 +164,12 @@ bool hasJpegExtension(const std::string& path) {
   return extension == "jpg" || extension == "jpeg";
 }
 
+void warnUnlessJpeg(const std::string& output) {
+  if (!hasJpegExtension(output))
+    printHostError("warning: " + output +
+                   " does not end in .jpg or .jpeg; it is written as a JPEG file all the same");
+}
+
 // The module answers a cancelled dialog with result 1 and, unlike every
 // failure, without an alert.
 bool cancelledByUser(const SequenceReport& report, size_t alertsBefore, const Watchers& watchers) {
@@ -182,9 +189,7 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   }
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
-  if (!hasJpegExtension(output))
-    printHostError("warning: " + output +
-                   " does not end in .jpg or .jpeg; it is written as a JPEG file all the same");
+  warnUnlessJpeg(output);
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
   const size_t alertsBefore = watchers.alertCount();
@@ -203,6 +208,28 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
     return exitCancelled;
   }
   printOut("the save failed: %s was not written\n", output.c_str());
+  return exitFailure;
+}
+
+int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
+  const std::string& output = options.files[1];
+  Document document;
+  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  warnUnlessJpeg(output);
+  printOut("find the quality for %lu bytes%s, a batch save through the module per trial:\n",
+           static_cast<unsigned long>(options.targetBytes),
+           options.atMost ? " at most" : " (the nearest size)");
+  const FindReport report = findAndSave(module, owner, &document, output, options.accepted,
+                                        options.targetBytes, options.atMost, printFindTrial);
+  printFindOutcome(report, output);
+  if (report.written) {
+    printRecord(document);
+    return exitSuccess;
+  }
+  if (!report.error.empty()) {
+    printHostError(report.error);
+    printOut("the find failed: %s was not written\n", output.c_str());
+  }
   return exitFailure;
 }
 
@@ -276,6 +303,7 @@ int run(const ProgramOptions& options) {
   const Watchers watchers = watchersFor(options);
   if (options.command == "open") return runOpen(module, window.handle(), options);
   if (options.command == "save") return runSave(module, window.handle(), options, watchers);
+  if (options.command == "find") return runFind(module, window.handle(), options);
   if (options.command == "estimate") return runEstimate(module, window.handle(), options);
   return runAbout(module, window.handle());
 }

@@ -15,16 +15,19 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/PrivateMessages.h"
+#include "helpers/EngineTargetSearch.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
 #include "helpers/TestDialog.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
+#include "host/Netpbm.h"
 
 namespace {
 
@@ -566,6 +569,56 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
   EXPECT_EQ(lastPixel, imageColour(width - 1, height - 1));
   EXPECT_EQ(firstPixel, imageColour(width - clientWidth, height - clientHeight));
   EXPECT_LE(largestChannelGap(jpegLastPixel, lastPixel), 16);
+}
+
+// "Find" pressed once the first run has completed: dialog 137 comes over the
+// disabled options dialog and goes, and the quality box then shows the
+// quality that the engine's own search settles on for the typed target. "OK"
+// accepts it, and the file written is the size that search measured there.
+TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  const uint32_t targetK = 6;
+  const EngineSearch engine = engineTargetSearch(photo, settingsWith(50, 10), targetK * 1024);
+  ASSERT_NE(engine.quality, 50u) << "a target that moves the quality";
+  TakenMessages taken;
+  std::atomic<HWND> progress{nullptr};
+  std::atomic<bool> ownerDisabled{false};
+  taken.onTaken = [&](const MSG& message) {
+    char caption[64] = "";
+    if (message.message != WM_START_RUN || progress ||
+        !GetWindowTextA(message.hwnd, caption, sizeof caption) ||
+        !startsWith(caption, "Targeting File Size"))
+      return;
+    progress = message.hwnd;
+    const HWND owner = GetWindow(message.hwnd, GW_OWNER);
+    ownerDisabled = owner == findOptionsDialog() && !IsWindowEnabled(owner);
+  };
+  bool findEnabled = false, progressGone = false;
+  std::string qualityAfter, targetAfter;
+  const OSErr result = showDialog(photo, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    hand.type(IDC_TARGET_EDIT, std::to_string(targetK).c_str());
+    findEnabled = hand.enabled(IDC_FIND);
+    hand.click(IDC_FIND);
+    progressGone = DialogHand::waitFor([&] { return progress && !IsWindow(progress); });
+    qualityAfter = hand.text(IDC_QUALITY_EDIT);
+    targetAfter = hand.text(IDC_TARGET_EDIT);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_TRUE(findEnabled);
+  EXPECT_NE(progress.load(), nullptr) << "dialog 137 was shown";
+  EXPECT_TRUE(progressGone);
+  EXPECT_TRUE(ownerDisabled) << "dialog 137 is modal over the options dialog";
+  EXPECT_EQ(qualityAfter, std::to_string(engine.quality));
+  EXPECT_EQ(targetAfter, std::to_string(targetK));
+  EXPECT_EQ(record().quality, engine.quality);
+  DWORD fileSize = 0;
+  writeFile(&fileSize);
+  EXPECT_EQ(fileSize, engine.sizeAt(engine.quality));
+  EXPECT_EQ(alerts.count(), 0u);
 }
 
 }  // namespace

@@ -74,7 +74,14 @@ TEST_F(HostProgram, WrongUsageIsExplained) {
       {"open a.jpg b.png", "open writes .pgm, .ppm or .pam"},
       {"save a.ppm b.jpg --quality 101", "--quality needs a number from 0 to 100"},
       {"save a.ppm b.jpg --region middle", "--region needs both, fore or back"},
-      {"estimate a.ppm --progressive", "the save settings belong to the save command"},
+      {"estimate a.ppm --progressive", "the save settings belong to the save and find commands"},
+      {"find a.ppm b.jpg", "find needs --target SIZE"},
+      {"find a.ppm b.jpg --at-most", "find needs --target SIZE"},
+      {"find a.ppm b.jpg --target 5K --quality 80", "find chooses the quality itself"},
+      {"find a.ppm b.jpg --target 5KB", "--target needs a size such as 200K, 1M or 500000"},
+      {"find a.ppm b.jpg --target", "--target needs a size"},
+      {"save a.ppm b.jpg --target 5K", "--target and --at-most belong to the find command"},
+      {"estimate a.ppm --at-most", "--target and --at-most belong to the find command"},
       {"about --colour", "unknown option --colour"},
   };
   for (const Case& c : cases) {

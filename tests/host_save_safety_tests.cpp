@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,33 @@ TEST(HostSaveOnFullDisk, NothingIsCalledWrittenThatDidNotReachTheDisk) {
     EXPECT_TRUE(contains(run.output, c.explanation)) << run.output;
     EXPECT_EQ(fileContents(target.record), oldRecord);
   }
+  emptyFolder(disk);
+}
+
+// A find whose second trial finds the disk full: the first trial's file goes
+// too, and the old file and record stay as they were.
+TEST(HostSaveOnFullDisk, FindWhoseTrialFailsLeavesNoTrialFile) {
+  const std::string disk = KESTREL_SMALL_DISK "\\";
+  if (!isTheSmallDisk(disk))
+    GTEST_SKIP() << disk << " is not the 64 KB disk that the ctest fixture SmallDisk mounts "
+                 << "(tools/small-disk.sh, which needs root)";
+  ASSERT_TRUE(emptyFolder(disk));
+  const SaveTarget target(disk);
+  ASSERT_TRUE(target.putOldSave());
+  // One page: the first trial (quality 50, under 4 K) fits, the second (75) does not.
+  ASSERT_TRUE(fillDiskBut(disk, pageBytes));
+  const ProgramRun run = runHost("--unattended find " + inQuotes(testImage("testorig.ppm")) + " " +
+                                 inQuotes(target.file) + " --target 6K");
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_TRUE(contains(run.output, "  trial 1: quality  50 gives ")) << run.output;
+  EXPECT_TRUE(contains(run.output, "the batch save at quality 75 failed")) << run.output;
+  EXPECT_TRUE(contains(run.output, "the find failed: " + target.file + " was not written"))
+      << run.output;
+  EXPECT_EQ(fileContents(target.file), oldJpeg);
+  EXPECT_EQ(fileContents(target.record), oldRecord);
+  std::vector<std::string> names = folderNames(disk);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "out.jpg", "out.jpg.revert"}));
   emptyFolder(disk);
 }
 

@@ -21,6 +21,23 @@ ScratchFolder::~ScratchFolder() {
   RemoveDirectoryW(widen(path_).c_str());
 }
 
+std::vector<std::string> ScratchFolder::names() const {
+  return path_.empty() ? std::vector<std::string>() : folderNames(path_);
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((widen(folder) + L"*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") found.push_back(utf8Of(name));
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return found;
+}
+
 bool emptyFolder(const std::string& folder) {
   const std::wstring wideFolder = widen(folder);
   WIN32_FIND_DATAW found;

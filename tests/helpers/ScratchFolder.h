@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ScratchFolder {
  public:
@@ -17,10 +18,15 @@ class ScratchFolder {
   std::string operator/(const std::string& name) const { return path_ + name; }
   bool valid() const { return !path_.empty(); }
   std::string file(const char* name) const { return path_ + name; }
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;
 };
+
+// The names of the files and folders inside the folder (UTF-8 path, trailing
+// backslash), in no particular order.
+std::vector<std::string> folderNames(const std::string& folder);
 
 // Removes everything inside the folder (UTF-8 path, trailing backslash), and
 // answers whether it is empty then.

@@ -1,0 +1,296 @@
+// The host's find command through the built Kestrel4.dll, in the host library
+// and as kestrel-host.exe run by a user: its trials are the module's own
+// search (the same qualities, and sizes equal to what the module's measuring
+// run counts), the nearest size or the hard limit becomes the output with its
+// record, and a target no quality meets, a trial that fails or an output that
+// may not be replaced writes nothing and leaves no trial's file behind.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "helpers/EngineTargetSearch.h"
+#include "helpers/HostProgramRun.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFolder.h"
+#include "helpers/SettingsCases.h"
+#include "helpers/StoredRecord.h"
+#include "host/CommandLine.h"
+#include "host/FindCommand.h"
+#include "host/HostWindow.h"
+#include "host/Netpbm.h"
+#include "host/RevertStore.h"
+#include "host/TextEncoding.h"
+
+namespace {
+
+using Trials = std::vector<std::pair<unsigned, uint32_t>>;
+
+Trials trialsOf(const FindReport& report) {
+  Trials trials;
+  for (const FindTrial& trial : report.trials) trials.push_back({trial.quality, trial.size});
+  return trials;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Document testPhoto() {
+  Document photo;
+  std::string error;
+  EXPECT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  return photo;
+}
+
+// The file's size through the wide API, -1 when it is not there.
+long long sizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+}
+
+class HostFind : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kestrelModule().loaded());
+    ASSERT_TRUE(folder.valid());
+    ASSERT_FALSE(photo.empty());
+  }
+
+  FindReport find(uint32_t target, bool atMost, const AcceptedSettings& settings = {}) {
+    return findAndSave(kestrelModule(), window.handle(), &photo, output, settings, target, atMost);
+  }
+
+  Document photo = testPhoto();
+  HostWindow window;
+  ScratchFolder folder;
+  const std::string output = folder / "out.jpg";
+};
+
+TEST_F(HostFind, RunsTheModulesSearchAndKeepsTheNearestSize) {
+  const struct Case {
+    uint32_t target;
+    AcceptedSettings settings;
+    CompressionSettings moduleSettings;
+  } cases[] = {
+      {6 * 1024, AcceptedSettings(), settingsWith(50, 10)},
+      {9000,
+       [] {
+         AcceptedSettings s;
+         s.progressive = 1;
+         s.smoothing = 0;
+         return s;
+       }(),
+       settingsWith(50, 0, 0, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const FindReport report = find(c.target, false, c.settings);
+    ASSERT_TRUE(report.written) << report.error;
+    const EngineSearch module = engineTargetSearch(photo, c.moduleSettings, c.target);
+    EXPECT_EQ(trialsOf(report), module.trials);
+    EXPECT_EQ(report.outcome, TargetBracketed);
+    EXPECT_EQ(qualityOfTargetIndex(report.chosen), module.quality);
+
+    const std::vector<uint8_t> written = readWholeFile(output.c_str());
+    EXPECT_EQ(written.size(), module.sizeAt(module.quality));
+    DecodedJpeg decoded;
+    EXPECT_TRUE(decodeJpeg(written.data(), written.size(), &decoded)) << decoded.error;
+    EXPECT_EQ(decoded.progressive, c.settings.progressive != 0);
+    StoredOptions record = {};
+    ASSERT_TRUE(storedOptionsOf(readWholeFile(revertPathFor(output).c_str()), &record));
+    EXPECT_EQ(record.quality, module.quality);
+    EXPECT_EQ(record.progressive, c.settings.progressive);
+    EXPECT_EQ(photo.path, output);
+    EXPECT_EQ(sorted(folder.names()), (std::vector<std::string>{"out.jpg", "out.jpg.revert"}))
+        << "no trial's file is left";
+  }
+}
+
+// A hard limit takes the bracket's lower end, never a file above the target,
+// where the nearest size lies above it; a trial right on the target is kept.
+TEST_F(HostFind, AtMostNeverWritesAFileAboveTheTarget) {
+  const EngineSearch nearest = engineTargetSearch(photo, settingsWith(50, 10), 6 * 1024);
+  ASSERT_GT(nearest.sizeAt(nearest.quality), 6 * 1024u) << "the nearest size lies above";
+  const uint32_t sizeAt50 = nearest.sizeAt(50);
+  const struct Case {
+    uint32_t target;
+    TargetOutcome outcome;
+    size_t trials;
+  } cases[] = {{6 * 1024, TargetBracketed, 7}, {sizeAt50, TargetExactHit, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const FindReport report = find(c.target, true);
+    ASSERT_TRUE(report.written) << report.error;
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(report.trials.size(), c.trials);
+    uint32_t best = 0;
+    unsigned bestQuality = 0;
+    for (const FindTrial& trial : report.trials) {
+      if (trial.size <= c.target && trial.size >= best) {
+        best = trial.size;
+        bestQuality = trial.quality;
+      }
+    }
+    EXPECT_EQ(qualityOfTargetIndex(report.chosen), bestQuality);
+    EXPECT_EQ(readWholeFile(output.c_str()).size(), best);
+    EXPECT_LE(best, c.target);
+    EXPECT_EQ(folder.names().size(), 2u);
+  }
+}
+
+// Nothing written, nothing left behind, the old output untouched: when no
+// quality meets a hard limit, when a trial's save fails, and when the output
+// is read-only (refused before any trial).
+TEST_F(HostFind, FailureWritesNothing) {
+  ASSERT_TRUE(writeFileContents(output, "old"));
+  const FindReport impossible = find(100, true);
+  EXPECT_FALSE(impossible.written);
+  EXPECT_TRUE(impossible.error.empty()) << impossible.error;
+  EXPECT_EQ(impossible.outcome, TargetBelowAll);
+  EXPECT_EQ(impossible.chosen, targetIndexBelowAll);
+  EXPECT_EQ(impossible.trials.size(), 6u);
+  EXPECT_EQ(fileContents(output), "old");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});
+
+  Document cmyk;
+  std::string error;
+  ASSERT_TRUE(cmyk.create(16, 16, plugInModeCMYKColor, 4, &error)) << error;
+  const FindReport failing =
+      findAndSave(kestrelModule(), window.handle(), &cmyk, output, {}, 2000, false);
+  EXPECT_FALSE(failing.written);
+  EXPECT_NE(failing.error.find("the batch save at quality 50 failed"), std::string::npos)
+      << failing.error;
+  EXPECT_EQ(fileContents(output), "old");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});
+
+  ASSERT_TRUE(SetFileAttributesW(widen(output).c_str(), FILE_ATTRIBUTE_READONLY));
+  const FindReport readOnly = find(6 * 1024, false);
+  EXPECT_FALSE(readOnly.written);
+  EXPECT_NE(readOnly.error.find("is read-only"), std::string::npos) << readOnly.error;
+  EXPECT_TRUE(readOnly.trials.empty());
+  EXPECT_EQ(fileContents(output), "old");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});
+}
+
+TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytes) {
+  const struct Case {
+    const char* text;
+    bool valid;
+    uint32_t bytes;
+  } cases[] = {
+      {"500000", true, 500000},
+      {"200K", true, 204800},
+      {"200k", true, 204800},
+      {"1M", true, 1048576},
+      {"4194303K", true, 4294966272u},
+      {"0", false, 0},
+      {"0K", false, 0},
+      {"", false, 0},
+      {"-5", false, 0},
+      {" 5", false, 0},
+      {"12X", false, 0},
+      {"5KB", false, 0},
+      {"K", false, 0},
+      {"4194304K", false, 0},
+      {"4096M", false, 0},
+      {"99999999999999999999", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint32_t bytes = 7;
+    EXPECT_EQ(parseTargetSize(c.text, &bytes), c.valid);
+    EXPECT_EQ(bytes, c.valid ? c.bytes : 7u);
+  }
+}
+
+// What kestrel-host.exe printed for its trials: quality and size, in order.
+Trials printedTrials(const std::string& output) {
+  Trials trials;
+  size_t at = 0;
+  while ((at = output.find("  trial ", at)) != std::string::npos) {
+    unsigned number, quality;
+    unsigned long size;
+    if (sscanf(output.c_str() + at, "  trial %u: quality %u gives %lu bytes", &number, &quality,
+               &size) == 3)
+      trials.push_back({quality, uint32_t(size)});
+    at++;
+  }
+  return trials;
+}
+
+std::string qualityAndSize(unsigned quality, uint32_t size) {
+  return "quality " + std::to_string(quality) + " gives " + std::to_string(size) + " bytes";
+}
+
+// The program under a name that the ANSI code page cannot spell (its trials
+// beside it too), for both rules: the trials are the module's, the bracket
+// and the choice are printed, and the chosen trial is the file.
+TEST(HostFindProgram, PrintsTheTrialsTheBracketAndTheChoiceAndWritesTheChosenFile) {
+  const uint32_t target = 6 * 1024;
+  Document photo = testPhoto();
+  const EngineSearch module = engineTargetSearch(photo, settingsWith(50, 10), target);
+  unsigned lower = 0, upper = 100;
+  for (const auto& trial : module.trials) {
+    if (trial.second < target) lower = std::max(lower, trial.first);
+    if (trial.second > target) upper = std::min(upper, trial.first);
+  }
+  ASSERT_EQ(upper, lower + 1);
+  const struct Case {
+    const char* option;
+    unsigned chosen;
+  } cases[] = {{"", module.quality}, {" --at-most", lower}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    ScratchFolder folder;
+    const std::string output = folder / "Привет.jpg";
+    const ProgramRun run = runHost("--unattended find " + inQuotes(testImage("testorig.ppm")) +
+                                   " " + inQuotes(output) + " --target 6K" + c.option);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_EQ(printedTrials(run.output), module.trials) << run.output;
+    EXPECT_TRUE(contains(run.output, "bracket: " + qualityAndSize(lower, module.sizeAt(lower))))
+        << run.output;
+    EXPECT_TRUE(contains(run.output, ", " + qualityAndSize(upper, module.sizeAt(upper))))
+        << run.output;
+    EXPECT_TRUE(contains(run.output,
+                         "the nearest size is quality " + std::to_string(module.quality) + "\n"))
+        << run.output;
+    if (*c.option) {
+      EXPECT_TRUE(contains(run.output, "at most the target: quality " + std::to_string(lower)))
+          << run.output;
+    }
+    const uint32_t size = module.sizeAt(c.chosen);
+    EXPECT_TRUE(contains(run.output, "wrote " + output + " at quality " + std::to_string(c.chosen) +
+                                         ": " + std::to_string(size) + " bytes"))
+        << run.output;
+    EXPECT_EQ(sizeOf(output), size);
+    if (*c.option) {
+      EXPECT_LE(sizeOf(output), target);
+    }
+    EXPECT_EQ(fileContents(revertPathFor(output)).size(), 20u);
+    EXPECT_EQ(sorted(folder.names()),
+              (std::vector<std::string>{"Привет.jpg", "Привет.jpg.revert"}));
+  }
+}
+
+TEST(HostFindProgram, TargetTooSmallForAtMostFailsAndWritesNothing) {
+  ScratchFolder folder;
+  const std::string output = folder / "日本語.jpg";
+  const ProgramRun run = runHost("--unattended find " + inQuotes(testImage("testorig.ppm")) + " " +
+                                 inQuotes(output) + " --target 100 --at-most");
+  EXPECT_EQ(run.exitCode, 1u) << run.output;
+  EXPECT_TRUE(contains(run.output, "even quality 0 is above the target")) << run.output;
+  EXPECT_TRUE(contains(
+      run.output, "no quality gives a file of at most 100 bytes: " + output + " was not written"))
+      << run.output;
+  EXPECT_TRUE(folder.names().empty()) << folder.names().front();
+}
+
+}  // namespace
