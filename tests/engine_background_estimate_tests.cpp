@@ -101,18 +101,27 @@ TEST(BackgroundEstimate, CompletedRunCountsWhatAMeasuringRunCounts) {
 // libjpeg writes for its settings.
 TEST(BackgroundEstimate, KeptCoefficientsServeRunsOfOtherSettings) {
   DialogRun run(colourImage(130, 75, 8));
-  const CompressionSettings sequence[] = {
-      CompressionSettings(),        settingsWith(80, 0, 1, 1, 0), settingsWith(30, 20, 0, 0, 1),
-      settingsWith(95, 0, 1, 0, 1), settingsWith(60, 5, 0, 1, 0),
+  // Each setting row with what it means to the library: baseline tables at its
+  // quality, the smoothing factor (Both), 1 x 1 first component for better
+  // image, the simple progression, optimised codes.
+  const struct Row {
+    CompressionSettings settings;
+    LibraryParameters library;
+  } rows[] = {
+      {CompressionSettings(), {50, 10, false, false, true}},
+      {settingsWith(80, 0, 1, 1, 0), {80, 0, true, false, true}},
+      {settingsWith(30, 20, 0, 0, 1), {30, 20, false, true, false}},
+      {settingsWith(95, 0, 1, 0, 1), {95, 0, true, true, false}},
+      {settingsWith(60, 5, 0, 1, 0), {60, 5, false, false, true}},
   };
-  for (const CompressionSettings& settings : sequence) {
-    SCOPED_TRACE(testing::Message() << "quality " << int(settings.quality));
-    applySettings(*run.job, settings);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "quality " << int(row.settings.quality));
+    applySettings(*run.job, row.settings);
     run.job->setMode(RunDialog);
     run.job->run();
     const TestImage& image = run.image;
     const size_t plain =
-        encodeJpeg({image.pixels.data(), image.width, image.height, image.rowBytes, 3}, settings)
+        encodeJpeg({image.pixels.data(), image.width, image.height, image.rowBytes, 3}, row.library)
             .size();
     EXPECT_EQ(run.job->bytesWritten, plain);
   }
