@@ -116,7 +116,8 @@ void BenchView::setText(HWND control, const char* text) {
 
 void BenchView::runStarted() {
   if (cost_ == ViewCost::pumpsAndTexts) EnableWindow(find_, FALSE);
-  showEstimate();
+  writeEstimate();
+  estimateThrottle_.wrote();
   setText(finalSize_, "");
 }
 
@@ -130,8 +131,14 @@ void BenchView::runCompleted() {
   if (cost_ == ViewCost::pumpsAndTexts) EnableWindow(find_, TRUE);
 }
 
+// As the dialog's view does: the counters move every 4096 bytes, the line is
+// rewritten at most ten times a second.
 void BenchView::showEstimate() {
   estimates++;
+  if (estimateThrottle_.due()) writeEstimate();
+}
+
+void BenchView::writeEstimate() {
   char text[60];
   snprintf(text, sizeof text, "Estimated File Size:  %u bytes", estimatedSize(job_));
   setText(status_, text);

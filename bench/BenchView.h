@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "dialog/EstimateThrottle.h"
 #include "engine/JobView.h"
 
 class CompressionJob;
@@ -64,6 +65,7 @@ class BenchView : public JobView {
   RunPart currentPart() const;
   void noteGap(double now);
   void setText(HWND control, const char* text);
+  void writeEstimate();
 
   CompressionJob& job_;
   ViewCost cost_;
@@ -73,6 +75,7 @@ class BenchView : public JobView {
   HWND window_ = nullptr;
   HWND status_ = nullptr;
   HWND finalSize_ = nullptr;
+  EstimateThrottle estimateThrottle_;
   HWND find_ = nullptr;
   double lastPumpEnd_ = 0;
 };

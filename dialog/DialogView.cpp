@@ -87,12 +87,18 @@ void DialogView::pumpMessages() {
 void DialogView::runStarted() {
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
   updateReadout(false);
+  estimateThrottle_.wrote();
   setTextOnce(IDC_FINAL_SIZE, "", finalSizeShown_);
 }
 
 void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
+}
+
+void DialogView::showEstimate() {
+  if (job_.mode == RunDialog && !estimateThrottle_.due()) return;
+  updateReadout(false);
 }
 
 void DialogView::updateReadout(bool final) {

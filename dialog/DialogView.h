@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "dialog/EstimateThrottle.h"
 #include "engine/JobView.h"
 
 class CompressionJob;
@@ -36,7 +37,9 @@ class DialogView : public JobView {
 
   void runStarted() override;
   void runCompleted() override;
-  void showEstimate() override { updateReadout(false); }
+  // While a dialog run is on, at most ten times a second; otherwise (the
+  // target search's measuring runs) every time.
+  void showEstimate() override;
 
   // The JPEG pane's bitmap; no pixels while there is no pane.
   PixelTarget tileTarget() override;
@@ -63,4 +66,5 @@ class DialogView : public JobView {
   PreviewPane* jpegPane_ = nullptr;
   ShownText statusShown_;
   ShownText finalSizeShown_;
+  EstimateThrottle estimateThrottle_;
 };

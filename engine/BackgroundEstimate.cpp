@@ -34,7 +34,7 @@ uint32_t saturatingSum(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UIN
 
 // The longest the dialog should go without a pump: 2 ms, less what the timing
 // of the work before it cannot foresee.
-constexpr uint32_t pumpGapLimitMicroseconds = 1500;
+constexpr uint32_t pumpGapLimitMicroseconds = 1700;
 
 }  // namespace
 

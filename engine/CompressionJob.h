@@ -129,11 +129,13 @@ class CompressionJob {
 
   // The dialog run (BackgroundEstimate.cpp, PreviewTiles.cpp): the current
   // tile's compressed bytes, the run's tile codec, its gray row, and when it
-  // pumps. A pump interval of 0 pumps after every slice.
+  // pumps. A pump interval of 0 pumps after every slice. Under Wine a pump costs
+  // 0.1 to 0.25 ms, so pumping every 1.4 ms keeps its share near a tenth of
+  // the run while the dialog still answers within about 2 ms.
   TileStream tileStream;
   TileCodec* activeTileCodec = nullptr;
   HeapBlock estimateGrayRow;
-  uint32_t pumpIntervalMicroseconds = 1000;
+  uint32_t pumpIntervalMicroseconds = 1400;
   PumpSchedule pumpSchedule;
   // The whole-image coefficients of the estimating and measuring runs, kept
   // from run to run and freed with the job.

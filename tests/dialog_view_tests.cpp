@@ -232,13 +232,18 @@ TEST_F(DialogViewTest, ReadoutFollowsTheRunAndSkipsUnchangedTexts) {
   EXPECT_FALSE(controls.enabled(IDC_FIND));
   EXPECT_EQ(controls.text(IDC_FINAL_SIZE), "");
   EXPECT_EQ(controls.text(IDC_STATUS_LINE), "Estimated File Size:  656 bytes");
-  for (int i = 0; i < 50; i++) view.showEstimate();  // counters unchanged
-  EXPECT_EQ(ControlsWindow::textWrites, 1);
 
+  // Within a tenth of a second of the last refresh the line waits.
   job.bytesWritten = 300;
   job.bytesConsumed = 10100;
   view.showEstimate();
+  EXPECT_EQ(controls.text(IDC_STATUS_LINE), "Estimated File Size:  656 bytes");
+  Sleep(120);
+  view.showEstimate();
   EXPECT_EQ(controls.text(IDC_STATUS_LINE), "Estimated File Size:  900 bytes");
+  EXPECT_EQ(ControlsWindow::textWrites, 2);
+  Sleep(120);
+  for (int i = 0; i < 50; i++) view.showEstimate();  // counters unchanged
   EXPECT_EQ(ControlsWindow::textWrites, 2);
 
   job.bytesWritten = 3500;

@@ -62,9 +62,13 @@ export KESTREL_WINEPREFIX="$build/wineprefix-bench"
 export KESTREL_WINE_UNMANAGED=1
 source "$root/tools/xvfb.sh"
 start_xvfb "$build/wine-run"
+dialog_only=0
+case " ${options[*]:-} " in *" --dialog-only "*) dialog_only=1 ;; esac
+search=(--target "$target_k")
+[ "$dialog_only" -eq 1 ] && search=()
 "$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
-  ${options[@]+"${options[@]}"} --target "$target_k"
-case " ${options[*]:-} " in *" --dialog-only "*) exit 0 ;; esac
+  ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
+[ "$dialog_only" -eq 1 ] && exit 0
 
 # The same target for three searches, each a whole process from the JPEG file
 # to the file written: the best wall-clock time of three runs, and where each
