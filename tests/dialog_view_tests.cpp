@@ -13,6 +13,7 @@
 #include "dialog/DialogView.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/CompressionJob.h"
+#include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
 
 namespace {
@@ -92,27 +93,7 @@ class ControlsWindow {
 
 int ControlsWindow::textWrites = 0;
 
-void applyAllSix(CompressionJob& job) {
-  job.setQuality(77);
-  job.setSmoothing(33);
-  job.setOptimizeHuffman(0);
-  job.setBetterImage(1);
-  job.setProgressive(1);
-  job.setSmoothRegion(Fore);
-}
-
-class DialogViewTest : public testing::Test {
- protected:
-  DialogViewTest() : image(colourImage(8, 8)) { addMask(image, 128); }
-
-  std::unique_ptr<CompressionJob> makeJob(bool withMask = true) {
-    return std::make_unique<CompressionJob>(image.width, image.height, image.pixels.data(),
-                                            image.rowBytes, withMask ? image.mask.data() : nullptr,
-                                            image.maskRowBytes);
-  }
-
-  TestImage image;
-};
+class DialogViewTest : public SmallJobTest {};
 
 // Outside RunDialog no run is requested and the number boxes stay as they are.
 TEST_F(DialogViewTest, OutsideTheDialogModeNothingIsPosted) {

@@ -11,22 +11,12 @@
 
 #include "engine/CompressionJob.h"
 #include "helpers/RecordingView.h"
+#include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
 
 namespace {
 
-class SettingsSetters : public testing::Test {
- protected:
-  SettingsSetters() : image(colourImage(8, 8)) { addMask(image, 128); }
-
-  std::unique_ptr<CompressionJob> makeJob(bool withMask = true) {
-    return std::make_unique<CompressionJob>(image.width, image.height, image.pixels.data(),
-                                            image.rowBytes, withMask ? image.mask.data() : nullptr,
-                                            image.maskRowBytes);
-  }
-
-  TestImage image;
-};
+class SettingsSetters : public SmallJobTest {};
 
 TEST_F(SettingsSetters, ClampValuesIntoTheirRange) {
   struct Case {
@@ -99,15 +89,6 @@ TEST_F(SettingsSetters, OnlySmoothingAndRegionMakeTheSmoothedSourceStale) {
     c.set(*job);
     EXPECT_EQ(job->smoothedStale, c.stale);
   }
-}
-
-void applyAllSix(CompressionJob& job) {
-  job.setQuality(77);
-  job.setSmoothing(33);
-  job.setOptimizeHuffman(0);
-  job.setBetterImage(1);
-  job.setProgressive(1);
-  job.setSmoothRegion(Fore);
 }
 
 // The shell's write: no dialog, so the setters only store, whatever the mode.
