@@ -75,10 +75,16 @@ void DialogView::postFinishDialog(intptr_t result) {
 }
 
 // No dialog-message translation here: the run's own pump hands every message
-// straight to its window, as the modal loop's caller would not.
+// straight to its window, as the modal loop's caller would not. A WM_QUIT goes
+// back into the queue for the loop that owns it, and the run is asked to stop.
 void DialogView::pumpMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(int(message.wParam));
+      job_.requestClose();
+      return;
+    }
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

@@ -15,7 +15,7 @@ class ScaleSlider;
 class DialogView : public JobView {
  public:
   // The readout reads the job's counters and settings.
-  DialogView(HWND dialog, const CompressionJob& job) : dialog_(dialog), job_(job) {}
+  DialogView(HWND dialog, CompressionJob& job) : dialog_(dialog), job_(job) {}
   virtual ~DialogView() = default;
   DialogView(const DialogView&) = delete;
   DialogView& operator=(const DialogView&) = delete;
@@ -60,7 +60,7 @@ class DialogView : public JobView {
   void setTextOnce(int id, const char* text, ShownText& shown);
 
   HWND dialog_;
-  const CompressionJob& job_;
+  CompressionJob& job_;
   ScaleSlider* qualitySlider_ = nullptr;
   ScaleSlider* smoothingSlider_ = nullptr;
   PreviewPane* jpegPane_ = nullptr;

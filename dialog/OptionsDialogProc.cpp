@@ -81,10 +81,14 @@ INT_PTR onStartRun(HWND window, WPARAM, LPARAM) {
 }
 
 INT_PTR onFinishDialog(HWND window, WPARAM, LPARAM lParam) {
-  // A close that arrives while a run is still on the stack (a pump of that
-  // run dispatched it) waits for the run, which stops at its next pause and
-  // posts its own.
-  if (dialogJob && dialogJob->running && dialogJob->closeRequested) return TRUE;
+  // A finish that arrives while a run is still on the stack (a pump of that
+  // run dispatched it: a close asked for during the run, or the failure of an
+  // earlier run whose restart posts were still queued) waits for the run,
+  // which stops at its next pause and posts its own.
+  if (dialogJob && dialogJob->running) {
+    dialogJob->requestClose();
+    return TRUE;
+  }
   teardownDialog(false);
   EndDialog(window, dialogResult != dialogUndecided ? dialogResult : lParam);
   return TRUE;

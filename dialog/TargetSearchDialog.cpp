@@ -96,8 +96,10 @@ void TargetSearchDialog::findTargetSize(HWND dialog) {
   activeSearch = nullptr;
   progressDialog = nullptr;
   job.setMode(RunDialog);
-  // Without the progress dialog no trial was made: the dialog keeps its quality.
-  if (progressResult != progressSearched && progressResult != progressRunFailed) engine.cancel();
+  // Without the progress dialog no trial was made, and a trial that failed
+  // found nothing: either way the dialog keeps the quality it had, rather than
+  // showing the failed trial's as if it were the answer.
+  if (progressResult != progressSearched) engine.cancel();
   applyResult(qualityBefore);
 }
 

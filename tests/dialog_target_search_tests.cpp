@@ -275,9 +275,9 @@ TEST_F(FindTargetSize, TargetTextIsReadAsKilobytes) {
   }
 }
 
-// A measuring run that fails ends dialog 137 with 2, and "Find" applies the
-// quality of the trial that failed.
-TEST_F(FindTargetSize, FailedTrialEndsTheProgressWith2) {
+// A measuring run that fails ends dialog 137 with 2, and "Find" keeps the
+// quality the dialog had.
+TEST_F(FindTargetSize, FailedTrialEndsTheProgressWith2AndKeepsTheQuality) {
   TestImage empty = colourImage(5, 0);
   job = std::make_unique<CompressionJob>(5, 0, empty.pixels.data(), empty.rowBytes, nullptr, 0);
   job->instance = kestrelInstance();
@@ -288,8 +288,9 @@ TEST_F(FindTargetSize, FailedTrialEndsTheProgressWith2) {
   const auto search = find("20");
   EXPECT_EQ(search->progressResult, 2);
   EXPECT_TRUE(progress.trials.empty());
-  EXPECT_EQ(job->settings().quality, 50);
-  EXPECT_EQ(options.text(IDC_QUALITY_EDIT), "50");
+  // The failed trial's quality (50) is no answer: the quality stays.
+  EXPECT_EQ(job->settings().quality, 80);
+  EXPECT_EQ(options.text(IDC_QUALITY_EDIT), "80");
 }
 
 // No trial at all: the quality stays, whether the progress dialog cannot be

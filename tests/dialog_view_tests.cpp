@@ -235,4 +235,22 @@ TEST_F(DialogViewTest, ReadoutFollowsTheRunAndSkipsUnchangedTexts) {
   EXPECT_EQ(ControlsWindow::textWrites, 3);
 }
 
+// A quit posted while a run pumps is not the run's to take: it goes back for
+// the loop that owns it, and the run is asked to stop.
+TEST_F(DialogViewTest, PumpLeavesAQuitForItsLoopAndStopsTheRun) {
+  ControlsWindow controls;
+  auto job = makeJob();
+  job->setMode(RunDialog);
+  job->running = 1;
+  DialogView view(controls.get(), *job);
+  PostQuitMessage(7);
+  view.pumpMessages();
+  EXPECT_EQ(job->closeRequested, 1);
+  MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, UINT(WM_QUIT));
+  EXPECT_EQ(message.wParam, 7u);
+  job->running = 0;
+}
+
 }  // namespace
