@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/MessagePump.h"
 #include "dialog/PreviewPane.h"
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
@@ -74,20 +75,9 @@ void DialogView::postFinishDialog(intptr_t result) {
   PostMessageA(dialog_, WM_FINISH_DIALOG, 0, result);
 }
 
-// No dialog-message translation here: the run's own pump hands every message
-// straight to its window, as the modal loop's caller would not. A WM_QUIT goes
-// back into the queue for the loop that owns it, and the run is asked to stop.
+// A quit is left for the loop that owns it, and the run is asked to stop.
 void DialogView::pumpMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(int(message.wParam));
-      job_.requestClose();
-      return;
-    }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
+  if (!dispatchWaitingMessages()) job_.requestClose();
 }
 
 void DialogView::runStarted() {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/CompressionJob.h"
 #include "resources/ResourceIds.h"
@@ -45,21 +46,6 @@ INT_PTR CALLBACK targetProgressProc(HWND window, UINT message, WPARAM wParam, LP
       return TRUE;
     }
     default: return FALSE;
-  }
-}
-
-// Removes every waiting message of the thread's queue and dispatches it. A
-// WM_QUIT is not swallowed: it goes back into the queue for the loop that
-// owns it, and the pump stops.
-void dispatchWaitingMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(int(message.wParam));
-      return;
-    }
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
   }
 }
 
