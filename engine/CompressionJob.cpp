@@ -5,6 +5,7 @@
 #include "engine/CodecErrors.h"
 #include "engine/CountingDestination.h"
 #include "engine/FileDestination.h"
+#include "engine/LibrarySettings.h"
 #include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
@@ -130,17 +131,7 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
   cinfo->input_components = gray ? 1 : 3;
   cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
 
-  const CompressionSettings& chosen = settings();
-  jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, chosen.quality, TRUE);
-  // Region smoothing has already been applied to the source rows.
-  cinfo->smoothing_factor = chosen.smoothRegion == Both ? chosen.smoothing : 0;
-  cinfo->optimize_coding = chosen.optimizeHuffman ? TRUE : FALSE;
-  if (chosen.betterImage) {
-    cinfo->comp_info[0].h_samp_factor = 1;
-    cinfo->comp_info[0].v_samp_factor = 1;
-  }
-  if (chosen.progressive) jpeg_simple_progression(cinfo);
+  applySettings(cinfo, settings(), SettingsUse::wholeFile);
   jpeg_start_compress(cinfo, TRUE);
 }
 

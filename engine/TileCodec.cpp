@@ -2,6 +2,7 @@
 
 #include <jerror.h>
 
+#include "engine/LibrarySettings.h"
 #include "engine/TileDestination.h"
 #include "engine/TileSource.h"
 #include "engine/TileStream.h"
@@ -20,15 +21,7 @@ void TileCodec::setUpCompressor(const CompressionSettings& settings) {
   installTileDestination(cinfo, &stream_);
   cinfo->input_components = gray_ ? 1 : 3;
   cinfo->in_color_space = gray_ ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(cinfo);
-  jpeg_set_quality(cinfo, settings.quality, TRUE);
-  // Region smoothing has already been applied to the source rows.
-  cinfo->smoothing_factor = settings.smoothRegion == Both ? settings.smoothing : 0;
-  cinfo->optimize_coding = FALSE;
-  if (settings.betterImage) {
-    cinfo->comp_info[0].h_samp_factor = 1;
-    cinfo->comp_info[0].v_samp_factor = 1;
-  }
+  applySettings(cinfo, settings, SettingsUse::pixelsOnly);
 }
 
 void TileCodec::render(const TilePixels& tile) {
