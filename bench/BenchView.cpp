@@ -41,8 +41,7 @@ uint32_t estimatedSize(const CompressionJob& job) {
 
 const char* runPartName(RunPart part) {
   switch (part) {
-    case RunPart::rows: return "tiles and rows";
-    case RunPart::tiles: return "tiles alone";
+    case RunPart::rows: return "rows";
     case RunPart::finishing: return "finishing the file";
     case RunPart::end: return "end of the run";
     case RunPart::count: break;
@@ -50,9 +49,7 @@ const char* runPartName(RunPart part) {
   return "?";
 }
 
-BenchView::BenchView(CompressionJob& job, uint32_t width, uint32_t height, ViewCost cost)
-    : job_(job), cost_(cost), paneWidth_(width + 7), paneHeight_(height + 7) {
-  pane_.assign(size_t(paneWidth_) * paneHeight_ * 4, 0);
+BenchView::BenchView(CompressionJob& job, ViewCost cost) : job_(job), cost_(cost) {
   registerWindowClass();
   window_ = CreateWindowExA(0, windowClass, "bench", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr,
                             nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -78,8 +75,7 @@ void BenchView::end() { noteGap(secondsNow()); }
 
 RunPart BenchView::currentPart() const {
   if (!job_.running) return RunPart::end;
-  if (job_.tileRow >= job_.tilesDown) return RunPart::finishing;
-  return job_.bytesConsumed < job_.rawSize ? RunPart::rows : RunPart::tiles;
+  return job_.bytesConsumed < job_.rawSize ? RunPart::rows : RunPart::finishing;
 }
 
 void BenchView::noteGap(double now) {
@@ -142,8 +138,4 @@ void BenchView::writeEstimate() {
   char text[60];
   snprintf(text, sizeof text, "Estimated File Size:  %u bytes", estimatedSize(job_));
   setText(status_, text);
-}
-
-PixelTarget BenchView::tileTarget() {
-  return {pane_.data(), int32_t(paneWidth_ * 4), paneWidth_, paneHeight_};
 }

@@ -1,8 +1,7 @@
 // A job view that costs what the options dialog costs under Wine: it pumps a
 // real (empty) message queue and sets the text of real static controls of a
-// hidden window for every estimate and the final readout. It hands out a pane
-// of (w + 7) × (h + 7) 32-bit pixels for the tiles and times the gaps between
-// its pumps, from the start of a run to its end, by the part of the run that
+// hidden window for every estimate and the final readout. It times the gaps
+// between its pumps, from the start of a run to its end, by the part of the run that
 // each gap ends in (KESTREL_BENCH_GAPS=1 lists those over 1.5 ms on stderr).
 #pragma once
 
@@ -17,7 +16,7 @@
 class CompressionJob;
 
 // Where in a run a gap between two pumps ends.
-enum class RunPart { rows, tiles, finishing, end, count };
+enum class RunPart { rows, finishing, end, count };
 
 struct GapFigures {
   double longest = 0;  // seconds
@@ -30,7 +29,7 @@ enum class ViewCost { pumpsAndTexts, pumps, none };
 
 class BenchView : public JobView {
  public:
-  BenchView(CompressionJob& job, uint32_t width, uint32_t height, ViewCost cost);
+  BenchView(CompressionJob& job, ViewCost cost);
   ~BenchView();
   BenchView(const BenchView&) = delete;
   BenchView& operator=(const BenchView&) = delete;
@@ -50,8 +49,6 @@ class BenchView : public JobView {
   void runStarted() override;
   void runCompleted() override;
   void showEstimate() override;
-  PixelTarget tileTarget() override;
-  void showTile(uint32_t, uint32_t, uint32_t, uint32_t) override {}
 
   // What the last run saw.
   int pumps = 0;
@@ -69,9 +66,6 @@ class BenchView : public JobView {
 
   CompressionJob& job_;
   ViewCost cost_;
-  uint32_t paneWidth_;
-  uint32_t paneHeight_;
-  std::vector<uint8_t> pane_;
   HWND window_ = nullptr;
   HWND status_ = nullptr;
   HWND finalSize_ = nullptr;

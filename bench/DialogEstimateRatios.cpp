@@ -1,9 +1,9 @@
 // The dialog's background estimate on a large photograph:
 //  - one preview tile, the module's codec (two codec objects kept for the
 //    run) against a plain create, compress, decompress and destroy per tile;
-//  - a whole dialog run, from WM_START_RUN to the final readout, against the
-//    same tiles and one whole-image measuring run done back to back, with a
-//    view that pays Wine's price for pumps and control texts;
+//  - a whole dialog run, from WM_START_RUN to the final readout, against one
+//    whole-image measuring run, with a view that pays Wine's price for pumps
+//    and control texts;
 //  - the longest time the dialog goes without a pump during such a run.
 #include <stdio.h>
 #include <string.h>
@@ -109,7 +109,7 @@ RunFigures dialogRun(BenchImage& image, const CompressionSettings& settings, Vie
                      int32_t(image.width));
   applySettings(job, settings);
   job.setMode(RunDialog);
-  BenchView view(job, image.width, image.height, cost);
+  BenchView view(job, cost);
   job.view = &view;
   RunFigures figures;
   view.begin();
@@ -132,14 +132,9 @@ RunFigures dialogRun(BenchImage& image, const CompressionSettings& settings, Vie
   return figures;
 }
 
-// The same work without the run around it: every tile, then one measuring run.
+// The same work without the run around it: one measuring run.
 double backToBack(BenchImage& image, const CompressionSettings& settings) {
-  const int32_t paneRowBytes = int32_t(image.width + 7) * 4;
-  std::vector<uint8_t> pane(size_t(paneRowBytes) * (image.height + 7));
-  return secondsOf([&] {
-    ourTiles(image, settings, pane, paneRowBytes, 1);
-    moduleMeasure(image, settings);
-  });
+  return secondsOf([&] { moduleMeasure(image, settings); });
 }
 
 struct RunCase {
@@ -165,8 +160,8 @@ void benchDialogRun(BenchImage& image, const RunCase& c) {
     if (plain < baseline) baseline = plain;
   }
   const double overhead = best.seconds / baseline - 1;
-  printf("%-10s %-28s run %6.3f s  tiles + measure %6.3f s  overhead %5.1f %%  %s\n", "Estimate",
-         c.name, best.seconds, baseline, overhead * 100,
+  printf("%-10s %-28s run %6.3f s  measure %6.3f s  overhead %5.1f %%  %s\n", "Estimate", c.name,
+         best.seconds, baseline, overhead * 100,
          overhead <= overheadGoal ? "ok" : "ABOVE GOAL 15 %");
   printf("%-39s of the run: %d pumps %5.1f ms, %d control texts %5.1f ms; the rest %+5.1f %%\n", "",
          best.pumps, best.pumpSeconds * 1e3, best.estimates + 2, best.textSeconds * 1e3,
@@ -200,7 +195,6 @@ void benchDialogEstimate(BenchImage& image) {
   };
   printf(
       "           (the view pumps a real queue and sets real control texts, unless the\n"
-      "            case says otherwise; the pane is hidden, so tiles are decoded but not\n"
-      "            drawn)\n");
+      "            case says otherwise; the run renders no tiles: the panes do)\n");
   for (const RunCase& c : runCases) benchDialogRun(image, c);
 }

@@ -1,7 +1,7 @@
 // What a dialog run holds beyond the host's buffers (the pixels and the
 // mask): the library's own memory, counted block by block through its memory
-// layer, the coefficients the job keeps between runs, the tile buffers and
-// the JPEG pane's bitmap that the tiles go to. From that, a model of the
+// layer and the coefficients the job keeps between runs (the panes' own
+// memory is measured with the panes). From that, a model of the
 // dialog's memory, and the largest image for which the dialog can still open
 // in this 32-bit process, placed into the free address space measured at the
 // program's start.
@@ -23,12 +23,15 @@ namespace {
 constexpr double megabyte = 1024.0 * 1024.0;
 constexpr uint32_t largestSide = 32767;  // the largest document the module saves
 
-size_t paneBytes(uint64_t width, uint64_t height) { return size_t((width + 7) * (height + 7) * 4); }
+// The most the two panes hold: both reduced to 50 %, three bytes a pixel, and
+// the tile cache.
+size_t panesBytes(uint64_t width, uint64_t height) {
+  return size_t(2 * 3 * ((width + 1) / 2) * ((height + 1) / 2) + 2 * 1024 * 1024);
+}
 
 struct RunMemory {
   size_t library = 0;       // the counted layer's peak during the run
   size_t coefficients = 0;  // kept by the job between runs
-  size_t tiles = 0;         // the tile stream and a gray row
 };
 
 RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings) {
@@ -36,7 +39,7 @@ RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings
                      int32_t(image.width));
   applySettings(job, settings);
   job.setMode(RunDialog);
-  BenchView view(job, image.width, image.height, ViewCost::none);
+  BenchView view(job, ViewCost::none);
   job.view = &view;
   const size_t before = jpegMemoryUse().bytes;
   resetJpegPeak();
@@ -48,7 +51,6 @@ RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings
   RunMemory memory;
   memory.library = jpegMemoryUse().peakBytes - before;
   memory.coefficients = job.coefficientStore.bytes();
-  memory.tiles = job.tileStream.capacity() + (job.gray ? job.width : 0);
   job.view = nullptr;
   return memory;
 }
@@ -73,13 +75,12 @@ size_t coefficientBytes(uint64_t width, uint64_t height, bool fullResolutionColo
 }
 
 // Every block the dialog holds at once for a w × h document with a mask:
-// the host's pixels and mask, both panes, the kept coefficients and the
+// the host's pixels and mask, the panes at 50 %, the kept coefficients and the
 // library's own memory (measured on the photograph, growing with the width).
 std::vector<size_t> dialogBlocks(uint64_t width, uint64_t height, bool fullResolutionColour,
                                  bool grayPlane, double libraryPerColumn) {
   std::vector<size_t> blocks = {size_t(3 * width * height), size_t(width * height),
-                                paneBytes(width, height), paneBytes(width, height),
-                                size_t(libraryPerColumn * width)};
+                                panesBytes(width, height), size_t(libraryPerColumn * width)};
   if (grayPlane) blocks.push_back(size_t(width * height));
   coefficientBytes(width, height, fullResolutionColour, &blocks);
   return blocks;
@@ -112,17 +113,14 @@ void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks)
       {"q50 s10 better image", settingsWith(50, 10, 1, 1, 0)},
       {"q50 s10 plain huffman", settingsWith(50, 10, 0, 0, 0)},
   };
-  const size_t pane = paneBytes(image.width, image.height);
   const double pixels = double(image.width) * image.height;
   double libraryPerColumn = 0;
   for (const NamedSettings& c : cases) {
     const RunMemory run = dialogRunMemory(image, c.settings);
-    const size_t total = run.library + run.coefficients + run.tiles + pane;
-    printf(
-        "%-10s %-28s library %5.1f MB + coefficients %5.1f MB + tiles %2u KB + JPEG pane "
-        "%5.1f MB = %6.1f MB, %4.1f bytes/pixel\n",
-        "Memory", c.name, run.library / megabyte, run.coefficients / megabyte,
-        unsigned(run.tiles / 1024), pane / megabyte, total / megabyte, total / pixels);
+    const size_t total = run.library + run.coefficients;
+    printf("%-10s %-28s library %5.1f MB + coefficients %5.1f MB = %6.1f MB, %4.1f bytes/pixel\n",
+           "Memory", c.name, run.library / megabyte, run.coefficients / megabyte, total / megabyte,
+           total / pixels);
     if (c.settings.optimizeHuffman && !c.settings.progressive && !c.settings.betterImage) {
       libraryPerColumn = double(run.library) / image.width;
       const size_t modelled = coefficientBytes(image.width, image.height, false, nullptr);
@@ -133,9 +131,9 @@ void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks)
     }
   }
   printf(
-      "           (the whole dialog adds the original pane, %.1f MB, and the host's\n"
-      "            pixels and mask, %.1f MB)\n",
-      pane / megabyte, 4 * pixels / megabyte);
+      "           (the whole dialog adds the panes, at most %.1f MB at 50 %%, and the\n"
+      "            host's pixels and mask, %.1f MB)\n",
+      panesBytes(image.width, image.height) / megabyte, 4 * pixels / megabyte);
 
   size_t freeTotal = 0;
   for (size_t size : freeBlocks) freeTotal += size;
@@ -149,7 +147,7 @@ void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks)
       "            large-address aware and so with 2 GB of user space, has free at its\n"
       "            start; a real host uses part of it for itself)\n");
   printf(
-      "%-10s dialog = 3wh pixels + wh mask + 2 x 4(w+7)(h+7) panes + coefficients\n"
+      "%-10s dialog = 3wh pixels + wh mask + 2 x 3(w/2)(h/2) panes + coefficients\n"
       "           (2 x 1.5 wh, or 2 x 3 wh with better image) + library (%.0f bytes per\n"
       "           column), each one block; a gray document adds wh while it is fetched\n",
       "Model", libraryPerColumn);

@@ -36,6 +36,7 @@
 #define IDC_FORE 1068
 #define IDC_BACK 1069
 #define IDC_BOTH 1070
+#define IDC_ZOOM_LEVEL 1071
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

@@ -60,15 +60,15 @@ void toggleHuffman(OptionsDialogState& state) {
 }
 
 // A pane switched off is painted light gray; tiles rendered meanwhile still
-// reach its bitmap and show when it is switched on again.
+// reach the cache and show when it is switched on again.
 void toggleShowOriginal(OptionsDialogState& state) {
   state.job.showOriginal = checkState(state, IDC_SHOW_ORIGINAL);
-  if (state.sourcePane) state.sourcePane->setVisible(state.job.showOriginal != 0);
+  if (state.panes) state.panes->sourcePane().setVisible(state.job.showOriginal != 0);
 }
 
 void toggleShowJpeg(OptionsDialogState& state) {
   state.job.showJpeg = checkState(state, IDC_SHOW_JPEG);
-  if (state.jpegPane) state.jpegPane->setVisible(state.job.showJpeg != 0);
+  if (state.panes) state.panes->jpegPane().setVisible(state.job.showJpeg != 0);
 }
 
 void typeQuality(OptionsDialogState& state) {

@@ -6,22 +6,27 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/MessagePump.h"
-#include "dialog/PreviewPane.h"
+#include "dialog/NumberEditKeys.h"
+#include "dialog/PreviewPanes.h"
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
 #include "dialog/SizeReadout.h"
 #include "engine/CompressionJob.h"
+#include "engine/StandInFile.h"
+#include "support/ErrorCodes.h"
 
 namespace {
 
 // Rewrites an edit box with value unless its text already reads as that value,
 // so that a typed "150" that was clamped to an unchanged 100 stays as typed.
+// A rewritten box has its caret at the end, where the typing went on.
 void showNumber(HWND dialog, int editId, unsigned value) {
   char text[10] = {};
   GetDlgItemTextA(dialog, editId, text, sizeof text);
   if (strtol(text, nullptr, 10) == long(value)) return;
   snprintf(text, sizeof text, "%u", value);
   SetDlgItemTextA(dialog, editId, text);
+  placeCaretAtEnd(GetDlgItem(dialog, editId));
 }
 
 int switchBoxId(SwitchSetting which) {
@@ -43,10 +48,10 @@ void moveSlider(ScaleSlider* slider, unsigned value) {
 }  // namespace
 
 void DialogView::attachControls(ScaleSlider* qualitySlider, ScaleSlider* smoothingSlider,
-                                PreviewPane* jpegPane) {
+                                PreviewPanes* panes) {
   qualitySlider_ = qualitySlider;
   smoothingSlider_ = smoothingSlider;
-  jpegPane_ = jpegPane;
+  panes_ = panes;
 }
 
 void DialogView::showQuality(unsigned quality) {
@@ -69,7 +74,10 @@ void DialogView::showSmoothRegion(uint8_t region) {
   CheckDlgButton(dialog_, IDC_BACK, tick(region == 2));
 }
 
-void DialogView::postStartRun() { PostMessageA(dialog_, WM_START_RUN, 0, 0); }
+void DialogView::postStartRun() {
+  PostMessageA(dialog_, WM_START_RUN, 0, 0);
+  if (panes_) panes_->settingsChanged();
+}
 
 void DialogView::postFinishDialog(intptr_t result) {
   PostMessageA(dialog_, WM_FINISH_DIALOG, 0, result);
@@ -82,6 +90,7 @@ void DialogView::pumpMessages() {
 
 void DialogView::runStarted() {
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
+  if (panes_) panes_->settingsChanged();
   updateReadout(false);
   estimateThrottle_.wrote();
   setTextOnce(IDC_FINAL_SIZE, "", finalSizeShown_);
@@ -90,6 +99,19 @@ void DialogView::runStarted() {
 void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
+  giveFileToPanes();
+}
+
+// STAND-IN until the run keeps its stream: the file of the run's settings is
+// compressed again here, on the dialog's thread. Without it the reduced panes
+// keep their last picture.
+void DialogView::giveFileToPanes() {
+  if (!panes_) return;
+  try {
+    const std::vector<uint8_t> file = standInCompressedFile(job_);
+    panes_->showCompressedFile(file.data(), file.size());
+  } catch (ErrorCode) {
+  }
 }
 
 void DialogView::showEstimate() {
@@ -114,15 +136,4 @@ void DialogView::setTextOnce(int id, const char* text, ShownText& shown) {
   SetDlgItemTextA(dialog_, id, text);
   snprintf(shown.text, sizeof shown.text, "%s", text);
   shown.known = true;
-}
-
-PixelTarget DialogView::tileTarget() {
-  if (!jpegPane_) return PixelTarget{nullptr, 0, 0, 0};
-  const OffscreenBitmap& bitmap = jpegPane_->bitmap();
-  return PixelTarget{bitmap.bits(), bitmap.width() * 4, uint32_t(bitmap.width()),
-                     uint32_t(bitmap.height())};
-}
-
-void DialogView::showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
-  if (jpegPane_) jpegPane_->drawTile(int(x), int(y), int(width), int(height));
 }

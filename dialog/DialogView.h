@@ -9,7 +9,7 @@
 #include "engine/JobView.h"
 
 class CompressionJob;
-class PreviewPane;
+class PreviewPanes;
 class ScaleSlider;
 
 class DialogView : public JobView {
@@ -24,7 +24,7 @@ class DialogView : public JobView {
   // The dialog's custom controls, once built; each may be none. Detached (all
   // none) before they are destroyed.
   void attachControls(ScaleSlider* qualitySlider, ScaleSlider* smoothingSlider,
-                      PreviewPane* jpegPane);
+                      PreviewPanes* panes);
 
   void showQuality(unsigned quality) override;
   void showSmoothing(unsigned smoothing) override;
@@ -35,15 +35,13 @@ class DialogView : public JobView {
   void postFinishDialog(intptr_t result) override;
   void pumpMessages() override;
 
+  // A run's start and a posted start both mean the settings may have changed:
+  // the panes bring their tiles up to date.
   void runStarted() override;
   void runCompleted() override;
   // While a dialog run is on, at most ten times a second; otherwise (the
   // target search's measuring runs) every time.
   void showEstimate() override;
-
-  // The JPEG pane's bitmap; no pixels while there is no pane.
-  PixelTarget tileTarget() override;
-  void showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override;
 
   // The status line (1049) as an estimate, or complete with the download time
   // and the size beside "JPEG" (1064) when `final`.
@@ -58,12 +56,13 @@ class DialogView : public JobView {
   // Setting a static's text is slow next to the estimate that refreshes it
   // every 4096 bytes: a text already shown is not written again.
   void setTextOnce(int id, const char* text, ShownText& shown);
+  void giveFileToPanes();
 
   HWND dialog_;
   CompressionJob& job_;
   ScaleSlider* qualitySlider_ = nullptr;
   ScaleSlider* smoothingSlider_ = nullptr;
-  PreviewPane* jpegPane_ = nullptr;
+  PreviewPanes* panes_ = nullptr;
   ShownText statusShown_;
   ShownText finalSizeShown_;
   EstimateThrottle estimateThrottle_;

@@ -9,6 +9,9 @@ bool dispatchWaitingMessages() {
       PostQuitMessage(int(message.wParam));
       return false;
     }
+    // The dialog's message filters see what the pump takes, as they see what
+    // its modal loop takes; a message a filter handled goes no further.
+    if (CallMsgFilterA(&message, MSGF_DIALOGBOX)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

@@ -71,13 +71,24 @@ void showInitialSettings(CompressionJob& job, HWND window) {
   CheckDlgButton(window, IDC_BETTER_IMAGE, tick(settings.betterImage));
 }
 
-std::unique_ptr<PreviewPane> makePane(const CompressionJob& job, HWND window, int placeholderId,
-                                      bool visible) {
-  std::unique_ptr<PreviewPane> pane(
-      new (std::nothrow) PreviewPane(window, GetDlgItem(window, placeholderId), job.instance,
-                                     job.pixels, job.width, job.height, job.rowBytes, visible));
-  if (!pane) throw errNoMemory;
-  return pane;
+std::unique_ptr<PreviewPanes> makePanes(CompressionJob& job, HWND window) {
+  const PanePlacement where = {window, GetDlgItem(window, IDC_SOURCE_PANE),
+                               GetDlgItem(window, IDC_JPEG_PANE),
+                               GetDlgItem(window, IDC_ZOOM_LEVEL), job.instance};
+  std::unique_ptr<PreviewPanes> panes(new (std::nothrow) PreviewPanes(
+      where, job, zoomLevelFromStored(job.zoomPercent), job.showOriginal, job.showJpeg));
+  if (!panes) throw errNoMemory;
+  return panes;
+}
+
+// Typed values are replaced by a select-all, and the percentages step.
+std::unique_ptr<NumberEditKeys> makeEditKeys(HWND window) {
+  std::unique_ptr<NumberEditKeys> keys(new (std::nothrow) NumberEditKeys);
+  if (!keys) throw errNoMemory;
+  keys->attach(GetDlgItem(window, IDC_QUALITY_EDIT), true);
+  keys->attach(GetDlgItem(window, IDC_SMOOTHING_EDIT), true);
+  keys->attach(GetDlgItem(window, IDC_TARGET_EDIT), false);
+  return keys;
 }
 
 std::unique_ptr<ScaleSlider> makeSlider(const CompressionJob& job, HWND window, int placeholderId,
@@ -89,30 +100,30 @@ std::unique_ptr<ScaleSlider> makeSlider(const CompressionJob& job, HWND window, 
 }
 
 void buildControls(CompressionJob& job, OptionsDialogState& state) {
-  state.sourcePane = makePane(job, state.window, IDC_SOURCE_PANE, job.showOriginal);
-  state.jpegPane = makePane(job, state.window, IDC_JPEG_PANE, job.showJpeg);
-  // Built after both panes: building a pane unlinks them.
-  setLinkedSourcePane(state.sourcePane.get());
-  setLinkedJpegPane(state.jpegPane.get());
+  state.panes = makePanes(job, state.window);
   const CompressionSettings& settings = job.settings();
   state.qualitySlider = makeSlider(job, state.window, IDC_QUALITY_SLIDER, settings.quality);
   state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
   state.view.attachControls(state.qualitySlider.get(), state.smoothingSlider.get(),
-                            state.jpegPane.get());
+                            state.panes.get());
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,
                              state.qualitySlider->bounds(), state.smoothingSlider->bounds());
   fillSpeedCombo(state.window, job.speedIndex);
   fillPresetCombo(job, state.window);
+  state.zoomInput.reset(new (std::nothrow) ZoomInputFilter);
+  if (!state.zoomInput) throw errNoMemory;
+  state.editKeys = makeEditKeys(state.window);
 }
 
 }  // namespace
 
 void OptionsDialogState::destroyControls() {
+  editKeys.reset();
+  zoomInput.reset();
   tooltips.reset();
   view.attachControls(nullptr, nullptr, nullptr);
-  sourcePane.reset();
-  jpegPane.reset();
+  panes.reset();
   qualitySlider.reset();
   smoothingSlider.reset();
 }

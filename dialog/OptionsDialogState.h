@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "dialog/DialogView.h"
-#include "dialog/PreviewPane.h"
+#include "dialog/NumberEditKeys.h"
+#include "dialog/PreviewPanes.h"
 #include "dialog/ScaleSlider.h"
 #include "dialog/Tooltips.h"
+#include "dialog/ZoomInputFilter.h"
 
 class CompressionJob;
 
@@ -30,11 +32,12 @@ struct OptionsDialogState {
   HWND window;
   CompressionJob& job;
   DialogView view;
-  std::unique_ptr<PreviewPane> sourcePane;
-  std::unique_ptr<PreviewPane> jpegPane;
+  std::unique_ptr<PreviewPanes> panes;
   std::unique_ptr<ScaleSlider> qualitySlider;
   std::unique_ptr<ScaleSlider> smoothingSlider;
   std::unique_ptr<TooltipSet> tooltips;
+  std::unique_ptr<ZoomInputFilter> zoomInput;
+  std::unique_ptr<NumberEditKeys> editKeys;
 };
 
 // The dialog's results; -1 until "OK" or "Cancel" chose one.

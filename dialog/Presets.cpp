@@ -66,6 +66,7 @@ void restoreRegistryState(CompressionJob& job, HWND dialog) {
   job.showOriginal = memory.showOriginal;
   job.showJpeg = memory.showJpeg;
   job.speedIndex = memory.speedIndex;
+  job.zoomPercent = memory.zoomPercent;
   char text[16];
   snprintf(text, sizeof text, "%d", static_cast<int>(memory.targetKilobytes));
   SetDlgItemTextA(dialog, IDC_TARGET_EDIT, text);
@@ -85,6 +86,7 @@ DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
   memory.showOriginal = job.showOriginal;
   memory.showJpeg = job.showJpeg;
   memory.speedIndex = job.speedIndex;
+  memory.zoomPercent = job.zoomPercent;
   char text[targetTextSize] = {};
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
   // atoi's reading; nine characters cannot overflow 32 bits.

@@ -1,29 +1,42 @@
 #include "dialog/PreviewPane.h"
 
+#include <string.h>
+
 #include <new>
 
+#include "dialog/PaneViewport.h"
+#include "dialog/PrivateMessages.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
 
 namespace {
 
-// Shared by the two panes: the image's corner in their client areas. Where the
-// image fits, the centring offset; elsewhere between the pane's minimum and 0.
-int32_t panX = 0;
-int32_t panY = 0;
-PreviewPane* linkedPanes[2] = {nullptr, nullptr};
-
-// The bitmap has a margin beyond the image.
-constexpr uint32_t bitmapMargin = 7;
 constexpr COLORREF blankColour = RGB(192, 192, 192);
 
 PreviewPane* paneOf(HWND window) {
   return reinterpret_cast<PreviewPane*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
+POINT wheelPoint(LPARAM lParam) {
+  // The wheel's position is in screen coordinates, each half signed.
+  return POINT{short(LOWORD(lParam)), short(HIWORD(lParam))};
+}
+
+bool handleMouse(PreviewPane& pane, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE: pane.onMouseMove(lParam); return true;
+    case WM_LBUTTONDOWN: pane.onButtonDown(lParam); return true;
+    case WM_LBUTTONDBLCLK: pane.onDoubleClick(lParam); return true;
+    case WM_LBUTTONUP: pane.onButtonUp(lParam); return true;
+    case WM_MOUSEWHEEL: pane.onWheel(short(HIWORD(wParam)), wheelPoint(lParam)); return true;
+    case WM_RENDER_TILES: pane.onRenderDue(); return true;
+    default: return false;
+  }
+}
+
 // The dialog procedure of every pane window. Until the pane is stored in the
 // window's user data, and again once it has gone, only the answers are given.
-INT_PTR CALLBACK paneWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR CALLBACK paneWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   PreviewPane* pane = paneOf(window);
   try {
     switch (message) {
@@ -35,17 +48,13 @@ INT_PTR CALLBACK paneWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam
         return TRUE;
       case WM_SETCURSOR: return TRUE;  // the pane sets its cursors itself
       case WM_INITDIALOG: return TRUE;
-      case WM_MOUSEMOVE:
-        if (pane) pane->onMouseMove(lParam);
-        return TRUE;
-      case WM_LBUTTONDOWN:
-      case WM_LBUTTONDBLCLK:
-        if (pane) pane->onButtonDown(lParam);
-        return TRUE;
-      case WM_LBUTTONUP:
-        if (pane) pane->onButtonUp(lParam);
-        return TRUE;
-      default: return FALSE;
+      default: {
+        if (!pane) {
+          return message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN ||
+                 message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP;
+        }
+        return handleMouse(*pane, message, wParam, lParam) ? TRUE : FALSE;
+      }
     }
   } catch (ErrorCode) {
     // Nothing in a pane is worth ending the dialog for.
@@ -53,43 +62,18 @@ INT_PTR CALLBACK paneWindowProc(HWND window, UINT message, WPARAM, LPARAM lParam
   }
 }
 
-// The pane's side of the image: where it fits (centred), or how far it pans.
-void placeImage(uint32_t client, uint32_t image, bool& fits, int32_t& pan, int32_t& minPan) {
-  fits = client >= image;
-  if (fits) {
-    pan = static_cast<int32_t>((client - image) / 2);
-  } else {
-    const int64_t reach = static_cast<int64_t>(client) - image;
-    minPan = reach < INT32_MIN ? INT32_MIN : static_cast<int32_t>(reach);
-  }
-}
-
-int32_t clampPan(int32_t pan, int32_t minPan) {
-  if (pan > 0) pan = 0;
-  if (pan < minPan) pan = minPan;
-  return pan;
-}
-
-// One side of the bitmap; beyond the signed 32-bit range it cannot be had.
-int32_t bitmapSide(uint32_t imageSide) {
-  const uint64_t side = static_cast<uint64_t>(imageSide) + bitmapMargin;
-  if (side > INT32_MAX) throw errNoMemory;
-  return static_cast<int32_t>(side);
+void fillWith(uint8_t* bits, size_t pixels, COLORREF colour) {
+  const uint8_t bgrx[4] = {GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+  for (size_t i = 0; i < pixels; i++) memcpy(bits + i * 4, bgrx, 4);
 }
 
 }  // namespace
 
-PreviewPane::PreviewPane(HWND dialog, HWND placeholder, HINSTANCE instance, const uint8_t* pixels,
-                         uint32_t imageWidth, uint32_t imageHeight, int32_t rowBytes, bool visible)
+PreviewPane::PreviewPane(HWND dialog, HWND placeholder, HINSTANCE instance, bool visible)
     : CustomControl(dialog, itemLeft(dialog, placeholder), itemTop(dialog, placeholder),
                     itemRight(dialog, placeholder) - itemLeft(dialog, placeholder),
                     itemBottom(dialog, placeholder) - itemTop(dialog, placeholder)),
-      pixels_(pixels),
-      rowBytes_(rowBytes),
-      imageWidth_(imageWidth),
-      imageHeight_(imageHeight),
       visible_(visible) {
-  linkedPanes[0] = linkedPanes[1] = nullptr;
   window_.reset(
       CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PREVIEW_PANE), dialog, paneWindowProc, 0));
   if (!window_) throw errNoMemory;
@@ -98,42 +82,31 @@ PreviewPane::PreviewPane(HWND dialog, HWND placeholder, HINSTANCE instance, cons
   closedHandCursor_ = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_CLOSED_HAND));
   openHandCursor_ = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_OPEN_HAND));
 
-  panX = panY = 0;
   RECT client = {};
   GetClientRect(window_.get(), &client);
-  clientWidth_ = static_cast<uint32_t>(client.right);
-  clientHeight_ = static_cast<uint32_t>(client.bottom);
-  placeImage(clientWidth_, imageWidth_, fitsHorizontally_, panX, minPanX_);
-  placeImage(clientHeight_, imageHeight_, fitsVertically_, panY, minPanY_);
-
-  bitmap_.reset(new (std::nothrow) OffscreenBitmap(window_.get(), bitmapSide(imageWidth_),
-                                                   bitmapSide(imageHeight_), true));
+  clientWidth_ = static_cast<uint32_t>(client.right > 0 ? client.right : 1);
+  clientHeight_ = static_cast<uint32_t>(client.bottom > 0 ? client.bottom : 1);
+  bitmap_.reset(new (std::nothrow) OffscreenBitmap(window_.get(), int32_t(clientWidth_),
+                                                   int32_t(clientHeight_), true));
   if (!bitmap_) throw errNoMemory;
+  try {
+    pictureRow_.resize(size_t(clientWidth_ + 1) * 4);
+  } catch (const std::bad_alloc&) {
+    throw errNoMemory;
+  }
   // Only a whole pane is handed to the window procedure.
   SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  loadSourceImage();
-  paint();
 }
 
-PreviewPane::~PreviewPane() {
-  // A pan in the other pane must not reach this one once it has gone.
-  for (PreviewPane*& linked : linkedPanes) {
-    if (linked == this) linked = nullptr;
-  }
-  SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0);
+PreviewPane::~PreviewPane() { SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0); }
+
+void PreviewPane::attach(const PaneViewport* viewport, PaneInput* input) {
+  viewport_ = viewport;
+  input_ = input;
 }
 
-void PreviewPane::loadSourceImage() {
-  const size_t bitmapRowBytes = static_cast<size_t>(bitmap_->width()) * 4;
-  for (uint32_t y = 0; y < imageHeight_; y++) {
-    const uint8_t* source = pixels_ + static_cast<ptrdiff_t>(y) * rowBytes_;
-    uint8_t* target = bitmap_->bits() + y * bitmapRowBytes;
-    for (uint32_t x = 0; x < imageWidth_; x++, source += 3, target += 4) {
-      target[0] = source[2];
-      target[1] = source[1];
-      target[2] = source[0];
-    }
-  }
+size_t PreviewPane::bytesHeld() const {
+  return size_t(clientWidth_) * clientHeight_ * 4 + pictureRow_.capacity();
 }
 
 void PreviewPane::paint() {
@@ -141,7 +114,40 @@ void PreviewPane::paint() {
     paintBlank();
     return;
   }
-  bitmap_->drawClipped(panX, panY, static_cast<int>(imageWidth_), static_cast<int>(imageHeight_));
+  compose();
+  bitmap_->blit(0, 0, 0, 0, int(clientWidth_), int(clientHeight_));
+}
+
+// The part of the picture in the pane, each picture pixel enlarged to
+// magnification screen pixels, on the dialog's face colour.
+void PreviewPane::compose() {
+  uint8_t* bits = bitmap_->bits();
+  if (!bits) return;
+  fillWith(bits, size_t(clientWidth_) * clientHeight_, GetSysColor(COLOR_BTNFACE));
+  if (!viewport_ || !picture_) return;
+  const int64_t magnified = viewport_->reduced() ? 1 : viewport_->magnification();
+  const int64_t top = viewport_->panY() > 0 ? viewport_->panY() : 0;
+  const int64_t shownBottom = int64_t(viewport_->panY()) + viewport_->shownHeight();
+  const int64_t bottom = shownBottom < clientHeight_ ? shownBottom : clientHeight_;
+  for (int64_t y = top; y < bottom; y++) {
+    composeRow(uint32_t((y - viewport_->panY()) / magnified), bits + size_t(y) * clientWidth_ * 4);
+  }
+}
+
+void PreviewPane::composeRow(uint32_t pictureY, uint8_t* target) {
+  const int64_t magnified = viewport_->reduced() ? 1 : viewport_->magnification();
+  const int64_t panX = viewport_->panX();
+  const int64_t left = panX > 0 ? panX : 0;
+  const int64_t shownRight = panX + viewport_->shownWidth();
+  const int64_t right = shownRight < clientWidth_ ? shownRight : clientWidth_;
+  if (left >= right) return;
+  const uint32_t firstX = uint32_t((left - panX) / magnified);
+  const uint32_t lastX = uint32_t((right - 1 - panX) / magnified);
+  picture_->readRow(firstX, pictureY, lastX - firstX + 1, pictureRow_.data());
+  for (int64_t x = left; x < right; x++) {
+    const size_t from = size_t((x - panX) / magnified - firstX) * 4;
+    memcpy(target + x * 4, &pictureRow_[from], 4);
+  }
 }
 
 // The brush covers the whole client area; the outline lies outside it.
@@ -164,7 +170,7 @@ void PreviewPane::onButtonDown(LPARAM lParam) {
   const PointParam point = splitPointParam(lParam);
   lastX_ = point.x;
   lastY_ = point.y;
-  if (fitsHorizontally_ && fitsVertically_) {
+  if (!viewport_ || !viewport_->pans()) {
     grabbing_ = false;
     SetCursor(openHandCursor_);
     return;
@@ -175,10 +181,16 @@ void PreviewPane::onButtonDown(LPARAM lParam) {
   SetCapture(window_.get());
 }
 
+// A double click toggles the level; it starts no drag.
+void PreviewPane::onDoubleClick(LPARAM lParam) {
+  const PointParam point = splitPointParam(lParam);
+  if (input_) input_->paneDoubleClicked(point.x, point.y);
+}
+
 void PreviewPane::onMouseMove(LPARAM lParam) {
   if (dragging_) {
     const PointParam point = splitPointParam(lParam);
-    panStep(point.x, point.y);
+    dragTo(point.x, point.y);
     lastX_ = point.x;
     lastY_ = point.y;
   }
@@ -190,26 +202,21 @@ void PreviewPane::onButtonUp(LPARAM lParam) {
   grabbing_ = false;
   if (dragging_) {
     const PointParam point = splitPointParam(lParam);
-    panStep(point.x, point.y);
+    dragTo(point.x, point.y);
   }
   if (GetCapture() == window_.get()) ReleaseCapture();
   dragging_ = false;
 }
 
-void PreviewPane::panStep(int x, int y) {
-  if (!fitsHorizontally_) panX = clampPan(panX + (x - lastX_), minPanX_);
-  if (!fitsVertically_) panY = clampPan(panY + (y - lastY_), minPanY_);
-  for (PreviewPane* linked : linkedPanes) {
-    if (linked) linked->paint();
-  }
+void PreviewPane::dragTo(int x, int y) {
+  if (input_) input_->paneDragged(x - lastX_, y - lastY_);
 }
 
-void PreviewPane::drawTile(int x, int y, int width, int height) {
-  if (visible_) bitmap_->blit(x + panX, y + panY, x, y, width, height);
+void PreviewPane::onRenderDue() {
+  if (input_) input_->paneRenderDue();
 }
 
-void setLinkedSourcePane(PreviewPane* pane) { linkedPanes[0] = pane; }
-void setLinkedJpegPane(PreviewPane* pane) { linkedPanes[1] = pane; }
-
-int32_t previewPanX() { return panX; }
-int32_t previewPanY() { return panY; }
+void PreviewPane::onWheel(int delta, POINT screen) {
+  ScreenToClient(window_.get(), &screen);
+  if (input_) input_->paneWheel(screen.x, screen.y, delta);
+}

@@ -1,5 +1,6 @@
 // The two private window messages between a CompressionJob and the options
-// dialog. Both lie above WM_USER, in the dialog's own message range.
+// dialog, and the preview pane's own. All lie above WM_USER, in the dialog's
+// own message range.
 #pragma once
 
 #include <windows.h>
@@ -10,4 +11,9 @@ constexpr UINT WM_START_RUN = 2237;
 // one: no run is active any more and the dialog may end.
 constexpr UINT WM_FINISH_DIALOG = 2238;
 
-static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER, "private messages");
+// Posted to the JPEG pane's window, wParam 0, lParam 0: render the next few
+// tiles that it shows.
+constexpr UINT WM_RENDER_TILES = 2239;
+
+static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER && WM_RENDER_TILES > WM_USER,
+              "private messages");

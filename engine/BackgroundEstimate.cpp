@@ -1,5 +1,5 @@
 // The dialog run: the whole image is compressed into the counting destination
-// in slices of one preview tile and one row, and between slices the thread's
+// in slices of two rows, and between slices the thread's
 // messages are pumped, so that the dialog answers while the run is on the
 // stack. The job's three flags are the whole protocol with the handlers those
 // pumps reach: a changed setting or "OK"/"Cancel" only mark the job, and the
@@ -10,25 +10,9 @@
 #include "engine/CodecErrors.h"
 #include "engine/CompressionJob.h"
 #include "engine/EstimateProgress.h"
-#include "engine/TileCodec.h"
 #include "support/ErrorCodes.h"
 
 namespace {
-
-// Lends the run's tile codec to renderTile for as long as the run's frame
-// lives, so that no pointer to it outlasts it.
-class TileCodecLoan {
- public:
-  TileCodecLoan(CompressionJob& job, TileCodec& codec) : job_(job) {
-    job_.activeTileCodec = &codec;
-  }
-  ~TileCodecLoan() { job_.activeTileCodec = nullptr; }
-  TileCodecLoan(const TileCodecLoan&) = delete;
-  TileCodecLoan& operator=(const TileCodecLoan&) = delete;
-
- private:
-  CompressionJob& job_;
-};
 
 uint32_t saturatingSum(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
 
@@ -53,8 +37,6 @@ void CompressionJob::estimateInDialog() {
   if (view) view->runStarted();
   const uint8_t* source = sourceRows();
   if (gray) estimateGrayRow.allocate(width);
-  TileCodec tiles(settings(), gray != 0, tileStream);
-  TileCodecLoan loan(*this, tiles);
   Compressor compressor;
   try {
     setUpCompressor(compressor.get());
@@ -79,16 +61,6 @@ void CompressionJob::estimateInDialog() {
 bool CompressionJob::stepEstimate() {
   jpeg_compress_struct* cinfo = activeCompressor;
   if (!cinfo || mode != RunDialog) return false;
-  if (tileColumn >= tilesAcross) {
-    tileColumn = 0;
-    tileRow++;
-  }
-  if (tileRow < tilesDown) {
-    renderTile(tileColumn, tileRow);
-    if (cinfo->next_scanline < cinfo->image_height) feedEstimateRow(cinfo);
-    tileColumn++;
-    return true;
-  }
   if (cinfo->next_scanline >= cinfo->image_height) return false;
   feedEstimateRow(cinfo);
   if (cinfo->next_scanline < cinfo->image_height) feedEstimateRow(cinfo);
@@ -103,9 +75,8 @@ void CompressionJob::feedEstimateRow(jpeg_compress_struct* cinfo) {
 }
 
 RunWork CompressionJob::nextSliceWork(const jpeg_compress_struct* cinfo) const {
-  const bool tilesLeft = tileColumn < tilesAcross ? tileRow < tilesDown : tileRow + 1 < tilesDown;
   const JDIMENSION first = cinfo->next_scanline;
-  const JDIMENSION end = first + (tilesLeft ? 1 : 2);
+  const JDIMENSION end = first + 2;
   // The row that completes a group makes the library code the whole group.
   const JDIMENSION group = JDIMENSION(cinfo->max_v_samp_factor) * DCTSIZE;
   for (JDIMENSION row = first; row < end && row < cinfo->image_height; row++) {

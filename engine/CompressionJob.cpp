@@ -88,8 +88,6 @@ void CompressionJob::run() {
   restartPending = 0;
   bytesWritten = 0;
   bytesConsumed = 0;
-  tileRow = 0;
-  tileColumn = 0;
   try {
     if (mode == RunDialog) {
       estimateInDialog();
@@ -105,7 +103,6 @@ void CompressionJob::run() {
 
 void CompressionJob::finishRun() {
   activeCompressor = nullptr;
-  activeTileCodec = nullptr;
   nextSourceRow = nullptr;
   running = 0;
 }

@@ -8,7 +8,6 @@
 //   SettingsSetters.cpp  the setters, requestRun and the presets
 //   RegionSmoothing.cpp  the blurred and smoothed caches
 //   BackgroundEstimate.cpp  the dialog run (RunDialog): slices, pumps, stops
-//   PreviewTiles.cpp     renderTile, one preview tile into the JPEG pane
 #pragma once
 
 #include <stdint.h>
@@ -21,11 +20,9 @@
 #include "engine/JobView.h"
 #include "engine/PresetList.h"
 #include "engine/PumpSchedule.h"
-#include "engine/TileStream.h"
 #include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
-class TileCodec;
 
 enum RunMode : uint8_t {
   RunIdle = 0,     // only holds settings
@@ -69,9 +66,8 @@ class CompressionJob {
   void requestClose();
   // Empties the thread's message queue through the view.
   void pumpMessages();
-  // One slice of a dialog run: a preview tile and a row of the estimate, or
-  // two rows once every tile is shown. True while there is more to do; false
-  // outside a dialog run.
+  // One slice of a dialog run: two rows of the estimate. True while there is
+  // more to do; false outside a dialog run.
   bool stepEstimate();
   // Where a dialog run may stop, before work of kind `next`: pumps when the
   // pump schedule says so, then stops the run by the library's error exit
@@ -79,11 +75,6 @@ class CompressionJob {
   // slices, by the counting destination after each full block and by the
   // run's progress monitor while the library finishes the file.
   void pauseEstimate(jpeg_compress_struct* cinfo, RunWork next);
-  // One preview tile (column < tilesAcross, row < tilesDown) compressed with
-  // the settings and decoded into the view's tile target, then shown. Nothing
-  // is done without a view or a target that holds the whole image. Throws
-  // errGeneric for a library error and errNoMemory.
-  void renderTile(uint32_t column, uint32_t row);
   // Counts compressed bytes of an estimating or measuring run.
   void addOutputBytes(uint32_t count);
   bool isGrayImage() const;
@@ -91,6 +82,10 @@ class CompressionJob {
   // The region-smoothing caches; both throw errNoMemory.
   uint8_t* blurredSource();
   uint8_t* smoothedSource();
+  // The rows that the file and the preview tiles are cut from: the region-
+  // smoothed copy for Fore and Back, else the pixels. Throws errParameter for
+  // rows that cannot hold the image and errNoMemory.
+  const uint8_t* sourceRows();
 
   const CompressionSettings& settings() const { return preset.settings; }
 
@@ -121,19 +116,14 @@ class CompressionJob {
   // The run in progress (CompressionJob.cpp): counters and feeding position.
   uint32_t bytesWritten = 0;
   uint32_t bytesConsumed = 0;
-  uint32_t tileColumn = 0;
-  uint32_t tileRow = 0;
   jpeg_compress_struct* activeCompressor = nullptr;
   const uint8_t* nextSourceRow = nullptr;
   HANDLE outputFile = INVALID_HANDLE_VALUE;
 
-  // The dialog run (BackgroundEstimate.cpp, PreviewTiles.cpp): the current
-  // tile's compressed bytes, the run's tile codec, its gray row, and when it
+  // The dialog run (BackgroundEstimate.cpp): its gray row, and when it
   // pumps. A pump interval of 0 pumps after every slice. Under Wine a pump costs
   // 0.1 to 0.25 ms, so pumping every 1.4 ms keeps its share near a tenth of
   // the run while the dialog still answers within about 2 ms.
-  TileStream tileStream;
-  TileCodec* activeTileCodec = nullptr;
   HeapBlock estimateGrayRow;
   uint32_t pumpIntervalMicroseconds = 1400;
   PumpSchedule pumpSchedule;
@@ -154,6 +144,8 @@ class CompressionJob {
   uint8_t showOriginal = 1;
   uint8_t showJpeg = 1;
   int32_t speedIndex = 3;
+  // The preview panes' zoom level as stored: a percentage, 0 for Fit.
+  int32_t zoomPercent = 100;
 
  private:
   // Whether the pixel rows (and the mask) can be read as width × height pixels:
@@ -165,7 +157,6 @@ class CompressionJob {
 
   // The whole-image run of RunWrite and RunMeasure, and its parts.
   void compressWholeImage();
-  const uint8_t* sourceRows();
   void setUpCompressor(jpeg_compress_struct* cinfo);
   void feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow);
   void finishRun();
@@ -177,7 +168,6 @@ class CompressionJob {
   RunWork nextSliceWork(const jpeg_compress_struct* cinfo) const;
   [[noreturn]] void stopEstimate(jpeg_compress_struct* cinfo, RunStop why);
   void announceStop(RunStop why);
-  bool holdsImage(const PixelTarget& target) const;
   RunStop runStop = RunStop::none;
 
   // The three on/off setters share this: store, restart, tick the box.

@@ -16,15 +16,6 @@
 // The three on/off settings that have a check box each.
 enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman };
 
-// Where decoded preview tiles go: 32-bit pixels, bytes blue, green, red and one
-// that nothing reads, rows `rowBytes` apart, at least as large as the image.
-struct PixelTarget {
-  uint8_t* bits;
-  int32_t rowBytes;
-  uint32_t width;
-  uint32_t height;
-};
-
 class JobView {
  public:
   // A setting changed: bring its controls into line. Quality and smoothing also
@@ -44,14 +35,11 @@ class JobView {
   // A dialog run begins (counters cleared): "Find" off, the first estimate
   // shown, the final size cleared.
   virtual void runStarted() = 0;
-  // A dialog run completed: the exact size and time shown, "Find" on again.
+  // A dialog run completed: the exact size and time shown, "Find" on again,
+  // and the panes given the file of the run's settings.
   virtual void runCompleted() = 0;
   // The counters moved: the estimate line is refreshed.
   virtual void showEstimate() = 0;
-
-  // The JPEG pane's pixels, and a finished tile to copy to the screen.
-  virtual PixelTarget tileTarget() = 0;
-  virtual void showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) = 0;
 
  protected:
   ~JobView() = default;

@@ -1,33 +1,108 @@
-// The preview tiles: the image cut at multiples of 32 pixels, so that tile
-// edges fall on the whole image's block boundaries, each tile compressed with
-// the current settings and decoded into the JPEG pane's pixels.
-#include "engine/CompressionJob.h"
-#include "engine/TileCodec.h"
+#include "engine/PreviewTiles.h"
 
-bool CompressionJob::holdsImage(const PixelTarget& target) const {
-  return target.bits && target.rowBytes > 0 && target.width >= width && target.height >= height &&
-         uint64_t(target.rowBytes) >= uint64_t(target.width) * 4;
+#include <new>
+
+#include "engine/CompressionJob.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+uint32_t tilesCovering(uint32_t side) { return side / tileSize + (side % tileSize ? 1 : 0); }
+
+uint32_t partOfTile(uint32_t side, uint32_t index) {
+  const uint32_t start = index * tileSize;
+  return side - start < tileSize ? side - start : tileSize;
 }
 
-void CompressionJob::renderTile(uint32_t column, uint32_t row) {
-  if (column >= tilesAcross || row >= tilesDown || !view) return;
-  const PixelTarget target = view->tileTarget();
-  if (!holdsImage(target)) return;
-  const uint32_t x0 = column * tileSize;
-  const uint32_t y0 = row * tileSize;
-  const uint32_t tileWidth = width - x0 < tileSize ? width - x0 : tileSize;
-  const uint32_t tileHeight = height - y0 < tileSize ? height - y0 : tileSize;
-  const TilePixels tile = {sourceRows() + size_t(y0) * size_t(rowBytes) + size_t(x0) * 3,
-                           rowBytes,
-                           target.bits + size_t(y0) * size_t(target.rowBytes) + size_t(x0) * 4,
-                           target.rowBytes,
-                           tileWidth,
-                           tileHeight};
-  if (activeTileCodec) {
-    activeTileCodec->render(tile);
+}  // namespace
+
+bool samePixels(const CompressionSettings& a, const CompressionSettings& b) {
+  return a.quality == b.quality && a.smoothing == b.smoothing && a.betterImage == b.betterImage &&
+         a.smoothRegion == b.smoothRegion;
+}
+
+PreviewTiles::PreviewTiles(CompressionJob& job)
+    : job_(job), across_(tilesCovering(job.width)), down_(tilesCovering(job.height)) {}
+
+PreviewTiles::~PreviewTiles() = default;
+
+uint32_t PreviewTiles::tileWidth(uint32_t column) const { return partOfTile(job_.width, column); }
+uint32_t PreviewTiles::tileHeight(uint32_t row) const { return partOfTile(job_.height, row); }
+
+const PreviewTiles::Entry* PreviewTiles::find(uint32_t column, uint32_t row) const {
+  const auto found = index_.find(keyOf(column, row));
+  return found == index_.end() ? nullptr : entries_[found->second].get();
+}
+
+const uint8_t* PreviewTiles::pixels(uint32_t column, uint32_t row) const {
+  const Entry* entry = find(column, row);
+  return entry ? entry->bits : nullptr;
+}
+
+bool PreviewTiles::isCurrent(uint32_t column, uint32_t row) const {
+  const Entry* entry = find(column, row);
+  return entry && samePixels(entry->settings, job_.settings());
+}
+
+// The tile's own place, a new one while the cache has room, else the place of
+// the tile rendered longest ago.
+size_t PreviewTiles::placeFor(uint32_t column, uint32_t row) {
+  const auto found = index_.find(keyOf(column, row));
+  if (found != index_.end()) return found->second;
+  size_t place = entries_.size();
+  if (place < capacity) {
+    std::unique_ptr<Entry> entry(new (std::nothrow) Entry);
+    if (!entry) throw errNoMemory;
+    entries_.push_back(std::move(entry));
   } else {
-    TileCodec codec(settings(), gray != 0, tileStream);
-    codec.render(tile);
+    place = 0;
+    for (size_t i = 1; i < entries_.size(); i++) {
+      if (entries_[i]->renderedAt < entries_[place]->renderedAt) place = i;
+    }
+    index_.erase(keyOf(entries_[place]->column, entries_[place]->row));
   }
-  if (view) view->showTile(x0, y0, tileWidth, tileHeight);
+  entries_[place]->column = column;
+  entries_[place]->row = row;
+  return place;
+}
+
+TileCodec& PreviewTiles::codecFor(const CompressionSettings& settings) {
+  if (!codec_ || !samePixels(codecSettings_, settings)) {
+    codec_.reset();
+    codec_.reset(new (std::nothrow) TileCodec(settings, job_.isGrayImage(), stream_));
+    if (!codec_) throw errNoMemory;
+    codecSettings_ = settings;
+  }
+  return *codec_;
+}
+
+void PreviewTiles::render(uint32_t column, uint32_t row) {
+  if (column >= across_ || row >= down_) throw errParameter;
+  const CompressionSettings settings = job_.settings();
+  const uint8_t* source = job_.sourceRows();
+  const size_t place = placeFor(column, row);
+  Entry& entry = *entries_[place];
+  // A failed render leaves no tile that claims settings it does not hold.
+  index_.erase(keyOf(column, row));
+  const TilePixels tile = {
+      source + size_t(row) * tileSize * size_t(job_.rowBytes) + size_t(column) * tileSize * 3,
+      job_.rowBytes,
+      entry.bits,
+      tileRowBytes,
+      tileWidth(column),
+      tileHeight(row)};
+  try {
+    codecFor(settings).render(tile);
+  } catch (ErrorCode) {
+    // A codec that failed part-way cannot be used again.
+    codec_.reset();
+    throw;
+  }
+  entry.settings = settings;
+  entry.renderedAt = ++renders_;
+  index_[keyOf(column, row)] = place;
+}
+
+size_t PreviewTiles::bytesHeld() const {
+  return entries_.size() * sizeof(Entry) + stream_.capacity();
 }

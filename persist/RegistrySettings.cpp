@@ -2,12 +2,15 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 namespace {
 
 constexpr char showOriginalValue[] = "Show Original";
 constexpr char showJpegValue[] = "Show JPEG";
 constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
+constexpr char zoomLevelValue[] = "Zoom Level";
 // The class string the key has always been created with.
 char keyClass[] = "blah";
 
@@ -22,6 +25,13 @@ int32_t speedOrDefault(int32_t speed) {
 
 int32_t targetOrDefault(int32_t kilobytes) {
   return kilobytes < 1 || kilobytes > largestTarget ? defaultTarget : kilobytes;
+}
+
+int32_t zoomOrDefault(int32_t percent) {
+  for (int32_t level : {0, 25, 50, 100, 200, 400}) {
+    if (percent == level) return percent;
+  }
+  return 100;
 }
 
 }  // namespace
@@ -87,6 +97,7 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(showJpegValue, value)) memory.showJpeg = static_cast<uint8_t>(value);
   if (key.readInt(transferRateValue, value)) memory.speedIndex = speedOrDefault(value);
   if (key.readInt(finderTextValue, value)) memory.targetKilobytes = targetOrDefault(value);
+  if (key.readInt(zoomLevelValue, value)) memory.zoomPercent = zoomOrDefault(value);
   return memory;
 }
 
@@ -97,4 +108,5 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(showJpegValue, memory.showJpeg);
   key.writeInt(transferRateValue, memory.speedIndex);
   key.writeInt(finderTextValue, targetOrDefault(memory.targetKilobytes));
+  key.writeInt(zoomLevelValue, zoomOrDefault(memory.zoomPercent));
 }

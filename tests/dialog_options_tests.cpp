@@ -523,13 +523,13 @@ TEST_F(OptionsDialog, HiddenJpegPaneStillReceivesTheTiles) {
   EXPECT_GT(gaps / 64, 30) << "the noise shows as compressed at quality 0";
 }
 
-// An image larger than the panes: a drag in either pane moves both views, and
-// never past the image's edges.
+// An image larger than the panes opens centred; a drag in either pane moves
+// both views, and never past the image's edges.
 TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
   const int32_t width = 800, height = 600;
   const Document document = positionDocument(width, height, 3);
   int clientWidth = 0, clientHeight = 0;
-  COLORREF atStart = 0, pastTheLeftEdge = 0, panned = 0, jpegPanned = 0, lastPixel = 0,
+  COLORREF atStart = 0, panned = 0, jpegPanned = 0, atTheCorner = 0, lastPixel = 0,
            jpegLastPixel = 0, firstPixel = 0;
   TakenMessages taken;
   const OSErr result = showDialog(document, [&](DialogHand& hand) {
@@ -539,18 +539,24 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
     GetClientRect(sourcePane, &client);
     clientWidth = client.right;
     clientHeight = client.bottom;
-    // Tiles close to the source, all of them rendered before the panning.
+    // Tiles close to the source.
     hand.type(IDC_QUALITY_EDIT, "100");
     hand.type(IDC_SMOOTHING_EDIT, "0");
     waitForLaterRun(hand, taken);
     atStart = pixelOf(sourcePane, 0, 0);
-    hand.drag(jpegPane, POINT{50, 50}, POINT{100, 100});  // the image's corner stays
-    pastTheLeftEdge = pixelOf(sourcePane, 0, 0);
-    hand.drag(jpegPane, POINT{150, 150}, POINT{100, 120});
+    hand.drag(jpegPane, POINT{50, 50}, POINT{100, 90});
     panned = pixelOf(sourcePane, 0, 0);
+    // The tiles that came into view are rendered a batch at a time.
+    DialogHand::waitFor([&] { return largestChannelGap(pixelOf(jpegPane, 0, 0), panned) <= 16; });
     jpegPanned = pixelOf(jpegPane, 0, 0);
-    hand.drag(sourcePane, POINT{100, 100}, POINT{-2000, -2000});  // captured beyond the pane
+    hand.drag(sourcePane, POINT{100, 100}, POINT{2000, 2000});  // captured beyond the pane
+    atTheCorner = pixelOf(sourcePane, 0, 0);
+    hand.drag(sourcePane, POINT{100, 100}, POINT{-2000, -2000});
     lastPixel = pixelOf(sourcePane, clientWidth - 1, clientHeight - 1);
+    DialogHand::waitFor([&] {
+      return largestChannelGap(pixelOf(jpegPane, clientWidth - 1, clientHeight - 1), lastPixel) <=
+             16;
+    });
     jpegLastPixel = pixelOf(jpegPane, clientWidth - 1, clientHeight - 1);
     firstPixel = pixelOf(sourcePane, 0, 0);
     hand.click(IDOK);
@@ -562,10 +568,11 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
     return RGB(positionSample(x, y, width, 0), positionSample(x, y, width, 1),
                positionSample(x, y, width, 2));
   };
-  EXPECT_EQ(atStart, imageColour(0, 0));
-  EXPECT_EQ(pastTheLeftEdge, imageColour(0, 0));
-  EXPECT_EQ(panned, imageColour(50, 30));
+  const int32_t startX = (width - clientWidth) / 2, startY = (height - clientHeight) / 2;
+  EXPECT_EQ(atStart, imageColour(startX, startY));
+  EXPECT_EQ(panned, imageColour(startX - 50, startY - 40));
   EXPECT_LE(largestChannelGap(jpegPanned, panned), 16) << "the JPEG pane moved along";
+  EXPECT_EQ(atTheCorner, imageColour(0, 0));
   EXPECT_EQ(lastPixel, imageColour(width - 1, height - 1));
   EXPECT_EQ(firstPixel, imageColour(width - clientWidth, height - clientHeight));
   EXPECT_LE(largestChannelGap(jpegLastPixel, lastPixel), 16);

@@ -19,20 +19,18 @@
 
 namespace {
 
-// A job in the dialog mode with a recording view and a pane for its tiles. The
+// A job in the dialog mode with a recording view. The
 // pump interval 0 pumps after every slice, as the run's protocol has it without
 // the throttle.
 struct DialogRun {
   DialogRun(TestImage&& picture, const CompressionSettings& settings = CompressionSettings())
       : image(std::move(picture)),
-        pane(size_t(image.width + 7) * (image.height + 7) * 4),
         job(std::make_unique<CompressionJob>(image.width, image.height, image.pixels.data(),
                                              image.rowBytes, image.maskData(),
                                              image.maskRowBytes)) {
     applySettings(*job, settings);
     job->setMode(RunDialog);
     job->pumpIntervalMicroseconds = 0;
-    view.target = {pane.data(), int32_t(image.width + 7) * 4, image.width + 7, image.height + 7};
     job->view = &view;
   }
 
@@ -48,7 +46,6 @@ struct DialogRun {
   uint32_t rowsFed() const { return job->bytesConsumed / (3 * image.width); }
 
   TestImage image;
-  std::vector<uint8_t> pane;
   std::unique_ptr<CompressionJob> job;
   RecordingView view;
 };
@@ -84,12 +81,10 @@ TEST(BackgroundEstimate, CompletedRunCountsWhatAMeasuringRunCounts) {
     EXPECT_EQ(run.job->bytesConsumed, run.job->rawSize);
     EXPECT_EQ(run.job->running, 0);
     EXPECT_EQ(run.job->activeCompressor, nullptr);
-    EXPECT_EQ(run.job->activeTileCodec, nullptr);
     EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
     if (!c.withView) continue;
     EXPECT_EQ(run.view.runsStarted, 1);
     EXPECT_EQ(run.view.runsCompleted, 1);
-    EXPECT_EQ(run.view.tiles, 15);
     EXPECT_GE(run.view.estimates, int(expected / 4096));
     EXPECT_EQ(run.view.startRuns, 0);
     EXPECT_TRUE(run.view.finishResults.empty());
@@ -127,25 +122,21 @@ TEST(BackgroundEstimate, KeptCoefficientsServeRunsOfOtherSettings) {
   }
 }
 
-// The counters at the end of each slice, read at the pump that follows it.
-struct SliceState {
-  int tiles;
-  uint32_t rows;
-};
-
 struct SliceCase {
   uint32_t width;
   uint32_t height;
   size_t slices;
-  std::vector<std::pair<size_t, SliceState>> checkpoints;  // slice number from 1
+  // Slice number from 1, and the rows fed by its end, read at the pump that
+  // follows it.
+  std::vector<std::pair<size_t, uint32_t>> checkpoints;
 };
 
-// More tiles than rows: the last row goes with tile 64, the other tiles follow
-// alone. Fewer tiles than rows: a row with each tile, then two rows a slice.
+// Two rows a slice, the last slice of an odd height one; the run renders no
+// preview tiles (the panes render those they show).
 const SliceCase sliceCases[] = {
-    {2048, 64, 128, {{1, {1, 1}}, {64, {64, 64}}, {65, {65, 64}}, {128, {128, 64}}}},
-    {64, 2048, 1088, {{1, {1, 1}}, {128, {128, 128}}, {129, {128, 130}}, {1088, {128, 2048}}}},
-    {33, 33, 19, {{4, {4, 4}}, {5, {4, 6}}, {19, {4, 33}}}},
+    {2048, 64, 32, {{1, 2}, {31, 62}, {32, 64}}},
+    {64, 2048, 1024, {{1, 2}, {1024, 2048}}},
+    {33, 33, 17, {{4, 8}, {16, 32}, {17, 33}}},
 };
 
 // One colour everywhere: with plain codes its stream stays inside one block,
@@ -164,20 +155,19 @@ TestImage flatImage(uint32_t width, uint32_t height) {
   return image;
 }
 
-TEST(BackgroundEstimate, SlicesAreATileAndARowThenTwoRows) {
+TEST(BackgroundEstimate, SlicesAreTwoRows) {
   for (const SliceCase& c : sliceCases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     DialogRun run(flatImage(c.width, c.height), settingsWith(50, 0, 0, 0));
-    std::vector<SliceState> slices;
-    run.view.onPump = [&] { slices.push_back({run.view.tiles, run.rowsFed()}); };
+    std::vector<uint32_t> slices;
+    run.view.onPump = [&] { slices.push_back(run.rowsFed()); };
     run.job->run();
     ASSERT_LT(run.job->bytesWritten, 4096u);
     EXPECT_EQ(slices.size(), c.slices);
     for (const auto& checkpoint : c.checkpoints) {
       SCOPED_TRACE(checkpoint.first);
       ASSERT_LE(checkpoint.first, slices.size());
-      EXPECT_EQ(slices[checkpoint.first - 1].tiles, checkpoint.second.tiles);
-      EXPECT_EQ(slices[checkpoint.first - 1].rows, checkpoint.second.rows);
+      EXPECT_EQ(slices[checkpoint.first - 1], checkpoint.second);
     }
     EXPECT_EQ(run.view.runsCompleted, 1);
   }
@@ -232,11 +222,8 @@ std::function<void()> pumpAt(DialogRun& run, StopPoint where, std::function<void
       EXPECT_EQ(job.bytesWritten, 0u);
     }
     if (where == StopPoint::atOutput) {
-      // Inside a slice of the first part: its tile is shown, its column not
-      // yet passed.
-      ASSERT_LT(job.tileRow, job.tilesDown);
-      ASSERT_FALSE(run.view.shownTiles.empty());
-      EXPECT_EQ(run.view.shownTiles.back().x, job.tileColumn * 32);
+      // Inside a slice: rows are left to feed.
+      EXPECT_LT(job.bytesConsumed, job.rawSize);
     }
     act();
   };
@@ -265,13 +252,11 @@ TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
 
     // WM_START_RUN: the next run starts from nothing and counts the new settings.
     const uint32_t expected = run.measured();
-    int tilesAtStart = run.view.tiles;
     bool checkedStart = false;
     run.view.onPump = [&] {
       if (checkedStart) return;
       checkedStart = true;
-      EXPECT_EQ(run.view.tiles - tilesAtStart, 1);
-      EXPECT_EQ(run.rowsFed(), 1u);
+      EXPECT_EQ(run.rowsFed(), 2u);
       EXPECT_EQ(run.job->bytesWritten, 0u);
     };
     run.job->run();
@@ -324,11 +309,9 @@ TEST(BackgroundEstimate, RunCalledFromAPumpReturnsAtOnce) {
   int nestedCalls = 0;
   run.view.onPump = [&] {
     const uint32_t consumed = run.job->bytesConsumed;
-    const uint32_t column = run.job->tileColumn;
     run.job->run();
     nestedCalls++;
     EXPECT_EQ(run.job->bytesConsumed, consumed);
-    EXPECT_EQ(run.job->tileColumn, column);
     EXPECT_EQ(run.job->running, 1);
   };
   run.job->run();
@@ -360,7 +343,6 @@ TEST(BackgroundEstimate, CodecErrorLeavesTheRun) {
   const size_t blocksBefore = jpegMemoryUse().blocks;
   EXPECT_EQ(codeThrownBy([&] { run.job->run(); }), errGeneric);
   EXPECT_EQ(run.job->running, 0);
-  EXPECT_EQ(run.job->activeTileCodec, nullptr);
   EXPECT_EQ(run.view.runsStarted, 1);
   EXPECT_EQ(run.view.runsCompleted, 0);
   EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);

@@ -1,7 +1,8 @@
 // The preview tiles: every 32 × 32 tile compressed on its own and decoded into
-// the JPEG pane's 32-bit pixels, compared with plain libjpeg compressing and
-// decoding the same tile; the tile stream beyond 4096 bytes, the tile source's
-// fills and skips, cut streams, and targets that cannot hold the image.
+// the tile cache's 32-bit pixels, compared with plain libjpeg compressing and
+// decoding the same tile; which settings make tiles stale, the cache's bound,
+// the tile stream beyond 4096 bytes, the tile source's fills and skips and cut
+// streams.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,13 +14,13 @@
 #include <vector>
 
 #include "engine/CompressionJob.h"
+#include "engine/PreviewTiles.h"
 #include "engine/TileCodec.h"
 #include "engine/TileSource.h"
 #include "engine/TileStream.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegMemoryCounter.h"
-#include "helpers/RecordingView.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 #include "helpers/Thrown.h"
@@ -78,14 +79,23 @@ std::vector<uint8_t> plainTileStream(const uint8_t* pixels, int32_t rowBytes, ui
   return bytes;
 }
 
-// The pane as the dialog holds it: 7 pixels wider and higher than the image,
-// filled with a value that no tile may overwrite outside the image.
+// The cache's tiles put together as the image: blue, green, red and a byte
+// per pixel, where a tile not in the cache stays at a value that no tile
+// gives.
 struct Pane {
-  Pane(uint32_t width, uint32_t height)
-      : width(width + 7),
-        height(height + 7),
-        bytes(size_t(this->width) * this->height * 4, untouched) {}
-  PixelTarget target() { return {bytes.data(), int32_t(width * 4), width, height}; }
+  Pane(const PreviewTiles& tiles, uint32_t width, uint32_t height)
+      : width(width), height(height), bytes(size_t(width) * height * 4, untouched) {
+    for (uint32_t row = 0; row < tiles.down(); row++) {
+      for (uint32_t column = 0; column < tiles.across(); column++) {
+        const uint8_t* tile = tiles.pixels(column, row);
+        if (!tile) continue;
+        for (uint32_t y = 0; y < tiles.tileHeight(row); y++) {
+          memcpy(&bytes[((size_t(row) * 32 + y) * width + column * 32) * 4],
+                 tile + y * PreviewTiles::tileRowBytes, tiles.tileWidth(column) * 4);
+        }
+      }
+    }
+  }
   const uint8_t* pixel(uint32_t x, uint32_t y) const {
     return bytes.data() + (size_t(y) * width + x) * 4;
   }
@@ -151,26 +161,15 @@ void expectTilesLikePlainLibjpeg(const Pane& pane, const TileSourceImage& source
   }
 }
 
-void expectOutsideUntouched(const Pane& pane, uint32_t width, uint32_t height) {
-  int touched = 0;
-  for (uint32_t y = 0; y < pane.height; y++) {
-    for (uint32_t x = 0; x < pane.width; x++) {
-      if (x < width && y < height) continue;
-      const uint8_t* p = pane.pixel(x, y);
-      touched += p[0] != untouched || p[1] != untouched || p[2] != untouched || p[3] != untouched;
-    }
-  }
-  EXPECT_EQ(touched, 0);
-}
-
 std::unique_ptr<CompressionJob> jobFor(TestImage& image) {
   return std::make_unique<CompressionJob>(image.width, image.height, image.pixels.data(),
                                           image.rowBytes, image.maskData(), image.maskRowBytes);
 }
 
-void runDialogEstimate(CompressionJob& job) {
-  job.setMode(RunDialog);
-  job.run();
+void renderAll(PreviewTiles& tiles) {
+  for (uint32_t row = 0; row < tiles.down(); row++) {
+    for (uint32_t column = 0; column < tiles.across(); column++) tiles.render(column, row);
+  }
 }
 
 struct TileCase {
@@ -200,45 +199,65 @@ TEST(PreviewTiles, EveryTileIsPlainLibjpegsCompressionAndDecodeOfThatTile) {
     TestImage image = c.gray ? grayImage(100, 70, 3) : colourImage(100, 70, 3);
     addMaskRamp(image);
     auto job = jobFor(image);
+    // The codec kept for the first settings must not leak into the second.
+    PreviewTiles tiles(*job);
+    renderAll(tiles);
     applySettings(*job, c.settings);
-    ASSERT_EQ(job->tilesAcross * job->tilesDown, 12u);
-    const TileSourceImage source = sourceOf(*job, image);
-
-    // Through a dialog run, whose codec serves all twelve tiles ...
-    Pane runPane(image.width, image.height);
-    RecordingView view;
-    view.target = runPane.target();
-    job->view = &view;
-    runDialogEstimate(*job);
-    ASSERT_EQ(view.tiles, 12);
-    expectTilesLikePlainLibjpeg(runPane, source, image.width, image.height, c.plain);
-    expectOutsideUntouched(runPane, image.width, image.height);
-
-    // ... and one tile at a time, each with a codec of its own.
-    Pane tilePane(image.width, image.height);
-    view.target = tilePane.target();
-    for (uint32_t row = 0; row < job->tilesDown; row++) {
-      for (uint32_t column = 0; column < job->tilesAcross; column++) job->renderTile(column, row);
-    }
-    expectTilesLikePlainLibjpeg(tilePane, source, image.width, image.height, c.plain);
+    ASSERT_EQ(tiles.across() * tiles.down(), 12u);
+    EXPECT_EQ(tiles.isCurrent(1, 1), samePixels(c.settings, CompressionSettings()));
+    renderAll(tiles);
+    EXPECT_TRUE(tiles.isCurrent(3, 2));
+    expectTilesLikePlainLibjpeg(Pane(tiles, image.width, image.height), sourceOf(*job, image),
+                                image.width, image.height, c.plain);
   }
 }
 
-TEST(PreviewTiles, TilesOf100By70AreCutAtMultiplesOf32) {
-  TestImage image = colourImage(100, 70);
+// Progressive scans and optimised codes leave every tile current.
+TEST(PreviewTiles, OnlySettingsThatChangePixelsMakeTilesStale) {
+  TestImage image = colourImage(64, 64);
   auto job = jobFor(image);
-  Pane pane(image.width, image.height);
-  RecordingView view;
-  view.target = pane.target();
-  job->view = &view;
-  runDialogEstimate(*job);
-  std::vector<RecordingView::Tile> expected;
-  for (uint32_t y : {0u, 32u, 64u}) {
-    for (uint32_t x : {0u, 32u, 64u, 96u}) {
-      expected.push_back({x, y, x == 96 ? 4u : 32u, y == 64 ? 6u : 32u});
-    }
+  PreviewTiles tiles(*job);
+  tiles.render(1, 1);
+  job->setProgressive(1);
+  job->setOptimizeHuffman(0);
+  EXPECT_TRUE(tiles.isCurrent(1, 1));
+  for (auto change :
+       {+[](CompressionJob& j) { j.setQuality(51); }, +[](CompressionJob& j) { j.setSmoothing(0); },
+        +[](CompressionJob& j) { j.setBetterImage(1); }}) {
+    tiles.render(1, 1);
+    change(*job);
+    EXPECT_FALSE(tiles.isCurrent(1, 1));
+    // The tile of the older settings still shows until it is rendered again.
+    EXPECT_NE(tiles.pixels(1, 1), nullptr);
   }
-  EXPECT_EQ(view.shownTiles, expected);
+  EXPECT_FALSE(tiles.isCurrent(0, 0));
+  EXPECT_EQ(tiles.pixels(0, 0), nullptr);
+}
+
+TEST(PreviewTiles, TilesAreCutAtMultiplesOf32) {
+  struct Case {
+    uint32_t width, height, across, down, lastWidth, lastHeight;
+  };
+  const Case cases[] = {
+      {100, 70, 4, 3, 4, 6}, {33, 33, 2, 2, 1, 1}, {32, 32, 1, 1, 32, 32}, {1, 65, 1, 3, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    TestImage image = colourImage(c.width, c.height);
+    auto job = jobFor(image);
+    PreviewTiles tiles(*job);
+    EXPECT_EQ(tiles.across(), c.across);
+    EXPECT_EQ(tiles.down(), c.down);
+    EXPECT_EQ(tiles.tileWidth(c.across - 1), c.lastWidth);
+    EXPECT_EQ(tiles.tileHeight(c.down - 1), c.lastHeight);
+    if (c.across > 1) {
+      EXPECT_EQ(tiles.tileWidth(0), 32u);
+    }
+    EXPECT_EQ(codeThrownBy([&] { tiles.render(c.across, 0); }), errParameter);
+    EXPECT_EQ(codeThrownBy([&] { tiles.render(0, c.down); }), errParameter);
+    renderAll(tiles);
+    expectTilesLikePlainLibjpeg(Pane(tiles, c.width, c.height), sourceOf(*job, image), c.width,
+                                c.height, {50, 10, false});
+  }
 }
 
 // Noise at the top quality with full-resolution colour: a tile of more than
@@ -253,70 +272,33 @@ TEST(PreviewTiles, TileLargerThan4096BytesDecodesWhole) {
   }
   auto job = jobFor(image);
   applySettings(*job, settingsWith(100, 0, 1));
-  Pane pane(image.width, image.height);
-  RecordingView view;
-  view.target = pane.target();
-  job->view = &view;
-  job->renderTile(0, 0);
-  EXPECT_GT(job->tileStream.length(), sourceBufferSize);
-  expectTilesLikePlainLibjpeg(pane, sourceOf(*job, image), 32, 32, {100, 0, true});
+  const TileSourceImage source = sourceOf(*job, image);
+  ASSERT_GT(
+      plainTileStream(source.pixels.data(), source.rowBytes, 32, 32, 3, {100, 0, true}).size(),
+      sourceBufferSize);
+  PreviewTiles tiles(*job);
+  tiles.render(0, 0);
+  expectTilesLikePlainLibjpeg(Pane(tiles, 32, 32), source, 32, 32, {100, 0, true});
 }
 
-// Without a target that holds the whole image nothing is compressed, written
-// or shown.
-TEST(PreviewTiles, TargetThatCannotHoldTheImageIsLeftAlone) {
-  TestImage image = colourImage(40, 40);
+// The cache keeps at most its capacity: the tile rendered longest ago makes
+// room, the others stay, and the memory held stops growing.
+TEST(PreviewTiles, CacheIsBoundedAndDropsTheOldestTile) {
+  TestImage image = colourImage(32 * 40, 32 * 16);
   auto job = jobFor(image);
-  Pane pane(image.width, image.height);
-  const PixelTarget whole = pane.target();
-  struct Case {
-    const char* name;
-    PixelTarget target;
-  };
-  const Case cases[] = {
-      {"no pixels", {nullptr, whole.rowBytes, whole.width, whole.height}},
-      {"narrower", {whole.bits, whole.rowBytes, 39, whole.height}},
-      {"shorter", {whole.bits, whole.rowBytes, whole.width, 39}},
-      {"rows too close", {whole.bits, int32_t(whole.width * 4 - 1), whole.width, whole.height}},
-      {"rows upwards", {whole.bits, -whole.rowBytes, whole.width, whole.height}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingView view;
-    view.target = c.target;
-    job->view = &view;
-    job->renderTile(1, 1);
-    EXPECT_EQ(view.tiles, 0);
-  }
-  job->view = nullptr;
-  job->renderTile(0, 0);
-  EXPECT_EQ(std::vector<uint8_t>(pane.bytes.size(), untouched), pane.bytes);
-}
-
-// A target exactly as large as a 33 × 33 image ends at an inaccessible page:
-// the one-pixel tiles at the right and bottom edge write nothing beyond it.
-TEST(PreviewTiles, EdgeTilesStayInsideATargetOfTheImagesSize) {
-  TestImage image = colourImage(33, 33);
-  auto job = jobFor(image);
-  GuardedBuffer bits(33 * 33 * 4);
-  RecordingView view;
-  view.target = {bits.get(), 33 * 4, 33, 33};
-  job->view = &view;
-  runDialogEstimate(*job);
-  const std::vector<RecordingView::Tile> expected = {
-      {0, 0, 32, 32}, {32, 0, 1, 32}, {0, 32, 32, 1}, {32, 32, 1, 1}};
-  EXPECT_EQ(view.shownTiles, expected);
-}
-
-TEST(PreviewTiles, ThirtyTwoSquareIsOneTile) {
-  TestImage image = colourImage(32, 32);
-  auto job = jobFor(image);
-  Pane pane(image.width, image.height);
-  RecordingView view;
-  view.target = pane.target();
-  job->view = &view;
-  runDialogEstimate(*job);
-  EXPECT_EQ(view.shownTiles, (std::vector<RecordingView::Tile>{{0, 0, 32, 32}}));
+  PreviewTiles tiles(*job);
+  ASSERT_GT(tiles.across() * tiles.down(), PreviewTiles::capacity + 2);
+  uint32_t index = 0;
+  for (; index < PreviewTiles::capacity; index++) tiles.render(index % 40, index / 40);
+  const size_t full = tiles.bytesHeld();
+  EXPECT_LE(full, PreviewTiles::capacity * (32 * 32 * 4 + 64) + 64 * 1024);
+  tiles.render(0, 0);  // rendered again: now the newest
+  tiles.render(index % 40, index / 40);
+  EXPECT_NE(tiles.pixels(0, 0), nullptr);
+  EXPECT_EQ(tiles.pixels(1, 0), nullptr);
+  EXPECT_NE(tiles.pixels(2, 0), nullptr);
+  EXPECT_NE(tiles.pixels(index % 40, index / 40), nullptr);
+  EXPECT_EQ(tiles.bytesHeld(), full);
 }
 
 // The stream as a test wants it: some bytes of a real tile, or a tile with a

@@ -28,11 +28,6 @@ class RecordingView : public JobView {
   void runStarted() override { runsStarted++; }
   void runCompleted() override { runsCompleted++; }
   void showEstimate() override { estimates++; }
-  PixelTarget tileTarget() override { return target; }
-  void showTile(uint32_t x, uint32_t y, uint32_t width, uint32_t height) override {
-    tiles++;
-    shownTiles.push_back({x, y, width, height});
-  }
 
   // How many controls were touched, all kinds together.
   size_t controlsShown() const {
@@ -43,17 +38,8 @@ class RecordingView : public JobView {
     SwitchSetting which;
     bool on;
   };
-  struct Tile {
-    uint32_t x, y, width, height;
-    bool operator==(const Tile& other) const {
-      return x == other.x && y == other.y && width == other.width && height == other.height;
-    }
-  };
-  // What tileTarget hands out; none unless a test gives one.
-  PixelTarget target = {nullptr, 0, 0, 0};
   std::function<void()> onPump;
   std::function<void()> onFinishDialog;
-  std::vector<Tile> shownTiles;
   std::vector<unsigned> qualities;
   std::vector<unsigned> smoothings;
   std::vector<Switch> switches;
@@ -64,5 +50,4 @@ class RecordingView : public JobView {
   int runsStarted = 0;
   int runsCompleted = 0;
   int estimates = 0;
-  int tiles = 0;
 };

@@ -1,0 +1,264 @@
+#include "dialog/PreviewPanes.h"
+
+#include <algorithm>
+#include <new>
+
+#include "dialog/PrivateMessages.h"
+#include "engine/CompressionJob.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+const char panesProperty[] = "Kestrel.PreviewPanes";
+
+// A batch of tiles ends once it has taken this long: the dialog answers
+// between batches.
+constexpr double batchSeconds = 0.004;
+
+double secondsNow() {
+  LARGE_INTEGER count, frequency;
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+std::unique_ptr<PreviewPane> makePane(const PanePlacement& where, HWND placeholder, bool visible) {
+  std::unique_ptr<PreviewPane> pane(
+      new (std::nothrow) PreviewPane(where.dialog, placeholder, where.instance, visible));
+  if (!pane) throw errNoMemory;
+  return pane;
+}
+
+bool over(const PreviewPane& pane, POINT screen) {
+  RECT rect;
+  return GetWindowRect(pane.window(), &rect) && PtInRect(&rect, screen);
+}
+
+}  // namespace
+
+PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, ZoomLevel level,
+                           bool showOriginal, bool showJpeg)
+    : job_(job),
+      dialog_(where.dialog),
+      label_(where.levelLabel),
+      source_(makePane(where, where.sourcePlaceholder, showOriginal)),
+      jpeg_(makePane(where, where.jpegPlaceholder, showJpeg)),
+      viewport_(job.width, job.height, source_->clientWidth(), source_->clientHeight(), level),
+      tiles_(job),
+      hostPicture_(job.pixels, job.rowBytes),
+      tiledPicture_(tiles_, hostPicture_) {
+  source_->attach(&viewport_, this);
+  jpeg_->attach(&viewport_, this);
+  SetPropA(dialog_, panesProperty, this);
+  levelChanged();
+}
+
+PreviewPanes::~PreviewPanes() {
+  RemovePropA(dialog_, panesProperty);
+  source_->attach(nullptr, nullptr);
+  jpeg_->attach(nullptr, nullptr);
+}
+
+PreviewPanes* PreviewPanes::ofDialog(HWND dialog) {
+  return static_cast<PreviewPanes*>(GetPropA(dialog, panesProperty));
+}
+
+void PreviewPanes::zoomTo(ZoomLevel level, int x, int y) {
+  if (viewport_.setLevel(level, x, y)) levelChanged();
+}
+
+void PreviewPanes::zoomIn(int x, int y) {
+  if (viewport_.stepIn(x, y)) levelChanged();
+}
+
+void PreviewPanes::zoomOut(int x, int y) {
+  if (viewport_.stepOut(x, y)) levelChanged();
+}
+
+bool PreviewPanes::zoomKey(WPARAM virtualKey) {
+  const int x = int(viewport_.clientWidth() / 2), y = int(viewport_.clientHeight() / 2);
+  switch (virtualKey) {
+    case '0':
+    case VK_NUMPAD0: zoomTo(ZoomLevel::fit, x, y); return true;
+    case '1':
+    case VK_NUMPAD1: zoomTo(ZoomLevel::actual, x, y); return true;
+    case VK_OEM_PLUS:
+    case VK_ADD: zoomIn(x, y); return true;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: zoomOut(x, y); return true;
+    default: return false;
+  }
+}
+
+bool PreviewPanes::wheelAt(POINT screen, int delta) {
+  PreviewPane* pane = over(*source_, screen) ? source_.get()
+                      : over(*jpeg_, screen) ? jpeg_.get()
+                                             : nullptr;
+  if (!pane) return false;
+  pane->onWheel(delta, screen);
+  return true;
+}
+
+void PreviewPanes::paneWheel(int x, int y, int delta) {
+  if (delta > 0) zoomIn(x, y);
+  if (delta < 0) zoomOut(x, y);
+}
+
+void PreviewPanes::paneDoubleClicked(int x, int y) {
+  zoomTo(viewport_.level() == ZoomLevel::fit ? ZoomLevel::actual : ZoomLevel::fit, x, y);
+}
+
+void PreviewPanes::paneDragged(int dx, int dy) {
+  if (!viewport_.panBy(dx, dy)) return;
+  repaint();
+  postRender();
+}
+
+void PreviewPanes::levelChanged() {
+  job_.zoomPercent = storedZoomPercent(viewport_.level());
+  showLevel();
+  choosePictures();
+  repaint();
+  postRender();
+}
+
+void PreviewPanes::showLevel() {
+  if (!label_) return;
+  char text[40];
+  viewport_.describe(text, sizeof text);
+  SetWindowTextA(label_, text);
+}
+
+// Reduced pictures are made for the level shown and dropped at actual size
+// and above, where the panes need none. A pane is only ever given a picture
+// of the size shown; a source that cannot be reduced leaves both blank.
+void PreviewPanes::choosePictures() {
+  if (!viewport_.reduced()) {
+    reducedSource_.clear();
+    reducedJpeg_.clear();
+    source_->showPicture(&hostPicture_);
+    jpeg_->showPicture(&tiledPicture_);
+    return;
+  }
+  try {
+    reduceSource();
+  } catch (ErrorCode) {
+    source_->showPicture(nullptr);
+    jpeg_->showPicture(nullptr);
+    reducedSource_.clear();
+  }
+  decodeFile();
+  const PanePicture* source = isShownSize(reducedSource_) ? &reducedSourcePicture_ : nullptr;
+  source_->showPicture(source);
+  jpeg_->showPicture(isShownSize(reducedJpeg_) ? &reducedJpegPicture_ : source);
+}
+
+bool PreviewPanes::isShownSize(const ReducedImage& image) const {
+  return !image.empty() && image.width() == viewport_.shownWidth() &&
+         image.height() == viewport_.shownHeight();
+}
+
+void PreviewPanes::reduceSource() {
+  if (isShownSize(reducedSource_)) return;
+  ReducedImage reduced;
+  ::reduceSource(job_.pixels, job_.rowBytes, job_.width, job_.height, viewport_.shownWidth(),
+                 viewport_.shownHeight(), reduced);
+  source_->showPicture(nullptr);
+  jpeg_->showPicture(nullptr);
+  reducedSource_.take(reduced);
+  reducedSourcePicture_ = RgbPicture(reducedSource_.row(0), int32_t(reducedSource_.width() * 3));
+}
+
+// A file that cannot be decoded leaves the last picture.
+void PreviewPanes::decodeFile() {
+  if (file_.empty() || !viewport_.reduced()) return;
+  ReducedImage decoded;
+  try {
+    decodeReduced(file_.data(), file_.size(), viewport_.shownWidth(), viewport_.shownHeight(),
+                  decoded);
+  } catch (ErrorCode) {
+    return;
+  }
+  jpeg_->showPicture(nullptr);
+  reducedJpeg_.take(decoded);
+  reducedJpegPicture_ = RgbPicture(reducedJpeg_.row(0), int32_t(reducedJpeg_.width() * 3));
+}
+
+void PreviewPanes::showCompressedFile(const uint8_t* data, size_t size) {
+  try {
+    file_.assign(data, data + size);
+  } catch (const std::bad_alloc&) {
+    file_.clear();
+    return;
+  }
+  if (!viewport_.reduced()) return;
+  choosePictures();
+  jpeg_->paint();
+}
+
+void PreviewPanes::repaint() {
+  source_->paint();
+  jpeg_->paint();
+}
+
+void PreviewPanes::settingsChanged() {
+  renderFailed_ = false;
+  postRender();
+}
+
+void PreviewPanes::postRender() {
+  if (renderPosted_ || renderFailed_ || viewport_.reduced()) return;
+  if (!tilesPending()) return;
+  renderPosted_ = PostMessageA(jpeg_->window(), WM_RENDER_TILES, 0, 0) != FALSE;
+}
+
+// The tiles shown that lack the current settings, nearest the centre first.
+std::vector<PreviewPanes::TilePlace> PreviewPanes::tilesToRender() const {
+  std::vector<TilePlace> places;
+  if (viewport_.reduced()) return places;
+  const PaneViewport::Span span = viewport_.visibleImage();
+  if (span.left >= span.right || span.top >= span.bottom) return places;
+  for (uint32_t row = span.top / tileSize; row <= (span.bottom - 1) / tileSize; row++) {
+    for (uint32_t column = span.left / tileSize; column <= (span.right - 1) / tileSize; column++) {
+      if (!tiles_.isCurrent(column, row)) places.push_back({column, row});
+    }
+  }
+  // Twice the distance, in image pixels, from the tile's centre to the view's.
+  const int64_t centreX = int64_t(span.left) + span.right,
+                centreY = int64_t(span.top) + span.bottom;
+  auto distance = [&](const TilePlace& place) {
+    const int64_t dx = int64_t(place.column * 2 + 1) * tileSize - centreX;
+    const int64_t dy = int64_t(place.row * 2 + 1) * tileSize - centreY;
+    return dx * dx + dy * dy;
+  };
+  std::stable_sort(places.begin(), places.end(), [&](const TilePlace& a, const TilePlace& b) {
+    return distance(a) < distance(b);
+  });
+  return places;
+}
+
+bool PreviewPanes::tilesPending() const { return !tilesToRender().empty(); }
+
+void PreviewPanes::renderSomeTiles() {
+  renderPosted_ = false;
+  const std::vector<TilePlace> places = tilesToRender();
+  if (places.empty()) return;
+  const double start = secondsNow();
+  try {
+    for (const TilePlace& place : places) {
+      tiles_.render(place.column, place.row);
+      if (secondsNow() - start >= batchSeconds) break;
+    }
+  } catch (ErrorCode) {
+    // Tiles that cannot be had are not asked for again until the settings
+    // change; the pane shows the source there.
+    renderFailed_ = true;
+  }
+  jpeg_->paint();
+  postRender();
+}
+
+size_t PreviewPanes::bytesHeld() const {
+  return tiles_.bytesHeld() + reducedSource_.bytes() + reducedJpeg_.bytes() + file_.capacity() +
+         source_->bytesHeld() + jpeg_->bytesHeld();
+}

@@ -1,0 +1,116 @@
+// The two preview panes of the options dialog and everything they show: the
+// one viewport (zoom level and pan) that both follow, the JPEG pane's tiles,
+// the reduced pictures below 100 %, and the label that names the level.
+//
+// At 100 % and above, the Original pane draws from the host's pixels and the
+// JPEG pane from the tile cache: the tiles it shows that do not hold the
+// current settings yet are rendered nearest the pane's centre first, a few
+// milliseconds at a time, each batch asked for by a WM_RENDER_TILES posted to
+// the JPEG pane's window, so that the dialog answers between batches whoever
+// pumps its messages. Below 100 % the JPEG pane shows the last compressed file
+// given to it, decoded at the level's scale, and the Original pane the source
+// reduced the same way; until a new file arrives the JPEG pane keeps its last
+// picture.
+//
+// Everything here runs on the dialog's thread. The dialog finds the object
+// through a property of its window.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "dialog/PanePictures.h"
+#include "dialog/PaneViewport.h"
+#include "dialog/PreviewPane.h"
+#include "engine/PreviewTiles.h"
+#include "engine/ReducedImage.h"
+
+class CompressionJob;
+
+struct PanePlacement {
+  HWND dialog;
+  HWND sourcePlaceholder;
+  HWND jpegPlaceholder;
+  HWND levelLabel;  // may be none
+  HINSTANCE instance;
+};
+
+class PreviewPanes : private PaneInput {
+ public:
+  // Builds both panes centred on the image at that level. The job (its image
+  // and settings) outlives the panes. Throws errNoMemory.
+  PreviewPanes(const PanePlacement& where, CompressionJob& job, ZoomLevel level, bool showOriginal,
+               bool showJpeg);
+  ~PreviewPanes();
+  PreviewPanes(const PreviewPanes&) = delete;
+  PreviewPanes& operator=(const PreviewPanes&) = delete;
+
+  // The panes of a dialog window, if it has any.
+  static PreviewPanes* ofDialog(HWND dialog);
+
+  PreviewPane& sourcePane() { return *source_; }
+  PreviewPane& jpegPane() { return *jpeg_; }
+  const PaneViewport& viewport() const { return viewport_; }
+
+  // Each keeps the image point at (x, y) of the panes' client areas in place.
+  void zoomTo(ZoomLevel level, int x, int y);
+  void zoomIn(int x, int y);
+  void zoomOut(int x, int y);
+  // Ctrl with the virtual key: 0 Fit, 1 100 %, plus and minus step, at the
+  // panes' centre. False for any other key.
+  bool zoomKey(WPARAM virtualKey);
+  // The wheel at a screen position: false unless it lies over a pane.
+  bool wheelAt(POINT screen, int delta);
+
+  // The job's settings may have changed: the tiles shown are brought up to
+  // date.
+  void settingsChanged();
+  // The whole compressed file of the current settings, copied, for the
+  // reduced levels.
+  void showCompressedFile(const uint8_t* data, size_t size);
+  // One batch of tiles (WM_RENDER_TILES); posts the next while any is left.
+  void renderSomeTiles();
+  // Whether tiles shown still lack the current settings.
+  bool tilesPending() const;
+  size_t bytesHeld() const;
+
+ private:
+  void paneDragged(int dx, int dy) override;
+  void paneWheel(int x, int y, int delta) override;
+  void paneDoubleClicked(int x, int y) override;
+  void paneRenderDue() override { renderSomeTiles(); }
+
+  void levelChanged();
+  void showLevel();
+  void choosePictures();
+  void reduceSource();
+  bool isShownSize(const ReducedImage& image) const;
+  void decodeFile();
+  void repaint();
+  void postRender();
+  struct TilePlace {
+    uint32_t column, row;
+  };
+  std::vector<TilePlace> tilesToRender() const;
+
+  CompressionJob& job_;
+  HWND dialog_;
+  HWND label_;
+  std::unique_ptr<PreviewPane> source_;
+  std::unique_ptr<PreviewPane> jpeg_;
+  PaneViewport viewport_;
+  PreviewTiles tiles_;
+  RgbPicture hostPicture_;
+  TiledPicture tiledPicture_;
+  ReducedImage reducedSource_;
+  ReducedImage reducedJpeg_;
+  RgbPicture reducedSourcePicture_;
+  RgbPicture reducedJpegPicture_;
+  std::vector<uint8_t> file_;
+  bool renderPosted_ = false;
+  bool renderFailed_ = false;
+};
