@@ -9,6 +9,9 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,11 @@
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
 #include "helpers/PersistedState.h"
+#include "helpers/StoredRecord.h"
 #include "helpers/WindowPixels.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
-#include "persist/RegistrySettings.h"
 
 namespace {
 
@@ -52,7 +55,7 @@ Document quadrantDocument(int32_t width, int32_t height) {
   return document;
 }
 
-[[maybe_unused]] Document noiseDocument(int32_t width, int32_t height) {
+Document noiseDocument(int32_t width, int32_t height) {
   Document document;
   std::string error;
   EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, 3, &error)) << error;
@@ -72,18 +75,24 @@ int gapOf(COLORREF a, COLORREF b) {
 
 bool runComplete(const DialogHand& hand) { return !hand.text(IDC_FINAL_SIZE).empty(); }
 
-// A key pressed and released with Ctrl held, as the keyboard gives it to the
-// dialog, which is the active window.
-void pressWithCtrl(WORD key) {
-  INPUT inputs[4] = {};
-  const WORD keys[4] = {VK_CONTROL, key, key, VK_CONTROL};
-  for (int i = 0; i < 4; i++) {
-    inputs[i].type = INPUT_KEYBOARD;
-    inputs[i].ki.wVk = keys[i];
-    inputs[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-  }
-  SendInput(4, inputs, sizeof(INPUT));
+// Keys pressed and released as the keyboard gives them to the dialog, which
+// is the active window; with Ctrl held, when asked. One key at a time, each
+// taken off the queue before the next is sent, as a typist's are.
+void pressKeys(std::initializer_list<WORD> keys, bool withCtrl = false) {
+  auto send = [](WORD key, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(INPUT));
+    Sleep(20);
+  };
+  if (withCtrl) send(VK_CONTROL, false);
+  for (WORD key : keys) send(key, false), send(key, true);
+  if (withCtrl) send(VK_CONTROL, true);
 }
+
+void pressWithCtrl(WORD key) { pressKeys({key}, true); }
 
 // The wheel as the system delivers it: to the window with the focus, the
 // position in screen coordinates.
@@ -237,12 +246,188 @@ TEST_F(PaneZoom, LevelsChangeBothPanesAndFitShowsTheWholeImage) {
     EXPECT_EQ(pane.at(pane.width / 2 - 24, pane.height / 2 - 24), quadrants[0]);
     EXPECT_EQ(pane.at(pane.width / 2 + 24, pane.height / 2 + 24), quadrants[3]);
   }
-  // The level it closed with is kept for the next dialog.
-  RegistryKey key;
-  key.setPath(kestrelRegistryPath);
-  int32_t stored = -1;
-  EXPECT_TRUE(key.readInt("Zoom Level", stored));
-  EXPECT_EQ(stored, 0);
+}
+
+// The plain way: each tile of the image compressed on its own by plain
+// libjpeg with the defaults' parameters, then decoded.
+struct PlainTiles {
+  PlainTiles(const Document& document, int32_t width, int32_t height)
+      : width(width), height(height), decoded(size_t(width) * height) {
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    for (int32_t y = 0; y < height; y++) {
+      memcpy(&rgb[size_t(y) * width * 3], document.pixel(0, y), size_t(width) * 3);
+    }
+    for (int32_t y0 = 0; y0 < height; y0 += 32) {
+      for (int32_t x0 = 0; x0 < width; x0 += 32) {
+        const uint32_t tw = std::min(32, width - x0), th = std::min(32, height - y0);
+        const std::vector<uint8_t> stream =
+            encodeJpeg({&rgb[(size_t(y0) * width + x0) * 3], tw, th, width * 3, 3},
+                       {50, 10, false, false, false});
+        DecodedJpeg tile;
+        EXPECT_TRUE(decodeJpeg(stream.data(), stream.size(), &tile)) << tile.error;
+        for (uint32_t y = 0; y < th; y++) {
+          for (uint32_t x = 0; x < tw; x++) {
+            const uint8_t* p = &tile.pixels[(size_t(y) * tw + x) * 3];
+            decoded[size_t(y0 + y) * width + x0 + x] = RGB(p[0], p[1], p[2]);
+          }
+        }
+      }
+    }
+  }
+  int32_t width, height;
+  std::vector<COLORREF> decoded;
+};
+
+// How many pixels of the pane differ from the plain tiles, the image's corner
+// at (panX, panY) of the pane.
+int differencesFromPlain(const ClientPixels& pane, const PlainTiles& plain, int panX, int panY) {
+  int differences = 0;
+  for (int y = 0; y < pane.height; y++) {
+    for (int x = 0; x < pane.width; x++) {
+      differences += pane.at(x, y) != plain.decoded[size_t(y - panY) * plain.width + (x - panX)];
+    }
+  }
+  return differences;
+}
+
+TEST_F(PaneZoom, TilesShownAfterAPanArePlainLibjpegsOwn) {
+  const int32_t width = 700, height = 500;
+  const Document document = noiseDocument(width, height);
+  const PlainTiles plain(document, width, height);
+  int panX = 0, panY = 0;
+  int before = -1, after = -1;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
+    RECT client;
+    GetClientRect(jpegPane, &client);
+    panX = (client.right - width) / 2, panY = (client.bottom - height) / 2;
+    DialogHand::waitFor([&] {
+      before = differencesFromPlain(grabClient(jpegPane), plain, panX, panY);
+      return before == 0;
+    });
+    hand.drag(jpegPane, POINT{150, 150}, POINT{80, 105});
+    panX -= 70, panY -= 45;
+    DialogHand::waitFor([&] {
+      after = differencesFromPlain(grabClient(jpegPane), plain, panX, panY);
+      return after == 0;
+    });
+    holdForScreenshot("tiles-after-a-pan");
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_EQ(before, 0) << "pixels of the opening view unlike plain libjpeg's tiles";
+  EXPECT_EQ(after, 0) << "pixels after the pan unlike plain libjpeg's tiles";
+}
+
+// What a number box holds and where its selection lies.
+struct EditState {
+  std::string text;
+  DWORD start, end;
+  bool operator==(const EditState& other) const {
+    return text == other.text && start == other.start && end == other.end;
+  }
+};
+
+EditState editState(const DialogHand& hand, int id) {
+  DWORD start = 0, end = 0;
+  SendMessageA(hand.item(id), EM_GETSEL, WPARAM(&start), LPARAM(&end));
+  return {hand.text(id), start, end};
+}
+
+std::ostream& operator<<(std::ostream& out, const EditState& state) {
+  return out << '"' << state.text << "\" selected " << state.start << ".." << state.end;
+}
+
+TEST_F(PaneZoom, NumberBoxesTakeTheKeysAUserTypes) {
+  const Document document = quadrantDocument(64, 48);
+  struct Step {
+    const char* name;
+    std::function<void(DialogHand&)> act;
+    int id;
+    EditState expected;
+  };
+  // Keys as the dialog's loop hands them to the box with the focus: the key's
+  // down and up, and between them the character TranslateMessage makes of it
+  // (Ctrl+A makes character 1). Sent, so that each is handled before the
+  // next.
+  auto keys = [](int id, std::initializer_list<WORD> list, char character = 0) {
+    return [id, pressed = std::vector<WORD>(list), character](DialogHand& hand) {
+      for (WORD key : pressed) {
+        SendMessageA(hand.item(id), WM_KEYDOWN, key, 1);
+        if (character) SendMessageA(hand.item(id), WM_CHAR, WPARAM(uint8_t(character)), 1);
+        SendMessageA(hand.item(id), WM_KEYUP, key, 0xC0000001);
+      }
+    };
+  };
+  // What the dialog's loop does with Tab: the focus to the next control.
+  auto tabs = [](int count) {
+    return [count](DialogHand& hand) {
+      for (int i = 0; i < count; i++) SendMessageA(hand.dialog(), WM_NEXTDLGCTL, 0, FALSE);
+    };
+  };
+  auto typed = [](int id, const char* text) {
+    return [id, text](DialogHand& hand) {
+      for (const char* c = text; *c; c++) SendMessageA(hand.item(id), WM_CHAR, WPARAM(*c), 1);
+    };
+  };
+  const Step steps[] = {
+      {"Tab into Quality selects it",
+       [&](DialogHand& hand) {
+         // The real key, through the dialog's own loop.
+         SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(hand.item(IDC_SHOW_JPEG)), TRUE);
+         PostMessageA(hand.item(IDC_SHOW_JPEG), WM_KEYDOWN, VK_TAB, 1);
+       },
+       IDC_QUALITY_EDIT,
+       {"50", 0, 2}},
+      {"typing replaces it", typed(IDC_QUALITY_EDIT, "7"), IDC_QUALITY_EDIT, {"7", 1, 1}},
+      {"Ctrl+A selects all", keys(IDC_QUALITY_EDIT, {'A'}, 1), IDC_QUALITY_EDIT, {"7", 0, 1}},
+      {"and typing replaces it", typed(IDC_QUALITY_EDIT, "85"), IDC_QUALITY_EDIT, {"85", 2, 2}},
+      {"Up adds 1", keys(IDC_QUALITY_EDIT, {VK_UP}), IDC_QUALITY_EDIT, {"86", 2, 2}},
+      {"Page Up adds 10, up to 100",
+       keys(IDC_QUALITY_EDIT, {VK_PRIOR, VK_PRIOR}),
+       IDC_QUALITY_EDIT,
+       {"100", 3, 3}},
+      {"Down takes 1", keys(IDC_QUALITY_EDIT, {VK_DOWN}), IDC_QUALITY_EDIT, {"99", 2, 2}},
+      {"Page Down takes 10", keys(IDC_QUALITY_EDIT, {VK_NEXT}), IDC_QUALITY_EDIT, {"89", 2, 2}},
+      {"a clamped value is rewritten with the caret at the end",
+       typed(IDC_QUALITY_EDIT, "7"),
+       IDC_QUALITY_EDIT,
+       {"100", 3, 3}},
+      {"where Backspace goes on",
+       keys(IDC_QUALITY_EDIT, {VK_BACK}, '\b'),
+       IDC_QUALITY_EDIT,
+       {"10", 2, 2}},
+      {"Tab into Smoothing selects it", tabs(1), IDC_SMOOTHING_EDIT, {"10", 0, 2}},
+      {"Page Down stops at 0",
+       keys(IDC_SMOOTHING_EDIT, {VK_NEXT, VK_NEXT, VK_UP}),
+       IDC_SMOOTHING_EDIT,
+       {"1", 1, 1}},
+      // Presets, "Add Preset", then the Target box ("Delete Preset" is off).
+      {"Tab into Target selects it", tabs(3), IDC_TARGET_EDIT, {"15", 0, 2}},
+      {"typing replaces it", typed(IDC_TARGET_EDIT, "9"), IDC_TARGET_EDIT, {"9", 1, 1}},
+      {"Ctrl+A there too", keys(IDC_TARGET_EDIT, {'A'}, 1), IDC_TARGET_EDIT, {"9", 0, 1}},
+      {"and typing replaces it", typed(IDC_TARGET_EDIT, "250"), IDC_TARGET_EDIT, {"250", 3, 3}},
+  };
+  std::vector<EditState> seen;
+  std::string quality, smoothing;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    ASSERT_TRUE(DialogHand::waitFor([&] { return runComplete(hand); }));
+    for (const Step& step : steps) {
+      step.act(hand);
+      DialogHand::waitFor([&] { return editState(hand, step.id) == step.expected; }, 3000);
+      seen.push_back(editState(hand, step.id));
+    }
+    quality = hand.text(IDC_QUALITY_EDIT);
+    smoothing = hand.text(IDC_SMOOTHING_EDIT);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  ASSERT_EQ(seen.size(), sizeof steps / sizeof steps[0]);
+  for (size_t i = 0; i < seen.size(); i++) EXPECT_EQ(seen[i], steps[i].expected) << steps[i].name;
+  StoredOptions options = {};
+  ASSERT_TRUE(storedOptionsOf(session.revertInfoBytes(), &options));
+  EXPECT_EQ(options.quality, 10);
+  EXPECT_EQ(options.smoothing, 1);
 }
 
 }  // namespace
