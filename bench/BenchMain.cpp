@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   printf("\n");
   benchDialogEstimate(large);
   printf("\n");
+  benchPanes(large);
+  printf("\n");
   benchDialogMemory(large, freeBlocks);
   if (targetKilobytes != 0) {
     printf("\n");

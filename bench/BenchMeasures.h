@@ -22,6 +22,9 @@ void benchReadStart(const BenchImage& image);
 bool benchTargetSearchOn(const char* path, uint32_t targetKilobytes);
 // The dialog's background estimate: tiles, whole runs and their pump gaps.
 void benchDialogEstimate(BenchImage& image);
+// The preview panes: tiles shown at 100 % and Fit after a change, and what
+// they hold, against one plain compression.
+void benchPanes(BenchImage& image);
 // What a dialog run holds, and the largest image the dialog can still open in
 // the free address space measured at the start.
 void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks);

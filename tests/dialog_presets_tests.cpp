@@ -185,6 +185,7 @@ TEST_F(PresetsTest, StoredFileAndRegistryOpenTheDialogAsLastClosed) {
   memory.showOriginal = 0;
   memory.speedIndex = 7;
   memory.targetKilobytes = 250;
+  memory.zoomPercent = 200;
   saveRegistrySettings(memory);
 
   RecordingView view;
@@ -201,6 +202,7 @@ TEST_F(PresetsTest, StoredFileAndRegistryOpenTheDialogAsLastClosed) {
   EXPECT_EQ(job->showOriginal, 0);
   EXPECT_EQ(job->showJpeg, 1);
   EXPECT_EQ(job->speedIndex, 7);
+  EXPECT_EQ(job->zoomPercent, 200);
   EXPECT_EQ(window.text(IDC_TARGET_EDIT), "250");
 }
 

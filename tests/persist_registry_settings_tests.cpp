@@ -14,7 +14,8 @@
 
 namespace {
 
-const char* const valueNames[] = {"Show Original", "Show JPEG", "Transfer Rate", "Finder Text"};
+const char* const valueNames[] = {"Show Original", "Show JPEG", "Transfer Rate", "Finder Text",
+                                  "Zoom Level"};
 
 bool keyExists() {
   RegistryKeyHandle key;
@@ -81,24 +82,48 @@ void expectMemory(const DialogMemory& memory, int showOriginal, int showJpeg, in
 
 using RegistrySettingsTest = PersistedStateTest;
 
-TEST_F(RegistrySettingsTest, FirstRunHasTheDefaultsAndClosingStoresFourValues) {
+TEST_F(RegistrySettingsTest, FirstRunHasTheDefaultsAndClosingStoresFiveValues) {
   expectMemory(loadRegistrySettings(), 1, 1, 3, 15);
+  EXPECT_EQ(loadRegistrySettings().zoomPercent, 100);
 
   DialogMemory memory;
   memory.showOriginal = 0;
   memory.speedIndex = 6;
   memory.targetKilobytes = 250;
+  memory.zoomPercent = 0;  // Fit
   saveRegistrySettings(memory);
   ASSERT_TRUE(keyExists());
   EXPECT_EQ(keyClassString(), "blah");
-  const int32_t stored[] = {0, 1, 6, 250};
-  for (int i = 0; i < 4; i++) {
+  const int32_t stored[] = {0, 1, 6, 250, 0};
+  for (int i = 0; i < 5; i++) {
     SCOPED_TRACE(valueNames[i]);
     const RawValue value = queryRaw(valueNames[i]);
     EXPECT_EQ(value.type, DWORD(REG_NONE));
     EXPECT_EQ(value.data, littleEndian(stored[i]));
   }
   expectMemory(loadRegistrySettings(), 0, 1, 6, 250);
+  EXPECT_EQ(loadRegistrySettings().zoomPercent, 0);
+}
+
+// The six levels read as stored; any other number, as 100 %, and is written
+// back as 100.
+TEST_F(RegistrySettingsTest, ZoomLevelsOtherThanTheSixReadAs100) {
+  const struct {
+    int32_t stored, read;
+  } cases[] = {{0, 0},     {25, 25},  {50, 50}, {100, 100}, {200, 200},
+               {400, 400}, {-1, 100}, {1, 100}, {75, 100},  {800, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    clearPersistedState();
+    storeRaw("Zoom Level", REG_NONE, littleEndian(c.stored));
+    const DialogMemory memory = loadRegistrySettings();
+    EXPECT_EQ(memory.zoomPercent, c.read);
+    expectMemory(memory, 1, 1, 3, 15);
+  }
+  DialogMemory memory;
+  memory.zoomPercent = 33;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Zoom Level").data, littleEndian(100));
 }
 
 TEST_F(RegistrySettingsTest, StoredNumbersOutsideTheirRangesReadAsDefaults) {
