@@ -1,6 +1,7 @@
 // The preview panes of the real options dialog as a user meets them: they open
-// centred on the image at the level the dialog last closed with, the wheel, a
-// double click and the Ctrl keys change the level of both panes at once, Fit
+// centred on the image, the wheel and a double click change the level of both
+// panes at once (the Ctrl keys are tested where the test owns the thread's
+// key state: dialog_zoom_keys_tests.cpp), Fit
 // shows the whole image, the tiles shown after a pan are plain libjpeg's
 // compression and decoding of those tiles, and the number boxes answer the
 // keys a user types. Pixels are read back from the screen; with KESTREL_SHOTS
@@ -75,25 +76,6 @@ int gapOf(COLORREF a, COLORREF b) {
 
 bool runComplete(const DialogHand& hand) { return !hand.text(IDC_FINAL_SIZE).empty(); }
 
-// Keys pressed and released as the keyboard gives them to the dialog, which
-// is the active window; with Ctrl held, when asked. One key at a time, each
-// taken off the queue before the next is sent, as a typist's are.
-void pressKeys(std::initializer_list<WORD> keys, bool withCtrl = false) {
-  auto send = [](WORD key, bool up) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof(INPUT));
-    Sleep(20);
-  };
-  if (withCtrl) send(VK_CONTROL, false);
-  for (WORD key : keys) send(key, false), send(key, true);
-  if (withCtrl) send(VK_CONTROL, true);
-}
-
-void pressWithCtrl(WORD key) { pressKeys({key}, true); }
-
 // The wheel as the system delivers it: to the window with the focus, the
 // position in screen coordinates.
 void turnWheel(HWND focus, HWND pane, POINT at, int notches) {
@@ -156,39 +138,36 @@ TEST_F(PaneZoom, LevelsChangeBothPanesAndFitShowsTheWholeImage) {
     HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
     ASSERT_TRUE(DialogHand::waitFor([&] { return runComplete(hand); }));
     views.push_back(viewOf(hand, "zoom-1-opened"));
-    pressWithCtrl('0');
-    // The reduced JPEG pane is decoded from the finished run's file.
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL).find("Fit") != std::string::npos; },
-                        5000);
-    views.push_back(viewOf(hand, "zoom-2-fit"));
     RECT client;
     GetClientRect(sourcePane, &client);
     const POINT middle = {client.right / 2, client.bottom / 2};
+    auto doubleClick = [&](HWND pane) {
+      SendMessageA(pane, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+    };
+    // The wheel goes to the focus, here the quality box, whatever lies under
+    // the pointer.
     HWND focus = hand.item(IDC_QUALITY_EDIT);
-    turnWheel(focus, jpegPane, middle, 1);  // Fit to the next level up
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL) == "Zoom: 25 %"; }, 5000);
+    SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(focus), TRUE);
+    auto wheel = [&](HWND pane, int notches, const char* label) {
+      for (int i = 0; i < abs(notches); i++) turnWheel(focus, pane, middle, notches > 0 ? 1 : -1);
+      DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL) == label; }, 5000);
+    };
+    doubleClick(jpegPane);  // 100 % to Fit
+    views.push_back(viewOf(hand, "zoom-2-fit"));
+    wheel(jpegPane, 1, "Zoom: 25 %");  // Fit (22 %) to the next level up
     views.push_back(viewOf(hand, "zoom-3-wheel-25"));
-    SendMessageA(jpegPane, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+    doubleClick(jpegPane);
     views.push_back(viewOf(hand, "zoom-4-doubleclick-fit"));
-    SendMessageA(sourcePane, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+    doubleClick(sourcePane);
     views.push_back(viewOf(hand, "zoom-5-doubleclick-100"));
-    pressWithCtrl(VK_OEM_PLUS);
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL) == "Zoom: 200 %"; }, 5000);
-    views.push_back(viewOf(hand, "zoom-6-ctrl-plus-200"));
-    pressWithCtrl(VK_OEM_PLUS);
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL) == "Zoom: 400 %"; }, 5000);
-    views.push_back(viewOf(hand, "zoom-7-ctrl-plus-400"));
-    pressWithCtrl(VK_OEM_MINUS);
-    pressWithCtrl(VK_OEM_MINUS);
-    pressWithCtrl(VK_OEM_MINUS);
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL) == "Zoom: 50 %"; }, 5000);
-    views.push_back(viewOf(hand, "zoom-8-ctrl-minus-50"));
-    pressWithCtrl('1');
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL) == "Zoom: 100 %"; }, 5000);
-    views.push_back(viewOf(hand, "zoom-9-ctrl-1"));
-    pressWithCtrl('0');
-    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL).find("Fit") != std::string::npos; },
-                        5000);
+    wheel(sourcePane, 1, "Zoom: 200 %");
+    views.push_back(viewOf(hand, "zoom-6-wheel-200"));
+    wheel(jpegPane, 1, "Zoom: 400 %");
+    views.push_back(viewOf(hand, "zoom-7-wheel-400"));
+    wheel(sourcePane, -3, "Zoom: 50 %");
+    views.push_back(viewOf(hand, "zoom-8-wheel-50"));
+    wheel(jpegPane, 1, "Zoom: 100 %");
+    views.push_back(viewOf(hand, "zoom-9-wheel-100"));
     hand.click(IDOK);
   });
   EXPECT_EQ(result, noErr);
