@@ -298,12 +298,18 @@ TEST_F(PaneZoom, TilesShownAfterAPanArePlainLibjpegsOwn) {
   EXPECT_EQ(after, 0) << "pixels after the pan unlike plain libjpeg's tiles";
 }
 
-// What a number box holds and where its selection lies.
+// What a number box holds and where its selection lies. Steps that are not
+// about the selection do not look at it (`any`): another test's window
+// activated on the shared display hands the focus back to the box, and the
+// dialog then selects its text, as it should.
+constexpr DWORD any = DWORD(-1);
+
 struct EditState {
   std::string text;
   DWORD start, end;
   bool operator==(const EditState& other) const {
-    return text == other.text && start == other.start && end == other.end;
+    const bool selectionMatters = start != any && other.start != any;
+    return text == other.text && (!selectionMatters || (start == other.start && end == other.end));
   }
 };
 
@@ -338,10 +344,21 @@ TEST_F(PaneZoom, NumberBoxesTakeTheKeysAUserTypes) {
       }
     };
   };
-  // What the dialog's loop does with Tab: the focus to the next control.
-  auto tabs = [](int count) {
-    return [count](DialogHand& hand) {
+  // What the dialog's loop does with Tab: the focus from `from` to the next
+  // control, the box's selection cleared first so that only the focus can
+  // select it.
+  auto tabs = [](int from, int count, int to) {
+    return [from, count, to](DialogHand& hand) {
+      SendMessageA(hand.item(to), EM_SETSEL, 0, 0);
+      SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(hand.item(from)), TRUE);
       for (int i = 0; i < count; i++) SendMessageA(hand.dialog(), WM_NEXTDLGCTL, 0, FALSE);
+    };
+  };
+  // The caret placed first, then the keys.
+  auto caretThen = [](int id, DWORD caret, std::function<void(DialogHand&)> then) {
+    return [id, caret, then](DialogHand& hand) {
+      SendMessageA(hand.item(id), EM_SETSEL, caret, caret);
+      then(hand);
     };
   };
   auto typed = [](int id, const char* text) {
@@ -351,41 +368,53 @@ TEST_F(PaneZoom, NumberBoxesTakeTheKeysAUserTypes) {
   };
   const Step steps[] = {
       {"Tab into Quality selects it",
-       [&](DialogHand& hand) {
+       [](DialogHand& hand) {
          // The real key, through the dialog's own loop.
          SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(hand.item(IDC_SHOW_JPEG)), TRUE);
          PostMessageA(hand.item(IDC_SHOW_JPEG), WM_KEYDOWN, VK_TAB, 1);
        },
        IDC_QUALITY_EDIT,
        {"50", 0, 2}},
-      {"typing replaces it", typed(IDC_QUALITY_EDIT, "7"), IDC_QUALITY_EDIT, {"7", 1, 1}},
-      {"Ctrl+A selects all", keys(IDC_QUALITY_EDIT, {'A'}, 1), IDC_QUALITY_EDIT, {"7", 0, 1}},
-      {"and typing replaces it", typed(IDC_QUALITY_EDIT, "85"), IDC_QUALITY_EDIT, {"85", 2, 2}},
-      {"Up adds 1", keys(IDC_QUALITY_EDIT, {VK_UP}), IDC_QUALITY_EDIT, {"86", 2, 2}},
+      {"typing replaces it", typed(IDC_QUALITY_EDIT, "7"), IDC_QUALITY_EDIT, {"7", any, any}},
+      {"Ctrl+A selects all",
+       caretThen(IDC_QUALITY_EDIT, 1, keys(IDC_QUALITY_EDIT, {'A'}, 1)),
+       IDC_QUALITY_EDIT,
+       {"7", 0, 1}},
+      {"and typing replaces it", typed(IDC_QUALITY_EDIT, "85"), IDC_QUALITY_EDIT, {"85", any, any}},
+      {"Up adds 1", keys(IDC_QUALITY_EDIT, {VK_UP}), IDC_QUALITY_EDIT, {"86", any, any}},
       {"Page Up adds 10, up to 100",
        keys(IDC_QUALITY_EDIT, {VK_PRIOR, VK_PRIOR}),
        IDC_QUALITY_EDIT,
-       {"100", 3, 3}},
-      {"Down takes 1", keys(IDC_QUALITY_EDIT, {VK_DOWN}), IDC_QUALITY_EDIT, {"99", 2, 2}},
-      {"Page Down takes 10", keys(IDC_QUALITY_EDIT, {VK_NEXT}), IDC_QUALITY_EDIT, {"89", 2, 2}},
+       {"100", any, any}},
+      {"Down takes 1", keys(IDC_QUALITY_EDIT, {VK_DOWN}), IDC_QUALITY_EDIT, {"99", any, any}},
+      {"Page Down takes 10", keys(IDC_QUALITY_EDIT, {VK_NEXT}), IDC_QUALITY_EDIT, {"89", any, any}},
       {"a clamped value is rewritten with the caret at the end",
-       typed(IDC_QUALITY_EDIT, "7"),
+       caretThen(IDC_QUALITY_EDIT, 2, typed(IDC_QUALITY_EDIT, "7")),
        IDC_QUALITY_EDIT,
        {"100", 3, 3}},
       {"where Backspace goes on",
        keys(IDC_QUALITY_EDIT, {VK_BACK}, '\b'),
        IDC_QUALITY_EDIT,
-       {"10", 2, 2}},
-      {"Tab into Smoothing selects it", tabs(1), IDC_SMOOTHING_EDIT, {"10", 0, 2}},
+       {"10", any, any}},
+      {"Tab into Smoothing selects it",
+       tabs(IDC_QUALITY_EDIT, 1, IDC_SMOOTHING_EDIT),
+       IDC_SMOOTHING_EDIT,
+       {"10", 0, 2}},
       {"Page Down stops at 0",
        keys(IDC_SMOOTHING_EDIT, {VK_NEXT, VK_NEXT, VK_UP}),
        IDC_SMOOTHING_EDIT,
-       {"1", 1, 1}},
+       {"1", any, any}},
       // Presets, "Add Preset", then the Target box ("Delete Preset" is off).
-      {"Tab into Target selects it", tabs(3), IDC_TARGET_EDIT, {"15", 0, 2}},
-      {"typing replaces it", typed(IDC_TARGET_EDIT, "9"), IDC_TARGET_EDIT, {"9", 1, 1}},
-      {"Ctrl+A there too", keys(IDC_TARGET_EDIT, {'A'}, 1), IDC_TARGET_EDIT, {"9", 0, 1}},
-      {"and typing replaces it", typed(IDC_TARGET_EDIT, "250"), IDC_TARGET_EDIT, {"250", 3, 3}},
+      {"Tab into Target selects it",
+       tabs(IDC_SMOOTHING_EDIT, 3, IDC_TARGET_EDIT),
+       IDC_TARGET_EDIT,
+       {"15", 0, 2}},
+      {"typing replaces it", typed(IDC_TARGET_EDIT, "9"), IDC_TARGET_EDIT, {"9", any, any}},
+      {"Ctrl+A there too",
+       caretThen(IDC_TARGET_EDIT, 1, keys(IDC_TARGET_EDIT, {'A'}, 1)),
+       IDC_TARGET_EDIT,
+       {"9", 0, 1}},
+      {"and typing replaces it", typed(IDC_TARGET_EDIT, "250"), IDC_TARGET_EDIT, {"250", any, any}},
   };
   std::vector<EditState> seen;
   std::string quality, smoothing;
