@@ -99,9 +99,17 @@ bool PreviewPanes::wheelAt(POINT screen, int delta) {
   return true;
 }
 
+// A notch is WHEEL_DELTA; finer wheels send parts of one, which add up.
 void PreviewPanes::paneWheel(int x, int y, int delta) {
-  if (delta > 0) zoomIn(x, y);
-  if (delta < 0) zoomOut(x, y);
+  wheelTurned_ += delta;
+  while (wheelTurned_ >= WHEEL_DELTA) {
+    wheelTurned_ -= WHEEL_DELTA;
+    zoomIn(x, y);
+  }
+  while (wheelTurned_ <= -WHEEL_DELTA) {
+    wheelTurned_ += WHEEL_DELTA;
+    zoomOut(x, y);
+  }
 }
 
 void PreviewPanes::paneDoubleClicked(int x, int y) {
@@ -141,7 +149,7 @@ void PreviewPanes::choosePictures() {
     return;
   }
   try {
-    reduceSource();
+    reduceSourcePicture();
   } catch (ErrorCode) {
     source_->showPicture(nullptr);
     jpeg_->showPicture(nullptr);
@@ -158,7 +166,7 @@ bool PreviewPanes::isShownSize(const ReducedImage& image) const {
          image.height() == viewport_.shownHeight();
 }
 
-void PreviewPanes::reduceSource() {
+void PreviewPanes::reduceSourcePicture() {
   if (isShownSize(reducedSource_)) return;
   ReducedImage reduced;
   ::reduceSource(job_.pixels, job_.rowBytes, job_.width, job_.height, viewport_.shownWidth(),

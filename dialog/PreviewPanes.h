@@ -87,7 +87,7 @@ class PreviewPanes : private PaneInput {
   void levelChanged();
   void showLevel();
   void choosePictures();
-  void reduceSource();
+  void reduceSourcePicture();
   bool isShownSize(const ReducedImage& image) const;
   void decodeFile();
   void repaint();
@@ -111,6 +111,7 @@ class PreviewPanes : private PaneInput {
   RgbPicture reducedSourcePicture_;
   RgbPicture reducedJpegPicture_;
   std::vector<uint8_t> file_;
+  int wheelTurned_ = 0;
   bool renderPosted_ = false;
   bool renderFailed_ = false;
 };

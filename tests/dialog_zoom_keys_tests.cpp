@@ -57,10 +57,10 @@ class ZoomKeys : public testing::Test {
     setCtrl(false);
   }
 
-  void wheel(HWND over, int notches) {
+  void wheel(HWND over, int notches, int delta = WHEEL_DELTA) {
     POINT at = {100, 100};
     ClientToScreen(over, &at);
-    PostMessageA(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA * notches), MAKELPARAM(at.x, at.y));
+    PostMessageA(edit, WM_MOUSEWHEEL, MAKEWPARAM(0, delta * notches), MAKELPARAM(at.x, at.y));
     loop();
   }
 
@@ -114,9 +114,14 @@ TEST_F(ZoomKeys, WheelOverEitherPaneZoomsWhateverHasTheFocus) {
   wheel(panes->sourcePane().window(), -1);
   wheel(panes->sourcePane().window(), -1);
   EXPECT_EQ(panes->viewport().level(), ZoomLevel::half);
+  // A finer wheel's parts of a notch add up to one step.
+  wheel(panes->jpegPane().window(), 1, WHEEL_DELTA / 2);
+  EXPECT_EQ(panes->viewport().level(), ZoomLevel::half);
+  wheel(panes->jpegPane().window(), 1, WHEEL_DELTA / 2);
+  EXPECT_EQ(panes->viewport().level(), ZoomLevel::actual);
   // Elsewhere the wheel is the focus's own.
   wheel(edit, 1);
-  EXPECT_EQ(panes->viewport().level(), ZoomLevel::half);
+  EXPECT_EQ(panes->viewport().level(), ZoomLevel::actual);
 }
 
 }  // namespace
