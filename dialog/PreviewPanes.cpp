@@ -1,6 +1,7 @@
 #include "dialog/PreviewPanes.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <new>
 
 #include "dialog/PrivateMessages.h"
@@ -53,10 +54,14 @@ PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, Zoom
   levelChanged();
 }
 
+// The pictures and the viewport go before the panes' windows: a paint that
+// arrives meanwhile finds nothing to draw from.
 PreviewPanes::~PreviewPanes() {
   RemovePropA(dialog_, panesProperty);
-  source_->attach(nullptr, nullptr);
-  jpeg_->attach(nullptr, nullptr);
+  for (PreviewPane* pane : {source_.get(), jpeg_.get()}) {
+    pane->attach(nullptr, nullptr);
+    pane->showPicture(nullptr);
+  }
 }
 
 PreviewPanes* PreviewPanes::ofDialog(HWND dialog) {
