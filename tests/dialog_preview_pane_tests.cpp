@@ -108,8 +108,18 @@ class PreviewPanesTest : public testing::Test {
                                  dialog.addPlaceholder(240, 10, 202, 202), nullptr,
                                  kestrelInstance()};
     auto panes = std::make_unique<PreviewPanes>(where, *job, level, visible, visible);
-    TestDialog::pump();
+    renderShownTiles(*panes);
     return panes;
+  }
+
+  // The dialog's loop until every tile shown is rendered: the batches come by
+  // posted messages or, while a paint waits, by the pane's timer.
+  static void renderShownTiles(PreviewPanes& panes) {
+    MSG message;
+    while (panes.tilesPending() && GetMessageA(&message, nullptr, 0, 0) > 0) {
+      DispatchMessageA(&message);
+    }
+    TestDialog::pump();
   }
 
   static void send(const PreviewPane& pane, UINT message, int x, int y) {
@@ -253,7 +263,7 @@ TEST_F(PreviewPanesTest, ReducedLevelsShowTheFileAndTheSourceReducedAlike) {
   // A change of settings keeps the last picture until the next file.
   jobs.back()->setQuality(5);
   panes->settingsChanged();
-  TestDialog::pump();
+  renderShownTiles(*panes);
   const ClientPixels kept = grabClient(panes->jpegPane().window());
   EXPECT_EQ(kept.colours, jpeg.colours);
   // 25 %: the same file decoded at its own scale (1/4).
