@@ -6,6 +6,7 @@
 #include "engine/CountingDestination.h"
 #include "engine/FileDestination.h"
 #include "engine/LibrarySettings.h"
+#include "engine/MetadataMarkers.h"
 #include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
@@ -133,6 +134,7 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
 
   applySettings(cinfo, settings(), SettingsUse::wholeFile);
   jpeg_start_compress(cinfo, TRUE);
+  writeMetadataMarkers(cinfo, metadata);
 }
 
 void CompressionJob::feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow) {

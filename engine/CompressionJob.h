@@ -19,6 +19,8 @@
 #include "engine/CoefficientStore.h"
 #include "engine/CompressionSettings.h"
 #include "engine/JobView.h"
+#include "engine/MetadataMarkers.h"
+#include "engine/OriginalSettings.h"
 #include "engine/PresetList.h"
 #include "engine/PumpSchedule.h"
 #include "engine/TileStream.h"
@@ -140,6 +142,11 @@ class CompressionJob {
   // The whole-image coefficients of the estimating and measuring runs, kept
   // from run to run and freed with the job.
   CoefficientStore coefficientStore;
+
+  // The document's metadata, which every whole-file run writes after the
+  // JFIF marker (not owned), and the settings of the file it was read from.
+  MetadataToWrite metadata;
+  OriginalSettings original;
 
   // Region-smoothing caches (RegionSmoothing.cpp), owned.
   HeapBlock blurred;

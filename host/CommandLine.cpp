@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "host/ConsoleText.h"
+#include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/TextEncoding.h"
 
@@ -24,6 +25,11 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                         ({defaults}):
       --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image
       --no-optimize-huffman  --region both|fore|back
+      --quality same        the quality of the JPEG file IN, estimated from its tables
+  save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
+  profile, comments); the dialog may leave parts out:
+      --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all
+      --keep                keep everything (the default)
   find IN OUT.jpg --target SIZE [--at-most]
                         save IN without the dialog at the quality whose file comes
                         nearest to SIZE (200K, 1M or a number of bytes; K is 1024),
@@ -97,11 +103,25 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
   } else if (argument == "--plugin") {
     if (!hasValue) return usageError("--plugin needs the path of the module");
     options->plugin = arguments[++*i];
+  } else if (argument == "--quality" && hasValue && arguments[*i + 1] == "same") {
+    ++*i;
+    options->qualitySame = true;
+    options->qualityGiven = true;
+    options->batch = true;
+  } else if (argument == "--strip") {
+    if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
+      return usageError("--strip needs a list of exif, xmp, iptc, icc, comment, or all");
+    ++*i;
+    options->metadataChosen = true;
+  } else if (argument == "--keep") {
+    options->stripKinds = 0;
+    options->metadataChosen = true;
   } else if (argument == "--quality" || argument == "--smoothing") {
     int32_t* field =
         argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
     if (!hasValue || !parsePercent(arguments[*i + 1], field))
-      return usageError(argument + " needs a number from 0 to 100");
+      return usageError(argument + " needs a number from 0 to 100" +
+                        (argument == "--quality" ? std::string(" (or same)") : std::string()));
     ++*i;
     options->batch = true;
     options->qualityGiven |= argument == "--quality";
@@ -145,7 +165,7 @@ int checkCommand(const ProgramOptions& options) {
       return usageError(options.command + " takes " + std::to_string(command.files) + " file name" +
                         (command.files == 1 ? "" : "s"));
     const bool find = options.command == "find";
-    if (options.batch && options.command != "save" && !find)
+    if ((options.batch || options.metadataChosen) && options.command != "save" && !find)
       return usageError("the save settings belong to the save and find commands");
     if (find && options.qualityGiven)
       return usageError("find chooses the quality itself: --quality belongs to save");

@@ -24,8 +24,11 @@ struct ProgramOptions {
   bool batch = false;
   bool qualityGiven = false;
   AcceptedSettings accepted;
-  uint32_t targetBytes = 0;  // find's --target; 0 when none was given
-  bool atMost = false;       // find's --at-most
+  uint32_t targetBytes = 0;     // find's --target; 0 when none was given
+  bool atMost = false;          // find's --at-most
+  uint8_t stripKinds = 0;       // --strip: metadata kinds left out (host/MetadataReport.h)
+  bool metadataChosen = false;  // --strip or --keep was given
+  bool qualitySame = false;     // --quality same: the original file's quality
 };
 
 // "200K", "1M" (K = 1024 bytes, M = 1024 K) or a plain number of bytes; false

@@ -35,6 +35,7 @@ Document& Document::operator=(Document&& other) noexcept {
     mode_ = std::exchange(other.mode_, 0);
     channels_ = std::exchange(other.channels_, 0);
     revertInfo = std::move(other.revertInfo);
+    metadata = std::move(other.metadata);
     path = std::move(other.path);
   }
   return *this;

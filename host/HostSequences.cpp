@@ -124,6 +124,7 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
     return report;
   }
   incoming.revertInfo = session.revertInfoBytes();
+  incoming.metadata = session.metadataBytes();
   incoming.path = path;
   *document = std::move(incoming);
   return report;
@@ -137,7 +138,7 @@ SequenceReport writeDocument(PluginModule& module, HWND owner, Document* documen
   if (!moduleCanSave(module, *document, &report.hostError)) return report;
   HostSession session(module, owner);
   if (!session.setFileSpec(jpeg.target(), &report.hostError, true)) return report;
-  if (!session.setRevertInfo(document->revertInfo)) {
+  if (!session.setRevertInfo(document->revertInfo) || !session.setMetadata(document->metadata)) {
     report.hostError = "no memory for the document's record";
     return report;
   }

@@ -15,6 +15,7 @@
 #include "host/FindCommand.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
+#include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
@@ -141,6 +142,7 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
   }
   printOut("opened %s: %s\n", path.c_str(), describe(*document).c_str());
   printRecord(*document);
+  printOpenedMetadata(*document);
   return true;
 }
 
@@ -153,6 +155,7 @@ int runOpen(PluginModule& module, HWND owner, const ProgramOptions& options) {
     return exitFailure;
   }
   printOut("wrote %s\n", options.files[1].c_str());
+  printMetadataLeftBehind(document, options.files[1]);
   return exitSuccess;
 }
 
@@ -189,15 +192,19 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   }
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  AcceptedSettings accepted = options.accepted;
+  bool hadProfile = false;
+  if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
   const size_t alertsBefore = watchers.alertCount();
-  const SequenceReport report = saveDocument(
-      module, owner, &document, output, options.batch ? &options.accepted : nullptr, printStep);
+  const SequenceReport report = saveDocument(module, owner, &document, output,
+                                             options.batch ? &accepted : nullptr, printStep);
   const bool saved = reportSequence(report);
   printRecord(document);
   if (saved) {
+    printSavedMetadata(document, hadProfile);
     printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
     return exitSuccess;
   }
@@ -215,15 +222,19 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   const std::string& output = options.files[1];
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  AcceptedSettings accepted = options.accepted;
+  bool hadProfile = false;
+  if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
   printOut("find the quality for %lu bytes%s, a batch save through the module per trial:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
-  const FindReport report = findAndSave(module, owner, &document, output, options.accepted,
+  const FindReport report = findAndSave(module, owner, &document, output, accepted,
                                         options.targetBytes, options.atMost, printFindTrial);
   printFindOutcome(report, output);
   if (report.written) {
     printRecord(document);
+    printSavedMetadata(document, hadProfile);
     return exitSuccess;
   }
   if (!report.error.empty()) {

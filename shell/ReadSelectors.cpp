@@ -8,6 +8,7 @@
 #include "api/HostApi.h"
 #include "api/Owners.h"
 #include "engine/JpegDecoder.h"
+#include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
 
@@ -56,6 +57,18 @@ void noteFileProperties(StoredOptions* options, const DecodedImage& image) {
   options->progressive = image.progressive ? 1 : 0;
 }
 
+// Frees the decoder's metadata record once the host has its copy.
+class HeapBlockOwner {
+ public:
+  explicit HeapBlockOwner(uint8_t* bytes) : bytes_(bytes) {}
+  ~HeapBlockOwner() { free(bytes_); }
+  HeapBlockOwner(const HeapBlockOwner&) = delete;
+  HeapBlockOwner& operator=(const HeapBlockOwner&) = delete;
+
+ private:
+  uint8_t* bytes_;
+};
+
 void releaseImage(PluginGlobals* globals) {
   free(globals->imageBuffer);
   globals->imageBuffer = nullptr;
@@ -80,9 +93,12 @@ void ReadStart(PluginGlobals* globals) {
   // The decoder frees what it holds when it throws, so a failed read leaves
   // nothing behind, whether or not the host goes on to call ReadFinish.
   const DecodedImage image = decodeJpegImage(file.get(), largestSide);
+  HeapBlockOwner metadata(image.metadata);
   globals->imageBuffer = image.pixels;
   describeImage(globals, image);
   noteFileProperties(storedOptions(globals), image);
+  noteOriginalSettings(storedOptions(globals), image);
+  deliverMetadata(globals, image);
 }
 
 void ReadContinue(PluginGlobals* globals) {

@@ -5,6 +5,7 @@
 #include "api/HostApi.h"
 #include "dialog/OptionsDialog.h"
 #include "engine/CompressionJob.h"
+#include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
 #include "support/BufferSize.h"
@@ -58,6 +59,13 @@ CompressionJob buildJob(const FormatRecord* record, const DocumentPixels& pixels
                         pixels.mask ? pixels.mask.rowBytes() : 0);
 }
 
+// What the document carries into the file, and what it knows of its original.
+void describeDocument(const PluginGlobals* globals, CompressionJob& job,
+                      const StoredOptions* options) {
+  job.metadata = documentMetadata(globals, options);
+  job.original = originalSettingsOf(options);
+}
+
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
   const CompressionSettings& settings = job.settings();
   options->progressive = settings.progressive;
@@ -66,6 +74,7 @@ void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
   options->quality = settings.quality;
   options->smoothing = settings.smoothing;
   options->smoothRegion = settings.smoothRegion;
+  storeMetadataChoice(options, job.metadata.choice);
   options->needsDialog = 0;
 }
 
@@ -95,6 +104,7 @@ void OptionsStart(PluginGlobals* globals) {
   DataPointerReset resetData(record);
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
+  describeDocument(globals, job, options);
   confirmSettings(globals, job, options);
 }
 
@@ -123,11 +133,13 @@ void WriteStart(PluginGlobals* globals) {
   }
 
   CompressionJob job = buildJob(record, pixels);
+  describeDocument(globals, job, options);
   if (options->needsDialog) confirmSettings(globals, job, options);
 
   job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
+  job.metadata = documentMetadata(globals, options);
   job.setMode(RunWrite);
   job.run();
 
