@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
@@ -93,6 +94,7 @@ void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.w
 void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
 void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
 void findTarget(OptionsDialogState& state) { findTargetSize(state.job, state.window); }
+void chooseMetadata(OptionsDialogState& state) { metadataChoiceClicked(state.job, state.window); }
 
 struct CommandRow {
   int id;
@@ -118,6 +120,8 @@ const CommandRow commandRows[] = {
     {IDC_ADD_PRESET, anyNotification, addUserPreset},
     {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
     {IDC_FIND, anyNotification, findTarget},
+    {IDC_KEEP_METADATA, anyNotification, chooseMetadata},
+    {IDC_KEEP_PROFILE, anyNotification, chooseMetadata},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/MessagePump.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/PreviewPane.h"
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
@@ -82,6 +83,7 @@ void DialogView::pumpMessages() {
 
 void DialogView::runStarted() {
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
+  showMetadataNote(job_, dialog_);
   updateReadout(false);
   estimateThrottle_.wrote();
   setTextOnce(IDC_FINAL_SIZE, "", finalSizeShown_);
@@ -104,6 +106,8 @@ void DialogView::updateReadout(bool final) {
   inputs.rawSize = job_.rawSize;
   inputs.settings = job_.settings();
   inputs.speedIndex = job_.speedIndex;
+  const size_t metadataBytes = metadataMarkerBytes(job_.metadata);
+  inputs.fixedBytes = metadataBytes > UINT32_MAX ? UINT32_MAX : uint32_t(metadataBytes);
   const ReadoutTexts texts = readoutTexts(inputs, final);
   setTextOnce(IDC_STATUS_LINE, texts.statusLine, statusShown_);
   if (final) setTextOnce(IDC_FINAL_SIZE, texts.finalSize, finalSizeShown_);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "dialog/ControlIds.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/Presets.h"
 #include "dialog/SizeReadout.h"
 #include "dialog/SpeedCombo.h"
@@ -69,6 +70,7 @@ void showInitialSettings(CompressionJob& job, HWND window) {
   CheckDlgButton(window, IDC_PROGRESSIVE, tick(settings.progressive));
   CheckDlgButton(window, IDC_HUFFMAN, tick(settings.optimizeHuffman));
   CheckDlgButton(window, IDC_BETTER_IMAGE, tick(settings.betterImage));
+  showMetadataChoice(job, window);
 }
 
 std::unique_ptr<PreviewPane> makePane(const CompressionJob& job, HWND window, int placeholderId,

@@ -30,6 +30,9 @@ struct ReadoutInputs {
   uint32_t rawSize = 0;        // width × height × 3
   CompressionSettings settings;
   int32_t speedIndex = 3;
+  // Bytes written at the start that do not grow with the image (the metadata
+  // markers): counted as they are, not extrapolated.
+  uint32_t fixedBytes = 0;
 };
 
 // The guess from the settings alone, before a run has counted anything.

@@ -8,6 +8,8 @@ constexpr char showOriginalValue[] = "Show Original";
 constexpr char showJpegValue[] = "Show JPEG";
 constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
+constexpr char keepMetadataValue[] = "Keep Metadata";
+constexpr char keepProfileValue[] = "Keep Profile";
 // The class string the key has always been created with.
 char keyClass[] = "blah";
 
@@ -87,6 +89,10 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(showJpegValue, value)) memory.showJpeg = static_cast<uint8_t>(value);
   if (key.readInt(transferRateValue, value)) memory.speedIndex = speedOrDefault(value);
   if (key.readInt(finderTextValue, value)) memory.targetKilobytes = targetOrDefault(value);
+  if (key.readInt(keepMetadataValue, value))
+    memory.keepDescriptiveMetadata = static_cast<uint8_t>(value) != 0;
+  if (key.readInt(keepProfileValue, value))
+    memory.keepColourProfile = static_cast<uint8_t>(value) != 0;
   return memory;
 }
 
@@ -97,4 +103,6 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(showJpegValue, memory.showJpeg);
   key.writeInt(transferRateValue, memory.speedIndex);
   key.writeInt(finderTextValue, targetOrDefault(memory.targetKilobytes));
+  key.writeInt(keepMetadataValue, memory.keepDescriptiveMetadata);
+  key.writeInt(keepProfileValue, memory.keepColourProfile);
 }
