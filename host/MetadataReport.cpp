@@ -71,11 +71,11 @@ const char* markerName(uint8_t marker) {
 
 std::string claimedName(uint8_t kind) {
   switch (kind) {
-    case MetadataExif: return "EXIF block";
-    case MetadataXmpExtension: return "extended XMP chunk";
-    case MetadataIptc: return "IPTC block";
-    case MetadataIcc: return "colour profile (ICC)";
-    default: return "block";
+    case MetadataExif: return "the EXIF block";
+    case MetadataXmpExtension: return "an extended XMP chunk";
+    case MetadataIptc: return "the IPTC block";
+    case MetadataIcc: return "the colour profile (ICC)";
+    default: return "a block";
   }
 }
 
@@ -89,7 +89,7 @@ std::string reasonText(uint8_t reason) {
 }
 
 void warnDropped(const DroppedMetadata& dropped) {
-  printError("%s: warning: dropped a %s of %s B in %s: %s; the image is not affected\n",
+  printError("%s: warning: dropped %s (%s B in %s): %s; the image is not affected\n",
              programName().c_str(), claimedName(dropped.claimedKind).c_str(),
              grouped(dropped.bytes).c_str(), markerName(dropped.marker),
              reasonText(dropped.reason).c_str());

@@ -12,6 +12,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-utils
   googletest clang-format python3
+  libimage-exiftool-perl libjpeg-turbo-progs imagemagick
 )
 
 missing=()
