@@ -84,7 +84,8 @@ void showMetadataNote(const CompressionJob& job, HWND dialog) {
   if (carriedBytes(job).profile != 0 && !job.metadata.choice.keepProfile) {
     snprintf(text + used, sizeof text - used, "\nNo profile: colours change");
   } else if (job.original.known && job.settings().quality > job.original.settings.quality) {
-    snprintf(text + used, sizeof text - used, "\nAbove the original's %u: larger, no detail",
+    snprintf(text + used, sizeof text - used,
+             "\nAbove the original's q%u: a larger file, no more detail",
              unsigned(job.original.settings.quality));
   }
   setTextIfChanged(dialog, IDC_METADATA_NOTE, text);
