@@ -190,7 +190,7 @@ SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document
   SequenceReport report;
   report.observer = observer;
   HostSession session(module, owner);
-  if (!session.setRevertInfo(document.revertInfo)) {
+  if (!session.setRevertInfo(document.revertInfo) || !session.setMetadata(document.metadata)) {
     report.hostError = "no memory for the document's record";
     return report;
   }

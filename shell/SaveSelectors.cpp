@@ -38,6 +38,10 @@ DocumentPixels fetchDocumentPixels(PluginGlobals* globals) {
   return pixels;
 }
 
+int32_t saturatingAdd(int32_t bytes, size_t more) {
+  return more > size_t(INT32_MAX - bytes) ? INT32_MAX : bytes + int32_t(more);
+}
+
 StoredOptions* makeRecordForSave(PluginGlobals* globals) {
   if (EnsureStoredOptions(globals)) {
     StoredOptions* options = storedOptions(globals);
@@ -118,6 +122,11 @@ void EstimateStart(PluginGlobals* globals) {
   const int32_t width = record->imageSize.h > 0 ? record->imageSize.h : 0;
   record->maxDataBytes =
       static_cast<int32_t>(clampedSize(uint32_t(height), uint32_t(width), 3, INT32_MAX));
+  // The metadata the file will carry comes on top of either bound.
+  const StoredOptions* options = record->revertInfo ? storedOptions(globals) : nullptr;
+  const size_t metadata = metadataMarkerBytes(documentMetadata(globals, options));
+  record->minDataBytes = saturatingAdd(record->minDataBytes, metadata);
+  record->maxDataBytes = saturatingAdd(record->maxDataBytes, metadata);
 }
 
 void WriteStart(PluginGlobals* globals) {
