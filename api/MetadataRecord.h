@@ -25,6 +25,7 @@ enum MetadataDropReason : uint8_t {
   DropMissingChunk = 2,
   DropRepeatedChunk = 3,
   DropOverrun = 4,
+  DropNotKept = 5,  // a kind the module does not keep (MPF, FlashPix)
 };
 
 constexpr char metadataRecordTag[4] = {'K', 'M', 'D', '1'};

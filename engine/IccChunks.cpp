@@ -18,6 +18,13 @@ bool isIccChunk(const jpeg_marker_struct& marker) {
          startsWith(marker.data, marker.data_length, iccIdentifier, sizeof iccIdentifier);
 }
 
+// Multi-picture indexes and FlashPix data describe the original file's own
+// layout, which a new file does not have.
+bool notKeptApp2(const jpeg_marker_struct& marker) {
+  return startsWith(marker.data, marker.data_length, "MPF", 4) ||
+         startsWith(marker.data, marker.data_length, "FPXR", 5);
+}
+
 // What the chunks of the list hold: where each sequence number is, and
 // whether the sequence is whole.
 struct ChunkSequence {
@@ -75,7 +82,8 @@ void collectIccProfile(jpeg_saved_marker_ptr markers, MetadataRecordBuilder& rec
   for (jpeg_saved_marker_ptr marker = markers; marker; marker = marker->next) {
     if (marker->marker != app2) continue;
     if (!isIccChunk(*marker)) {
-      record.appendDropped(app2, 0, DropUnrecognised, marker->data_length);
+      record.appendDropped(app2, 0, notKeptApp2(*marker) ? DropNotKept : DropUnrecognised,
+                           marker->data_length);
       continue;
     }
     any = true;

@@ -84,6 +84,7 @@ std::string reasonText(uint8_t reason) {
     case DropMissingChunk: return "a chunk of its sequence is missing";
     case DropRepeatedChunk: return "a chunk of its sequence is repeated";
     case DropOverrun: return "it claims more bytes than it has";
+    case DropNotKept: return "a new file has no use for it (multi-picture or FlashPix data)";
     default: return "its contents are not recognised";
   }
 }

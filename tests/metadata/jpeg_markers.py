@@ -8,7 +8,8 @@
         after its first segment; FAULT: missing (chunk 2 left out), repeated
         (chunk 2 twice), oversized (the profile's size field claims more)
     jpeg_markers.py add IN.jpg OUT.jpg KIND    adds one block after the first
-        segment: junk-app1 (64 KB of noise in APP1), iptc-overrun (a
+        segment: junk-app1 (64 KB of noise in APP1), mpf (a multi-picture
+        index in APP2), iptc-overrun (a
         Photoshop resource that claims more bytes than the block has)
     jpeg_markers.py markers IN.jpg             prints each marker and length
 """
@@ -63,6 +64,8 @@ def icc_chunks(data, chunk, fault):
 def block(kind):
     if kind == "junk-app1":
         return [(0xE1, bytes(random.Random(64).randrange(256) for _ in range(65533)))]
+    if kind == "mpf":
+        return [(0xE2, b"MPF\0II*\0" + bytes(40))]
     if kind == "iptc-overrun":
         record = b"\x1c\x02\x19\x00\x05storm"
         resource = b"8BIM\x04\x04\x00\x00" + struct.pack(">I", len(record) + 5000) + record

@@ -114,7 +114,8 @@ case $case in
     done
     markers add tagged.jpg junk.jpg junk-app1
     markers add tagged.jpg iptc.jpg iptc-overrun
-    for file in icc-missing icc-repeated icc-oversized junk iptc; do
+    markers add tagged.jpg mpf.jpg mpf
+    for file in icc-missing icc-repeated icc-oversized junk iptc mpf; do
       out=$(host save "$file.jpg" "out-$file.jpg" --quality 80) || fail "$file: $out"
       case $file in
         icc-missing) expect_in "$out" "a chunk of its sequence is missing" ;;
@@ -122,6 +123,7 @@ case $case in
         icc-oversized) expect_in "$out" "dropped the colour profile (ICC" ;;
         junk) expect_in "$out" "dropped a block (65,533 B in APP1): its contents are not recognised" ;;
         iptc) expect_in "$out" "dropped the IPTC block" ;;
+        mpf) expect_in "$out" "(48 B in APP2): a new file has no use for it" ;;
       esac
       expect_in "$out" "metadata kept: EXIF"
       expect_whole_image "out-$file.jpg"
