@@ -90,6 +90,11 @@ std::string reasonText(uint8_t reason) {
 }
 
 void warnDropped(const DroppedMetadata& dropped) {
+  if (dropped.reason == DropNoRoom) {
+    printError("%s: warning: no memory for the file's %s B of metadata: none of it is kept\n",
+               programName().c_str(), grouped(dropped.bytes).c_str());
+    return;
+  }
   printError("%s: warning: dropped %s (%s B in %s): %s; the image is not affected\n",
              programName().c_str(), claimedName(dropped.claimedKind).c_str(),
              grouped(dropped.bytes).c_str(), markerName(dropped.marker),

@@ -4,11 +4,23 @@
 
 #include "api/HostApi.h"
 #include "api/MetadataRecord.h"
+#include "engine/MetadataBlocks.h"
 #include "support/ErrorCodes.h"
 
 namespace {
 
 bool hostKeepsMetadata(const FormatRecord* record) { return record->keepsMetadata == 1; }
+
+// A host that has no room for the metadata still gets the image, and one
+// entry that says what was lost.
+void deliverNoRoom(FormatRecord* record, size_t lostBytes) {
+  MetadataRecordBuilder lost;
+  lost.appendDropped(0, 0, DropNoRoom, lostBytes);
+  Handle handle = record->hostNewHdl(int32_t(lost.size()));
+  if (!handle || !*handle) return;
+  memcpy(*handle, lost.bytes(), lost.size());
+  record->metadata = handle;
+}
 
 }  // namespace
 
@@ -16,9 +28,13 @@ void deliverMetadata(PluginGlobals* globals, const DecodedImage& image) {
   FormatRecord* record = globals->record();
   if (!hostKeepsMetadata(record)) return;
   record->metadata = nullptr;
-  if (!image.metadata || image.metadataBytes > INT32_MAX) return;
-  Handle handle = record->hostNewHdl(int32_t(image.metadataBytes));
-  if (!handle || !*handle) throw errNoMemory;
+  if (!image.metadata) return;
+  Handle handle =
+      image.metadataBytes <= INT32_MAX ? record->hostNewHdl(int32_t(image.metadataBytes)) : nullptr;
+  if (!handle || !*handle) {
+    deliverNoRoom(record, image.metadataBytes);
+    return;
+  }
   memcpy(*handle, image.metadata, image.metadataBytes);
   record->metadata = handle;
 }

@@ -11,7 +11,8 @@
 
 // ReadStart: a new handle with the file's metadata record into the host's
 // metadata field (null when the file has none); nothing for a host that does
-// not keep metadata. Throws errNoMemory when the host gives no handle.
+// not keep metadata. When the host gives no handle that large, the image
+// still opens, with a record that only says the metadata was lost.
 void deliverMetadata(PluginGlobals* globals, const DecodedImage& image);
 
 // ReadStart: the file's quality, progressive flag and sampling into the record.

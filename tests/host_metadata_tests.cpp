@@ -51,6 +51,36 @@ TEST_F(HostMetadata, HostThatLeavesTheFieldsZeroSeesNoChange) {
   EXPECT_EQ(session.record().metadata, nullptr);
 }
 
+// A host whose memory runs short gives handles of at most 1,000 bytes.
+HostHandles* shortHandles = nullptr;
+Handle __cdecl shortHandle(int32_t size) {
+  return size <= 1000 ? shortHandles->newHandle(size) : nullptr;
+}
+
+TEST_F(HostMetadata, NoRoomForTheMetadataCostsItButNotTheImage) {
+  HostSession session(kestrelModule(), window.handle());
+  shortHandles = &session.handles();
+  session.record().hostNewHdl = shortHandle;
+  std::string error;
+  ASSERT_TRUE(session.setFileSpec(input.path(), &error)) << error;
+  Document document;
+  session.receiveDocument(&document);
+  ASSERT_EQ(session.call(formatSelectorReadPrepare), noErr);
+  ASSERT_EQ(session.call(formatSelectorReadStart), noErr);
+  ASSERT_TRUE(session.takeDeliveredPixels(&error)) << error;
+  const std::vector<uint8_t> metadata = session.metadataBytes();
+  EXPECT_EQ(session.call(formatSelectorReadFinish), noErr);
+  EXPECT_EQ(document.width(), 96);
+  MetadataReader reader(metadata.data(), metadata.size());
+  MetadataEntry entry;
+  DroppedMetadata dropped;
+  ASSERT_TRUE(reader.next(&entry));
+  ASSERT_TRUE(readDroppedMetadata(entry, &dropped));
+  EXPECT_EQ(dropped.reason, DropNoRoom);
+  EXPECT_GT(dropped.bytes, photoProfileBytes);
+  EXPECT_FALSE(reader.next(&entry));
+}
+
 TEST_F(HostMetadata, KeptBlocksReachTheSaveAndTheEstimate) {
   Document document;
   ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
