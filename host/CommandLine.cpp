@@ -91,19 +91,15 @@ bool parseRegion(const std::string& text, uint8_t* region) {
   return false;
 }
 
-// Takes one option and its value; answers an exit status, or -1 to go on.
-int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOptions* options) {
+constexpr int notTaken = -2;
+
+// --strip LIST, --keep and --quality same: answers an exit status, -1 to go
+// on, or notTaken for any other option.
+int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
+                       ProgramOptions* options) {
   const std::string& argument = arguments[*i];
   const bool hasValue = *i + 1 < arguments.size();
-  if (argument == "--help" || argument == "-h") {
-    printOut("%s", usageText().c_str());
-    return exitSuccess;
-  } else if (argument == "--unattended") {
-    options->unattended = true;
-  } else if (argument == "--plugin") {
-    if (!hasValue) return usageError("--plugin needs the path of the module");
-    options->plugin = arguments[++*i];
-  } else if (argument == "--quality" && hasValue && arguments[*i + 1] == "same") {
+  if (argument == "--quality" && hasValue && arguments[*i + 1] == "same") {
     ++*i;
     options->qualitySame = true;
     options->qualityGiven = true;
@@ -116,6 +112,26 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
   } else if (argument == "--keep") {
     options->stripKinds = 0;
     options->metadataChosen = true;
+  } else {
+    return notTaken;
+  }
+  return -1;
+}
+
+// Takes one option and its value; answers an exit status, or -1 to go on.
+int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOptions* options) {
+  const std::string& argument = arguments[*i];
+  const bool hasValue = *i + 1 < arguments.size();
+  if (argument == "--help" || argument == "-h") {
+    printOut("%s", usageText().c_str());
+    return exitSuccess;
+  } else if (argument == "--unattended") {
+    options->unattended = true;
+  } else if (argument == "--plugin") {
+    if (!hasValue) return usageError("--plugin needs the path of the module");
+    options->plugin = arguments[++*i];
+  } else if (const int taken = takeMetadataOption(arguments, i, options); taken != notTaken) {
+    return taken;
   } else if (argument == "--quality" || argument == "--smoothing") {
     int32_t* field =
         argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
