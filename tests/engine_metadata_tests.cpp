@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "api/MetadataRecord.h"
+#include "api/Owners.h"
+#include "engine/CompressionJob.h"
 #include "engine/MetadataBlocks.h"
 #include "engine/MetadataMarkers.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/TestImage.h"
 
 namespace {
 
@@ -166,6 +171,38 @@ TEST(MetadataRecord, ReaderStaysInsideTheBytesItIsGiven) {
   // A writer given that record writes the first comment alone.
   const MetadataToWrite metadata{bytes.data(), bytes.size(), MetadataChoice()};
   EXPECT_EQ(readBack(compressWith(metadata).stream).order, "E0 FE ");
+}
+
+// The job's whole-file runs write the document's metadata: a measuring run
+// (the target search's trials) counts exactly the bytes a write puts on disk.
+TEST(MetadataMarkers, JobsMeasureAndWriteTheSameMetadata) {
+  const std::vector<uint8_t> profile = filled(70000, "", 0);
+  const std::vector<uint8_t> comment = filled(12, "c", 1);
+  MetadataRecordBuilder record;
+  record.append(MetadataIcc, profile.data(), profile.size());
+  record.append(MetadataComment, comment.data(), comment.size());
+  TestImage image = colourImage(40, 24);
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes, nullptr, 0);
+  job.setMode(RunMeasure);
+  job.run();
+  const uint32_t bare = job.bytesWritten;
+
+  job.metadata = MetadataToWrite{record.bytes(), record.size(), MetadataChoice()};
+  job.setMode(RunMeasure);
+  job.run();
+  const uint32_t measured = job.bytesWritten;
+  EXPECT_EQ(measured - bare, metadataMarkerBytes(job.metadata));
+
+  ScratchFile file;
+  OwnedHandle handle(file.open(GENERIC_WRITE));
+  ASSERT_TRUE(handle.valid());
+  job.setOutputFile(handle.get());
+  job.setMode(RunWrite);
+  job.run();
+  handle.close();
+  const std::vector<uint8_t> written = readWholeFile(file.path());
+  EXPECT_EQ(written.size(), measured);
+  EXPECT_EQ(readBack(written).profile, profile);
 }
 
 }  // namespace
