@@ -157,8 +157,10 @@ struct FormatRecord {
   //   why a block was dropped, so that the host can warn: u8 marker (0xE1 for
   //   APP1 ...), u8 the kind it claimed (0: none), u8 reason (1 unrecognised,
   //   2 missing chunk, 3 repeated chunk, 4 claims more bytes than it has,
-  //   5 a kind the module does not keep, 6 no handle for all of the file's
-  //   metadata: the whole record is then this one entry),
+  //   5 a kind the module does not keep, 6 no room: with marker 0 the host
+  //   gave no handle for all of the file's metadata and the whole record is
+  //   this one entry; otherwise the block lies past the 32 MB of metadata a
+  //   file may keep),
   //   u8 0, u32 the bytes it held.
   int32_t keepsMetadata;
   Handle metadata;

@@ -26,7 +26,9 @@ enum MetadataDropReason : uint8_t {
   DropRepeatedChunk = 3,
   DropOverrun = 4,
   DropNotKept = 5,  // a kind the module does not keep (MPF, FlashPix)
-  DropNoRoom = 6,   // the host gave no handle for all of the file's metadata
+  // Marker 0: the host gave no handle for all of the file's metadata; any
+  // other: the block lies past the most metadata a file may keep.
+  DropNoRoom = 6,
 };
 
 constexpr char metadataRecordTag[4] = {'K', 'M', 'D', '1'};

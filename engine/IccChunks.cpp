@@ -81,6 +81,10 @@ void collectIccProfile(jpeg_saved_marker_ptr markers, MetadataRecordBuilder& rec
   bool any = false;
   for (jpeg_saved_marker_ptr marker = markers; marker; marker = marker->next) {
     if (marker->marker != app2) continue;
+    if (marker->original_length > marker->data_length) {
+      record.appendDropped(app2, 0, DropNoRoom, marker->original_length);
+      continue;
+    }
     if (!isIccChunk(*marker)) {
       record.appendDropped(app2, 0, notKeptApp2(*marker) ? DropNotKept : DropUnrecognised,
                            marker->data_length);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/CodecErrors.h"
+#include "engine/MarkerKeeper.h"
 #include "engine/MetadataBlocks.h"
 #include "engine/ScanLimit.h"
 #include "support/BufferSize.h"
@@ -48,7 +49,8 @@ DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
   jpeg_create_decompress(codec.get());
   scanLimit.install(codec.get());
   jpeg_stdio_src(codec.get(), file);
-  saveMetadataMarkers(codec.get());
+  MarkerKeeper metadataMarkers;
+  metadataMarkers.install(codec.get());
   jpeg_read_header(codec.get(), TRUE);
   if (codec->image_width > largestSide || codec->image_height > largestSide) throw errOverflow;
   MetadataRecordBuilder metadata;

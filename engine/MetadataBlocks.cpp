@@ -3,8 +3,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <initializer_list>
-
 #include "api/MetadataRecord.h"
 #include "engine/IccChunks.h"
 #include "engine/MetadataChecks.h"
@@ -14,8 +12,6 @@ namespace {
 
 constexpr int app1 = JPEG_APP0 + 1;
 constexpr int app13 = JPEG_APP0 + 13;
-// The largest payload a marker's 16-bit length field allows.
-constexpr unsigned wholeMarker = 65533;
 
 // What an APP1 marker holds, and whether it is whole: EXIF and XMP share the
 // marker and are told apart by their identifiers.
@@ -105,17 +101,12 @@ void MetadataRecordBuilder::appendDropped(uint8_t marker, uint8_t claimedKind, u
   putMetadataLe32(place + 4, bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes));
 }
 
-void saveMetadataMarkers(j_decompress_ptr codec) {
-  for (int marker : {app1, JPEG_APP0 + 2, app13, int(JPEG_COM)})
-    jpeg_save_markers(codec, marker, wholeMarker + 2);
-}
-
 void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record) {
   for (jpeg_saved_marker_ptr marker = codec->marker_list; marker; marker = marker->next) {
     if (marker->marker == JPEG_APP0 + 2) continue;
     Sorted sorted = sortMarker(*marker);
-    // A marker the library could not keep whole (no memory for all of it).
-    if (marker->original_length > marker->data_length) sorted.fault = DropOverrun;
+    // A marker past the file's budget for metadata.
+    if (marker->original_length > marker->data_length) sorted = {sorted.kind, DropNoRoom};
     if (sorted.fault) {
       record.appendDropped(uint8_t(marker->marker), sorted.kind, sorted.fault, marker->data_length);
     } else {

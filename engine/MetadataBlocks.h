@@ -43,10 +43,6 @@ class MetadataRecordBuilder {
   uint32_t count_ = 0;
 };
 
-// Before jpeg_read_header: the library keeps APP1, APP2, APP13 and COM
-// markers whole (each at most 65533 bytes, so the copies are bounded by the
-// markers' own length fields).
-void saveMetadataMarkers(j_decompress_ptr codec);
-
-// After jpeg_read_header: the saved markers sorted into the record.
+// After jpeg_read_header: the markers that a MarkerKeeper kept sorted into the
+// record.
 void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record);

@@ -84,13 +84,14 @@ std::string reasonText(uint8_t reason) {
     case DropMissingChunk: return "a chunk of its sequence is missing";
     case DropRepeatedChunk: return "a chunk of its sequence is repeated";
     case DropOverrun: return "it claims more bytes than it has";
+    case DropNoRoom: return "the file holds more metadata than the 32 MB kept of it";
     case DropNotKept: return "a new file has no use for it (multi-picture or FlashPix data)";
     default: return "its contents are not recognised";
   }
 }
 
 void warnDropped(const DroppedMetadata& dropped) {
-  if (dropped.reason == DropNoRoom) {
+  if (dropped.reason == DropNoRoom && dropped.marker == 0) {
     printError("%s: warning: no memory for the file's %s B of metadata: none of it is kept\n",
                programName().c_str(), grouped(dropped.bytes).c_str());
     return;

@@ -13,6 +13,7 @@
 #include "api/MetadataRecord.h"
 #include "api/Owners.h"
 #include "engine/CompressionJob.h"
+#include "engine/MarkerKeeper.h"
 #include "engine/MetadataBlocks.h"
 #include "engine/MetadataMarkers.h"
 #include "helpers/JpegDecode.h"
@@ -171,6 +172,47 @@ TEST(MetadataRecord, ReaderStaysInsideTheBytesItIsGiven) {
   // A writer given that record writes the first comment alone.
   const MetadataToWrite metadata{bytes.data(), bytes.size(), MetadataChoice()};
   EXPECT_EQ(readBack(compressWith(metadata).stream).order, "E0 FE ");
+}
+
+// Two 600-byte comments under a budget of 1,000 bytes: the first is kept, the
+// second is reported as dropped, and the image still decodes whole.
+TEST(MarkerKeeper, MarkersPastTheBudgetAreDroppedAndTheImageDecodes) {
+  const std::vector<uint8_t> comment = filled(600, "c", 1);
+  MetadataRecordBuilder source;
+  source.append(MetadataComment, comment.data(), comment.size());
+  source.append(MetadataComment, comment.data(), comment.size());
+  const Written file = compressWith(MetadataToWrite{source.bytes(), source.size(), {}});
+
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.stream.data(), file.stream.size());
+  MarkerKeeper keeper(1000);
+  keeper.install(&cinfo);
+  jpeg_read_header(&cinfo, TRUE);
+  MetadataRecordBuilder record;
+  collectMetadata(&cinfo, record);
+  jpeg_start_decompress(&cinfo);
+  uint8_t row[16];
+  JSAMPROW rows[1] = {row};
+  while (cinfo.output_scanline < cinfo.output_height)
+    ASSERT_EQ(jpeg_read_scanlines(&cinfo, rows, 1), 1u);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+
+  MetadataReader reader(record.bytes(), record.size());
+  MetadataEntry entry;
+  ASSERT_TRUE(reader.next(&entry));
+  EXPECT_EQ(entry.kind, MetadataComment);
+  EXPECT_EQ(std::vector<uint8_t>(entry.payload, entry.payload + entry.length), comment);
+  ASSERT_TRUE(reader.next(&entry));
+  DroppedMetadata dropped;
+  ASSERT_TRUE(readDroppedMetadata(entry, &dropped));
+  EXPECT_EQ(dropped.marker, JPEG_COM);
+  EXPECT_EQ(dropped.reason, DropNoRoom);
+  EXPECT_EQ(dropped.bytes, 600u);
+  EXPECT_FALSE(reader.next(&entry));
 }
 
 // The job's whole-file runs write the document's metadata: a measuring run
