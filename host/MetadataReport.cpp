@@ -102,14 +102,16 @@ void warnDropped(const DroppedMetadata& dropped) {
              reasonText(dropped.reason).c_str());
 }
 
-void printOriginal(const OriginalReading& original) {
+void printOriginal(const OriginalReading& original, bool gray) {
   if (original.quality == 0) return;
+  const char* colour = gray                  ? "one gray component"
+                       : original.fullColour ? "full-resolution colour"
+                                             : "subsampled colour";
   printOut("  original file: quality %d (%s), %sprogressive, sampling %dx%d (%s)\n",
            original.quality,
            original.exact ? "exact: the standard tables at that quality"
                           : "estimated: its tables are the nearest to that quality's",
-           original.progressive ? "" : "not ", original.hSampling, original.vSampling,
-           original.fullColour ? "full-resolution colour" : "subsampled colour");
+           original.progressive ? "" : "not ", original.hSampling, original.vSampling, colour);
 }
 
 bool readDocumentRecord(const Document& document, RecordReading* record) {
@@ -177,7 +179,8 @@ void printOpenedMetadata(const Document& document) {
   while (reader.next(&entry))
     if (readDroppedMetadata(entry, &dropped)) warnDropped(dropped);
   RecordReading record;
-  if (readDocumentRecord(document, &record)) printOriginal(record.original);
+  if (readDocumentRecord(document, &record))
+    printOriginal(record.original, document.mode() == plugInModeGrayScale);
 }
 
 void printMetadataLeftBehind(const Document& document, const std::string& output) {
