@@ -5,14 +5,24 @@
 #   roundtrip.sh BUILD_DIR CASE
 # The host and the module run from a scratch folder of their own, so the
 # preset file beside them is never the one ./kestrel uses; the tests' Wine
-# prefix keeps the registry apart.
+# prefix keeps the registry apart, and the case that shows the dialog has a
+# prefix of its own, so that the registry values it stores never meet the
+# tests that expect a clean slate.
 set -euo pipefail
 build=$1
 case=$2
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
+export KESTREL_WINEPREFIX=${KESTREL_WINEPREFIX:-$build/wineprefix-tests}
 work=$(mktemp -d "$build/metadata-test.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+own_prefix=
+# A prefix of the case's own ends with it: no Wine process of it outlives the
+# display that test.sh stops.
+cleanup() {
+  if [ -n "$own_prefix" ]; then "$build/wine-run" --stop-server || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cp "$build/bin/kestrel-host.exe" "$build/bin/Kestrel4.dll" "$work/"
 cd "$work"
 
@@ -197,6 +207,8 @@ EOF
     expect_in "$out" "--quality same needs a JPEG file"
     ;;
   DialogSizeIsTheFileSize)
+    export KESTREL_WINEPREFIX=$build/wineprefix-metadata-dialog
+    own_prefix=1
     camera_photo
     # No settings on the command line: the dialog shows, starts from the
     # original's settings, and is accepted once its estimate is done.
