@@ -108,7 +108,8 @@ void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record) {
     // A marker past the file's budget for metadata.
     if (marker->original_length > marker->data_length) sorted = {sorted.kind, DropNoRoom};
     if (sorted.fault) {
-      record.appendDropped(uint8_t(marker->marker), sorted.kind, sorted.fault, marker->data_length);
+      record.appendDropped(uint8_t(marker->marker), sorted.kind, sorted.fault,
+                           marker->original_length);
     } else {
       record.append(sorted.kind, marker->data, marker->data_length);
     }
