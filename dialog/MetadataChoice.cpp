@@ -3,7 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/MetadataRecord.h"
 #include "dialog/ControlIds.h"
 #include "engine/CompressionJob.h"
 

@@ -1,7 +1,5 @@
 #include "host/MetadataReport.h"
 
-#include <string.h>
-
 #include "api/MetadataRecord.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"

@@ -5,7 +5,6 @@
 #include "api/HostApi.h"
 #include "api/MetadataRecord.h"
 #include "engine/MetadataBlocks.h"
-#include "support/ErrorCodes.h"
 
 namespace {
 
