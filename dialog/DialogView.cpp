@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "dialog/ControlIds.h"
-#include "dialog/MessagePump.h"
 #include "dialog/PreviewPane.h"
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
@@ -75,9 +74,14 @@ void DialogView::postFinishDialog(intptr_t result) {
   PostMessageA(dialog_, WM_FINISH_DIALOG, 0, result);
 }
 
-// A quit is left for the loop that owns it, and the run is asked to stop.
-void DialogView::pumpMessages() {
-  if (!dispatchWaitingMessages()) job_.requestClose();
+// The worker's thread calls this: it captures only the window's handle, and
+// posting to a window that is gone fails harmlessly.
+RunPoster DialogView::runPoster() {
+  HWND dialog = dialog_;
+  return [dialog](RunEvent event, uint32_t serial) {
+    PostMessageA(dialog, event == RunEvent::ended ? WM_RUN_ENDED : WM_RUN_PROGRESS, WPARAM(serial),
+                 0);
+  };
 }
 
 void DialogView::runStarted() {
@@ -102,6 +106,7 @@ void DialogView::updateReadout(bool final) {
   inputs.bytesWritten = job_.bytesWritten;
   inputs.bytesConsumed = job_.bytesConsumed;
   inputs.rawSize = job_.rawSize;
+  inputs.sampledSize = job_.sampledSize;
   inputs.settings = job_.settings();
   inputs.speedIndex = job_.speedIndex;
   const ReadoutTexts texts = readoutTexts(inputs, final);

@@ -55,6 +55,7 @@ uint32_t firstGuessSize(uint32_t rawSize, const CompressionSettings& settings) {
 }
 
 uint32_t readoutSize(const ReadoutInputs& inputs, bool final) {
+  if (!final && inputs.sampledSize != 0) return inputs.sampledSize;
   if (inputs.bytesWritten == 0 || inputs.bytesConsumed == 0) {
     return firstGuessSize(inputs.rawSize, inputs.settings);
   }

@@ -7,6 +7,7 @@
 #include "engine/CompressionJob.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/KeptSave.h"
 #include "support/BufferSize.h"
 
 namespace {
@@ -93,9 +94,11 @@ void OptionsStart(PluginGlobals* globals) {
   options->writePending = 1;
 
   DataPointerReset resetData(record);
+  dropKeptStream(globals);
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
   confirmSettings(globals, job, options);
+  keepCompletedStream(globals, job);
 }
 
 void EstimateStart(PluginGlobals* globals) {
@@ -113,6 +116,8 @@ void EstimateStart(PluginGlobals* globals) {
 void WriteStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DataPointerReset resetData(record);
+  // Freed when this write ends, whether it was written or not.
+  std::unique_ptr<KeptStream> kept = takeKeptStream(globals);
   DocumentPixels pixels = fetchDocumentPixels(globals);
 
   const bool hadRecord = record->revertInfo != nullptr;
@@ -123,13 +128,19 @@ void WriteStart(PluginGlobals* globals) {
   }
 
   CompressionJob job = buildJob(record, pixels);
-  if (options->needsDialog) confirmSettings(globals, job, options);
+  if (options->needsDialog) {
+    confirmSettings(globals, job, options);
+    kept = job.takeCompletedStream();
+  }
 
   job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
-  job.setMode(RunWrite);
-  job.run();
+  // What the dialog's run made is the file these settings make.
+  if (!writeKeptStreamIfItMatches(kept.get(), job, record->dataFork)) {
+    job.setMode(RunWrite);
+    job.run();
+  }
 
   options->written = 1;
   options->writePending = 0;

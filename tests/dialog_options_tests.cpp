@@ -31,6 +31,11 @@
 
 namespace {
 
+// Large enough that a run on the worker lasts long enough to be seen active
+// from the driver's thread (about a second under Wine).
+constexpr int32_t runLongWidth = 5000;
+constexpr int32_t runLongHeight = 3600;
+
 // Each pixel tells where it lies: red and green the low bytes of x and y, blue
 // their high bytes. The alpha channel, when there is one, covers the left half.
 uint8_t positionSample(int32_t x, int32_t y, int32_t width, int channel) {
@@ -89,6 +94,21 @@ bool runActive(const DialogHand& hand) {
 }
 
 bool runComplete(const DialogHand& hand) { return !hand.text(IDC_FINAL_SIZE).empty(); }
+
+// The run no longer holds the dialog's thread: when it completes, the dialog
+// may not have painted yet, and the tiles are still being rendered on the
+// dialog's thread. Waits until nothing of the dialog or its panes awaits
+// painting, then gives the tiles of a small image time to finish.
+void waitUntilPaintedAndTiled(const DialogHand& hand) {
+  DialogHand::waitFor([&] {
+    if (GetUpdateRect(hand.dialog(), nullptr, FALSE)) return false;
+    for (int id : {IDC_SOURCE_PANE, IDC_JPEG_PANE}) {
+      if (GetUpdateRect(hand.paneOver(id), nullptr, FALSE)) return false;
+    }
+    return true;
+  });
+  Sleep(300);
+}
 
 // After a change that asked for a run: waits until a run later than the
 // dialog's first has completed. The count goes up when the run's message is
@@ -314,7 +334,7 @@ TEST_F(OptionsDialog, SwitchesAndRegionReachTheStoredRecordAndTheFile) {
 // What the status line and the size beside "JPEG" say while a run is on, when
 // it has completed, and after a change of speed; the final size is the file's.
 TEST_F(OptionsDialog, ReadoutShowsTheEstimateThenTheFileSizeAndTime) {
-  const Document document = positionDocument(1600, 1200, 3);
+  const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   Readout during, done, atSpeed;
   int startRunsBeforeSpeed = -1, startRunsAfterSpeed = -1;
   TakenMessages taken;
@@ -366,7 +386,7 @@ TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button == IDOK ? "OK" : "Cancel");
     HostSession fresh(kestrelModule(), window.handle());
-    const Document document = positionDocument(1600, 1200, 3);
+    const Document document = positionDocument(runLongWidth, runLongHeight, 3);
     fresh.serveDocument(&document);
     TakenMessages taken;
     std::atomic<bool> pressedDuringRun{false};
@@ -396,7 +416,7 @@ TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
 // Three switches clicked between two slices of one run: the run starts again
 // once, and the fresh run completes.
 TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
-  const Document document = positionDocument(1600, 1200, 3);
+  const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   const UINT burst = RegisterWindowMessageA("Kestrel tests: three clicks at once");
   TakenMessages taken;
   bool burstDuringRun = false;
@@ -430,7 +450,7 @@ TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
 // run stops at its first pause (an end that its pump hands over waits for it)
 // and the dialog ends, accepted, with the change.
 TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
-  const Document document = positionDocument(1600, 1200, 3);
+  const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   const UINT burst = RegisterWindowMessageA("Kestrel tests: a change and OK at once");
   TakenMessages taken;
   bool burstWhileIdle = false;
@@ -469,6 +489,7 @@ TEST_F(OptionsDialog, SlidersSurviveARepaint) {
       return pixels;
     };
     DialogHand::waitFor([&] { return runComplete(hand); });
+    waitUntilPaintedAndTiled(hand);
     before = rulerPixels();
     // Invalidated as a window moved away would leave it; the modal loop
     // paints it when it next finds its queue empty.
@@ -502,6 +523,7 @@ TEST_F(OptionsDialog, HiddenJpegPaneStillReceivesTheTiles) {
     hand.click(IDC_SHOW_JPEG);
     hand.type(IDC_QUALITY_EDIT, "0");  // a fresh run at the coarsest quality
     waitForLaterRun(hand, taken);
+    waitUntilPaintedAndTiled(hand);
     hiddenCentre = pixelOf(jpegPane, x, y);
     hand.click(IDC_SHOW_JPEG);
     for (int dy = 0; dy < 8; dy++)
@@ -543,6 +565,7 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
     hand.type(IDC_QUALITY_EDIT, "100");
     hand.type(IDC_SMOOTHING_EDIT, "0");
     waitForLaterRun(hand, taken);
+    waitUntilPaintedAndTiled(hand);
     atStart = pixelOf(sourcePane, 0, 0);
     hand.drag(jpegPane, POINT{50, 50}, POINT{100, 100});  // the image's corner stays
     pastTheLeftEdge = pixelOf(sourcePane, 0, 0);
