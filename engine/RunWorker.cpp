@@ -24,7 +24,11 @@ void RunWorker::wait() {
   work_ = nullptr;
 }
 
-DWORD WINAPI RunWorker::threadMain(LPVOID self) {
+// A 32-bit Windows thread starts with its stack aligned to 4 bytes only, while
+// GCC's SSE2 code (the region blend, the blur) keeps 16-byte values on the
+// stack and assumes the i386 ABI's 16: the entry realigns it once for all
+// that the worker calls.
+__attribute__((force_align_arg_pointer)) DWORD WINAPI RunWorker::threadMain(LPVOID self) {
   static_cast<RunWorker*>(self)->work_();
   return 0;
 }
