@@ -16,7 +16,9 @@
 #include "dialog/ControlIds.h"
 #include "dialog/PrivateMessages.h"
 #include "helpers/EngineTargetSearch.h"
+#include "helpers/FileBytes.h"
 #include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
@@ -28,6 +30,7 @@
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
+#include "host/StoredOptionsForgery.h"
 
 namespace {
 
@@ -470,6 +473,49 @@ TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
   EXPECT_GE(taken.count(WM_FINISH_DIALOG), 1);
   EXPECT_EQ(record().progressive, 1);
   EXPECT_EQ(record().needsDialog, 0);
+}
+
+// The document's pixels compressed by plain libjpeg with a record's settings.
+std::vector<uint8_t> plainFile(const Document& document, const StoredOptions& options) {
+  const PlainImage image = {document.samples(), uint32_t(document.width()),
+                            uint32_t(document.height()), int32_t(document.width() * 3), 3};
+  return encodeJpeg(image, {options.quality, options.smoothing, options.betterImage != 0,
+                            options.progressive != 0, options.optimizeHuffman != 0});
+}
+
+// "OK" after the exact size is shown: the file written is the run's own
+// stream, plain libjpeg's bytes for the accepted settings. When the record
+// the host hands back to WriteStart says otherwise, the kept stream is not
+// used: the file follows the record.
+TEST_F(OptionsDialog, OkWritesTheRunsFileOnlyWhileTheRecordStillMatchesIt) {
+  const Document document = positionDocument(400, 300, 3);
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    hand.click(IDOK);
+  });
+  ASSERT_EQ(result, noErr);
+  const StoredOptions accepted = record();
+  DWORD size = 0;
+  writeFile(&size);
+  EXPECT_TRUE(fileBytes(file.path()) == plainFile(document, accepted));
+
+  ASSERT_EQ(showDialog(document,
+                       [&](DialogHand& hand) {
+                         DialogHand::waitFor([&] { return runComplete(hand); });
+                         hand.click(IDOK);
+                       }),
+            noErr);
+  AcceptedSettings changed;
+  changed.quality = accepted.quality == 80 ? 81 : 80;
+  changed.smoothing = accepted.smoothing;
+  changed.progressive = accepted.progressive;
+  changed.betterImage = accepted.betterImage;
+  changed.optimizeHuffman = accepted.optimizeHuffman;
+  ASSERT_TRUE(session.setRevertInfo(forgedRecord(changed, session.revertInfoBytes())));
+  writeFile(&size);
+  const StoredOptions forged = record();
+  EXPECT_EQ(forged.quality, changed.quality);
+  EXPECT_TRUE(fileBytes(file.path()) == plainFile(document, forged));
 }
 
 // The sliders are drawn straight onto the dialog: they must still be there
