@@ -378,7 +378,7 @@ TEST_F(OptionsDialog, ReadoutShowsTheEstimateThenTheFileSizeAndTime) {
 }
 
 // "OK" and "Cancel" pressed during a run: the dialog ends once the run has
-// stopped at its next pause (the one end it posts), not when it would have
+// stopped at its next row (the one end it posts), not when it would have
 // completed.
 TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
   const struct Case {
@@ -416,7 +416,7 @@ TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
   EXPECT_EQ(alerts.count(), 0u) << "Cancel is silent";
 }
 
-// Three switches clicked between two slices of one run: the run starts again
+// Three switches clicked at once during one run: the run starts again
 // once, and the fresh run completes.
 TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
   const Document document = positionDocument(runLongWidth, runLongHeight, 3);
@@ -425,8 +425,8 @@ TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
   bool burstDuringRun = false;
   taken.onTaken = [&](const MSG& message) {
     if (message.message != burst) return;
-    // On the dialog's thread, inside the run's pump: the three clicks are
-    // queued behind this message and handled before the pump returns.
+    // On the dialog's thread while the worker runs: the three clicks are
+    // queued behind this message and handled before the worker's end.
     burstDuringRun = !IsWindowEnabled(GetDlgItem(message.hwnd, IDC_FIND));
     for (int id : {IDC_PROGRESSIVE, IDC_BETTER_IMAGE, IDC_HUFFMAN})
       PostMessageA(GetDlgItem(message.hwnd, id), BM_CLICK, 0, 0);
@@ -450,8 +450,8 @@ TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
 
 // A change and "OK" handled in one go while no run is on: the change posts a
 // run and "OK" the end, so the run starts with the end waiting behind it. The
-// run stops at its first pause (an end that its pump hands over waits for it)
-// and the dialog ends, accepted, with the change.
+// run stops at its next row (an end that arrives while it is active waits
+// for it) and the dialog ends, accepted, with the change.
 TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
   const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   const UINT burst = RegisterWindowMessageA("Kestrel tests: a change and OK at once");
