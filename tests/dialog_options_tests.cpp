@@ -473,6 +473,10 @@ TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
   EXPECT_GE(taken.count(WM_FINISH_DIALOG), 1);
   EXPECT_EQ(record().progressive, 1);
   EXPECT_EQ(record().needsDialog, 0);
+  // The run of the old settings had completed: its file must not be the one
+  // written.
+  DWORD size = 0;
+  EXPECT_TRUE(writeFile(&size).progressive);
 }
 
 // The document's pixels compressed by plain libjpeg with a record's settings.
