@@ -30,12 +30,12 @@ unsigned typedNumber(const OptionsDialogState& state, int id) {
 }
 
 void accept(OptionsDialogState& state) {
-  dialogResult = dialogAccepted;
+  state.result = dialogAccepted;
   state.job.requestClose();
 }
 
 void cancel(OptionsDialogState& state) {
-  dialogResult = dialogCancelled;
+  state.result = dialogCancelled;
   state.job.requestClose();
 }
 
@@ -126,13 +126,13 @@ const CommandRow commandRows[] = {
 
 }  // namespace
 
-bool handleDialogCommand(int id, int notification) {
+bool handleDialogCommand(OptionsDialogState* state, int id, int notification) {
   for (const CommandRow& row : commandRows) {
     if (row.id != id) continue;
     // Commands that arrive while the controls are built or after they are
     // gone have no dialog to act on.
     const bool acts = row.notification == anyNotification || row.notification == notification;
-    if (acts && dialogState) row.act(*dialogState);
+    if (acts && state) row.act(*state);
     return true;
   }
   return false;

@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "dialog/ControlIds.h"
-#include "dialog/MessagePump.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/PreviewPane.h"
 #include "dialog/PrivateMessages.h"
@@ -76,9 +75,14 @@ void DialogView::postFinishDialog(intptr_t result) {
   PostMessageA(dialog_, WM_FINISH_DIALOG, 0, result);
 }
 
-// A quit is left for the loop that owns it, and the run is asked to stop.
-void DialogView::pumpMessages() {
-  if (!dispatchWaitingMessages()) job_.requestClose();
+// The worker's thread calls this: it captures only the window's handle, and
+// posting to a window that is gone fails harmlessly.
+RunPoster DialogView::runPoster() {
+  HWND dialog = dialog_;
+  return [dialog](RunEvent event, uint32_t serial) {
+    PostMessageA(dialog, event == RunEvent::ended ? WM_RUN_ENDED : WM_RUN_PROGRESS, WPARAM(serial),
+                 0);
+  };
 }
 
 void DialogView::runStarted() {
@@ -104,6 +108,7 @@ void DialogView::updateReadout(bool final) {
   inputs.bytesWritten = job_.bytesWritten;
   inputs.bytesConsumed = job_.bytesConsumed;
   inputs.rawSize = job_.rawSize;
+  inputs.sampledSize = job_.sampledSize;
   inputs.settings = job_.settings();
   inputs.speedIndex = job_.speedIndex;
   const size_t metadataBytes = metadataMarkerBytes(job_.metadata);

@@ -15,10 +15,6 @@
 #include "engine/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
-CompressionJob* dialogJob = nullptr;
-INT_PTR dialogResult = dialogUndecided;
-OptionsDialogState* dialogState = nullptr;
-
 namespace {
 
 // Edit boxes hold percentages and the target size in K.
@@ -119,24 +115,33 @@ void OptionsDialogState::destroyControls() {
   smoothingSlider.reset();
 }
 
+OptionsDialogState* dialogStateOf(HWND window) {
+  return reinterpret_cast<OptionsDialogState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 void initDialog(CompressionJob& job, HWND window) {
-  dialogState = new (std::nothrow) OptionsDialogState(window, job);
-  if (!dialogState) throw errNoMemory;
-  job.view = &dialogState->view;
+  auto* state = new (std::nothrow) OptionsDialogState(window, job);
+  if (!state) throw errNoMemory;
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  job.view = &state->view;
   try {
     restoreDialogState(job, window);
-    buildControls(job, *dialogState);
+    buildControls(job, *state);
   } catch (ErrorCode) {
-    teardownDialog(true);
+    teardownDialog(window, true);
     throw;
   }
   showInitialSettings(job, window);
 }
 
-void teardownDialog(bool skipSave) {
-  if (!dialogState) return;
-  if (!skipSave) persistDialogState(dialogState->job, dialogState->window);
-  dialogState->job.view = nullptr;
-  delete dialogState;
-  dialogState = nullptr;
+void teardownDialog(HWND window, bool skipSave) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state) return;
+  if (!skipSave) persistDialogState(state->job, state->window);
+  state->tiles.stop();
+  // The worker posts to this window only; it must not outlive the view.
+  state->job.stopRun();
+  state->job.view = nullptr;
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  delete state;
 }

@@ -56,6 +56,10 @@ uint32_t firstGuessSize(uint32_t rawSize, const CompressionSettings& settings) {
 }
 
 uint32_t readoutSize(const ReadoutInputs& inputs, bool final) {
+  if (!final && inputs.sampledSize != 0) {
+    // The sample is compressed without the metadata blocks.
+    return clampedToSize(uint64_t(inputs.sampledSize) + inputs.fixedBytes);
+  }
   if (inputs.bytesWritten == 0 || inputs.bytesConsumed == 0) {
     return clampedToSize(uint64_t(firstGuessSize(inputs.rawSize, inputs.settings)) +
                          inputs.fixedBytes);

@@ -11,6 +11,7 @@
 #include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/KeptSave.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ void ReadStart(PluginGlobals* globals) {
   // A host may start another read without finishing the last one; the host
   // has taken that image's pixels when its ReadStart returned.
   releaseImage(globals);
+  // A save whose write never came keeps nothing beyond the next read.
+  dropKeptStream(globals);
   record->data = nullptr;
   EnsureStoredOptions(globals);
   StoredOptions* options = storedOptions(globals);

@@ -8,6 +8,7 @@
 #include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/KeptSave.h"
 #include "support/BufferSize.h"
 
 namespace {
@@ -106,10 +107,12 @@ void OptionsStart(PluginGlobals* globals) {
   options->writePending = 1;
 
   DataPointerReset resetData(record);
+  dropKeptStream(globals);
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
   describeDocument(globals, job, options);
   confirmSettings(globals, job, options);
+  keepCompletedStream(globals, job);
 }
 
 void EstimateStart(PluginGlobals* globals) {
@@ -132,6 +135,8 @@ void EstimateStart(PluginGlobals* globals) {
 void WriteStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DataPointerReset resetData(record);
+  // Freed when this write ends, whether it was written or not.
+  std::unique_ptr<KeptStream> kept = takeKeptStream(globals);
   DocumentPixels pixels = fetchDocumentPixels(globals);
 
   const bool hadRecord = record->revertInfo != nullptr;
@@ -143,14 +148,20 @@ void WriteStart(PluginGlobals* globals) {
 
   CompressionJob job = buildJob(record, pixels);
   describeDocument(globals, job, options);
-  if (options->needsDialog) confirmSettings(globals, job, options);
+  if (options->needsDialog) {
+    confirmSettings(globals, job, options);
+    kept = job.takeCompletedStream();
+  }
 
   job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
   job.metadata = documentMetadata(globals, options);
-  job.setMode(RunWrite);
-  job.run();
+  // What the dialog's run made is the file these settings make.
+  if (!writeKeptStreamIfItMatches(kept.get(), job, record->dataFork)) {
+    job.setMode(RunWrite);
+    job.run();
+  }
 
   options->written = 1;
   options->writePending = 0;

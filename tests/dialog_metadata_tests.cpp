@@ -138,4 +138,29 @@ TEST(OptionsDialogMetadata, KeptProfileIsWrittenByteForByteAndHigherQualityIsNot
   DeleteFileA((std::string(output.path()) + ".revert").c_str());
 }
 
+// "OK" straight after a box is clicked: the stream of the run before the click
+// still carries the profile, and must not be what is written.
+TEST(OptionsDialogMetadata, OkRightAfterDroppingTheProfileWritesNoProfile) {
+  const std::vector<uint8_t> profile = syntheticProfile();
+  ScratchFile input;
+  const std::vector<uint8_t> photo = photographWithProfile(profile);
+  ASSERT_TRUE(writeWholeFile(input.path(), photo.data(), photo.size()));
+  HostWindow window;
+  AlertWatcher alerts;
+  Document document;
+  ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
+  OptionsDialogDriver driver([&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return finalReadoutBytes(hand) != 0; });
+    hand.click(IDC_KEEP_PROFILE);
+    hand.click(IDOK);
+  });
+  ScratchFile output;
+  ASSERT_TRUE(saveDocument(kestrelModule(), window.handle(), &document, output.path(), nullptr)
+                  .succeeded());
+  const FoundMetadata found = metadataOf(fileBytes(output.path()));
+  EXPECT_TRUE(found.exif);
+  EXPECT_TRUE(found.profile.empty());
+  DeleteFileA((std::string(output.path()) + ".revert").c_str());
+}
+
 }  // namespace

@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/FileBytes.h"
 #include "helpers/HostProgramRun.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/ScratchFolder.h"
+#include "helpers/StoredRecord.h"
 #include "host/Netpbm.h"
 #include "host/RevertStore.h"
 #include "host/TextEncoding.h"
@@ -236,6 +238,49 @@ TEST_F(HostProgram, UnattendedSaveGoesThroughTheOptionsDialog) {
   EXPECT_TRUE(contains(run.output, "OptionsStart     0, done")) << run.output;
   DecodedJpeg written;
   EXPECT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
+}
+
+// 96 megapixels through the dialog, which the large-address-aware host can
+// hold beside its panes and coefficients: the file that "OK" writes (the
+// dialog run's own stream) is byte for byte the batch save of the settings
+// that the dialog accepted.
+TEST_F(HostProgram, LargeImageSavedThroughTheDialogEqualsTheBatchSave) {
+  Document document;
+  std::string error;
+  ASSERT_TRUE(document.create(12000, 8000, plugInModeRGBColor, 3, &error)) << error;
+  uint8_t* sample = document.samples();
+  for (int32_t y = 0; y < 8000; y++) {
+    for (int32_t x = 0; x < 12000; x++, sample += 3) {
+      sample[0] = uint8_t(x / 47 + y / 13);
+      sample[1] = uint8_t((x ^ y) >> 4);
+      sample[2] = uint8_t((x * y) >> 11);
+    }
+  }
+  const std::string input = output + ".ppm";
+  ASSERT_TRUE(writeNetpbm(input, document, &error)) << error;
+  document = Document();
+  const ProgramRun dialog =
+      runHost("--unattended save " + inQuotes(input) + " " + inQuotes(output));
+  ASSERT_EQ(dialog.exitCode, 0u) << dialog.output;
+  EXPECT_TRUE(contains(dialog.output, "OptionsStart     0, done")) << dialog.output;
+  StoredOptions accepted = {};
+  ASSERT_TRUE(storedOptionsOf(fileBytes(revertPathFor(output)), &accepted));
+  const std::string batchOutput = output + ".batch.jpg";
+  std::string settings = " --quality " + std::to_string(accepted.quality) + " --smoothing " +
+                         std::to_string(accepted.smoothing);
+  if (accepted.progressive) settings += " --progressive";
+  if (accepted.betterImage) settings += " --better-image";
+  if (!accepted.optimizeHuffman) settings += " --no-optimize-huffman";
+  const ProgramRun batch =
+      runHost("--unattended save " + inQuotes(input) + " " + inQuotes(batchOutput) + settings);
+  DeleteFileA(input.c_str());
+  ASSERT_EQ(batch.exitCode, 0u) << batch.output;
+  const std::vector<uint8_t> fromDialog = fileBytes(output);
+  const std::vector<uint8_t> fromBatch = fileBytes(batchOutput);
+  DeleteFileA(batchOutput.c_str());
+  DeleteFileA(revertPathFor(batchOutput).c_str());
+  ASSERT_GT(fromDialog.size(), 100000u);
+  EXPECT_TRUE(fromDialog == fromBatch) << fromDialog.size() << " against " << fromBatch.size();
 }
 
 // Presses Cancel in the options dialog of the host program once its first
