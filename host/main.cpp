@@ -15,6 +15,8 @@
 #include "host/FindCommand.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
+#include "host/InputCheck.h"
+#include "host/JpegCheck.h"
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
@@ -122,10 +124,27 @@ std::string describe(const Document& document) {
   return text;
 }
 
+// The module opens a damaged JPEG as far as the library can decode it and
+// says nothing; the host says so.
+void warnOfDamage(const std::string& path) {
+  JpegWarnings warnings;
+  checkJpegData(path, &warnings);
+  if (warnings.count == 0) return;
+  printHostError(
+      "warning: " + path + " is damaged, and the image may be incomplete: the JPEG " +
+      "library says \"" + warnings.first + "\"" +
+      (warnings.count > 1 ? " (and " + std::to_string(warnings.count - 1) + " more)" : ""));
+}
+
 // Opens a file as a document: netpbm files by the host, anything else through the module.
 bool openInput(PluginModule& module, HWND owner, const std::string& path, Document* document) {
-  if (hasNetpbmExtension(path)) {
-    std::string error;
+  std::string error;
+  const InputKind kind = checkInputFile(path, &error);
+  if (kind == InputKind::refused) {
+    printHostError(error);
+    return false;
+  }
+  if (kind == InputKind::netpbm) {
     if (!readNetpbm(path, document, &error)) {
       printHostError(error);
       return false;
@@ -140,6 +159,7 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return false;
   }
   printOut("opened %s: %s\n", path.c_str(), describe(*document).c_str());
+  warnOfDamage(path);
   printRecord(*document);
   return true;
 }

@@ -40,11 +40,15 @@ class HostProgram : public ::testing::Test {
 };
 
 TEST_F(HostProgram, UnattendedRunPrintsTheAlertAndClosesIt) {
-  const ProgramRun run =
-      runHost("--unattended open Z:\\no\\such\\folder\\missing.jpg \"" + output + ".ppm\"");
+  // A JPEG's first bytes and nothing after them: the host hands it over, the
+  // library refuses it.
+  const std::string broken = output + ".broken.jpg";
+  ASSERT_TRUE(writeFileContents(broken, std::string("\xFF\xD8\xFF\xE0garbage", 11)));
+  const ProgramRun run = runHost("--unattended open \"" + broken + "\" \"" + output + ".ppm\"");
+  DeleteFileA(broken.c_str());
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_TRUE(contains(run.output,
-                       "ALERT: The operation could not be completed because of an I/O error. #7"))
+  EXPECT_TRUE(contains(
+      run.output, "ALERT: The operation could not be completed because of an unkown error. #1"))
       << run.output;
   EXPECT_TRUE(contains(run.output, "closed it with OK")) << run.output;
   EXPECT_TRUE(contains(run.output, "ReadStart        1, failed")) << run.output;
@@ -160,8 +164,7 @@ TEST_F(HostProgram, FailuresSayWhatTheSystemSays) {
   const ProgramRun open =
       runHost("--unattended open " + inQuotes(missing) + " " + inQuotes(output + ".ppm"));
   EXPECT_EQ(open.exitCode, 1u) << open.output;
-  EXPECT_TRUE(contains(open.output, missing + ": cannot open (")) << open.output;
-  EXPECT_TRUE(contains(open.output, ", error 2)")) << open.output;
+  EXPECT_TRUE(contains(open.output, missing + ": no such file")) << open.output;
 }
 
 TEST_F(HostProgram, SmoothingRegionIsReportedAsTheModuleUsedIt) {
