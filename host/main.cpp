@@ -16,6 +16,7 @@
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
 #include "host/InputCheck.h"
+#include "host/Interruption.h"
 #include "host/JpegCheck.h"
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
@@ -111,6 +112,7 @@ void printStep(const StepResult& step) {
 
 // Ends a sequence whose steps printStep has shown; true when it succeeded.
 bool reportSequence(const SequenceReport& report) {
+  if (!report.warning.empty()) printHostError("warning: " + report.warning);
   if (!report.hostError.empty()) printHostError(report.hostError);
   return report.succeeded();
 }
@@ -213,12 +215,16 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
   const size_t alertsBefore = watchers.alertCount();
-  const SequenceReport report = saveDocument(
-      module, owner, &document, output, options.batch ? &options.accepted : nullptr, printStep);
+  const SequenceReport report =
+      saveDocument(module, owner, &document, output, options.batch ? &options.accepted : nullptr,
+                   printStep, !options.noRecord);
   const bool saved = reportSequence(report);
   printRecord(document);
   if (saved) {
-    printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
+    if (options.noRecord)
+      printOut("wrote %s (no record)\n", output.c_str());
+    else
+      printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
     return exitSuccess;
   }
   if (watchers.options && watchers.options->timedOut() > 0)
@@ -239,8 +245,9 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   printOut("find the quality for %lu bytes%s, a batch save through the module per trial:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
-  const FindReport report = findAndSave(module, owner, &document, output, options.accepted,
-                                        options.targetBytes, options.atMost, printFindTrial);
+  const FindReport report =
+      findAndSave(module, owner, &document, output, options.accepted, options.targetBytes,
+                  options.atMost, printFindTrial, !options.noRecord);
   printFindOutcome(report, output);
   if (report.written) {
     printRecord(document);
@@ -328,6 +335,18 @@ int run(const ProgramOptions& options) {
   return runAbout(module, window.handle());
 }
 
+// A signal stops the work at its next step, and the owners of the run's
+// working files have removed them by now.
+int reportInterruption(int status) {
+  if (status == exitSuccess) {
+    printHostError(interruptedSignalName() + " arrived as the work ended: it was finished");
+    return status;
+  }
+  printHostError("stopped by " + interruptedSignalName() +
+                 ": no working file of this run is left, and the outputs are as they were");
+  return interruptedStatus();
+}
+
 }  // namespace
 
 int main() {
@@ -335,8 +354,10 @@ int main() {
   // controls, and the module leaves their set-up to its host.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  installInterruptHandler();
   ProgramOptions options;
   const int early = parseArguments(commandLineArguments(), &options);
   if (early >= 0) return early;
-  return run(options);
+  const int status = run(options);
+  return interrupted() ? reportInterruption(status) : status;
 }

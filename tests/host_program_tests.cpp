@@ -64,7 +64,22 @@ TEST_F(HostProgram, BatchSaveWritesTheFileAndItsRecord) {
   DecodedJpeg written;
   ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
   EXPECT_TRUE(written.progressive);
-  EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()).size(), 20u);
+  EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()).size(), 32u);
+
+  // Without a record: the JPEG alone, and the earlier record goes with the file it named.
+  for (const char* command : {"save", "find"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(fileExists(revertPathFor(output)));
+    const std::string settings = std::string(command) == "save" ? "--quality 40" : "--target 5K";
+    const ProgramRun bare =
+        runHost(std::string("--unattended ") + command + " " + inQuotes(testImage("testorig.ppm")) +
+                " " + inQuotes(output) + " --no-record " + settings);
+    ASSERT_EQ(bare.exitCode, 0u) << bare.output;
+    EXPECT_FALSE(fileExists(revertPathFor(output))) << bare.output;
+    ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
+    EXPECT_FALSE(written.progressive);
+    ASSERT_TRUE(writeFileContents(revertPathFor(output), "stale"));
+  }
 }
 
 TEST_F(HostProgram, WrongUsageIsExplained) {
@@ -82,7 +97,8 @@ TEST_F(HostProgram, WrongUsageIsExplained) {
       {"find a.ppm b.jpg", "find needs --target SIZE"},
       {"find a.ppm b.jpg --at-most", "find needs --target SIZE"},
       {"find a.ppm b.jpg --target 5K --quality 80", "find chooses the quality itself"},
-      {"find a.ppm b.jpg --target 5KB", "--target needs a size such as 200K, 1M or 500000"},
+      {"find a.ppm b.jpg --target 5Kb", "--target needs a size such as 500000 (bytes), 200K"},
+      {"estimate a.ppm --no-record", "--no-record belongs to the save and find commands"},
       {"find a.ppm b.jpg --target", "--target needs a size"},
       {"save a.ppm b.jpg --target 5K", "--target and --at-most belong to the find command"},
       {"estimate a.ppm --at-most", "--target and --at-most belong to the find command"},
@@ -136,7 +152,7 @@ TEST(HostProgramNames, NamesOfAnyScriptAreSavedOpenedAndPrinted) {
     EXPECT_TRUE(contains(save.output, "read " + input + ": 227 x 149 RGB")) << save.output;
     EXPECT_TRUE(contains(save.output, "wrote " + saved + " (record in " + saved + ".revert)"))
         << save.output;
-    EXPECT_EQ(fileContents(saved + ".revert").size(), 20u);
+    EXPECT_EQ(fileContents(saved + ".revert").size(), 32u);
 
     const ProgramRun open =
         runHost("--unattended open " + inQuotes(saved) + " " + inQuotes(reopened));
