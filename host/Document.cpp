@@ -36,6 +36,7 @@ Document& Document::operator=(Document&& other) noexcept {
     channels_ = std::exchange(other.channels_, 0);
     revertInfo = std::move(other.revertInfo);
     path = std::move(other.path);
+    inkInverted = std::exchange(other.inkInverted, false);
   }
   return *this;
 }

@@ -55,6 +55,9 @@ class Decompressor {
   void readAll(FILE* file) {
     jpeg_stdio_src(&codec_, file);
     jpeg_read_header(&codec_, TRUE);
+    errors_.warnings->adobeInvertedCmyk =
+        codec_.saw_Adobe_marker &&
+        (codec_.jpeg_color_space == JCS_CMYK || codec_.jpeg_color_space == JCS_YCCK);
     codec_.scale_num = 1;
     codec_.scale_denom = 8;
     codec_.dct_method = JDCT_IFAST;

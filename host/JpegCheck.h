@@ -9,6 +9,9 @@
 struct JpegWarnings {
   unsigned count = 0;
   std::string first;  // the library's text of the first warning
+  // CMYK (or YCCK) data behind an Adobe marker: as Adobe's programs store it,
+  // 0 is full ink, the inverse of what other programs and PAM files take.
+  bool adobeInvertedCmyk = false;
 };
 
 // Reads the whole file with the library at 1/8 scale (the entropy data is all

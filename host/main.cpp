@@ -128,9 +128,10 @@ std::string describe(const Document& document) {
 
 // The module opens a damaged JPEG as far as the library can decode it and
 // says nothing; the host says so.
-void warnOfDamage(const std::string& path) {
+void warnOfDamage(const std::string& path, Document* document) {
   JpegWarnings warnings;
   checkJpegData(path, &warnings);
+  document->inkInverted = warnings.adobeInvertedCmyk && document->mode() == plugInModeCMYKColor;
   if (warnings.count == 0) return;
   printHostError(
       "warning: " + path + " is damaged, and the image may be incomplete: the JPEG " +
@@ -161,7 +162,7 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return false;
   }
   printOut("opened %s: %s\n", path.c_str(), describe(*document).c_str());
-  warnOfDamage(path);
+  warnOfDamage(path, document);
   printRecord(*document);
   return true;
 }

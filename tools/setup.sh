@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine:
 # the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine, Xvfb, GoogleTest's
-# sources, Python 3 (it draws the artwork), and a deb-src entry so that
+# sources, Python 3 (it draws the artwork), ImageMagick and numpy (the
+# command-line tests read our files back with them), and a deb-src entry so that
 # libjpeg-turbo's source package can be fetched. Run as root; a quick no-op
 # when everything is already there.
 set -euo pipefail
@@ -12,6 +13,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-utils
   googletest clang-format python3
+  imagemagick python3-numpy
 )
 
 missing=()
