@@ -17,6 +17,12 @@ namespace {
 const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMMAND ...
 
   open IN.jpg OUT       open IN through the module, write it as OUT (.pgm, .ppm or .pam)
+  save FILE... --out-dir DIR [settings] [-j N]
+  find FILE... --out-dir DIR --target SIZE [--at-most] [-j N]
+                        every FILE into DIR/NAME.jpg in one run, without the dialog,
+                        N files at once (default: the number of cores, fewer when
+                        memory is short); a line per file as it finishes and a table
+                        at the end. Exit status 1 when any file failed; they are listed.
   save IN OUT.jpg       open IN (.pgm, .ppm, .pam, or a JPEG through the module) and save
                         it through the module as Save As does: the options dialog, then
                         the write. Any of these saves without the dialog (batch), with
@@ -137,6 +143,15 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     options->atMost = true;
   } else if (argument == "--no-record") {
     options->noRecord = true;
+  } else if (argument == "--out-dir") {
+    if (!hasValue) return usageError("--out-dir needs the folder for the outputs");
+    options->outDir = arguments[++*i];
+  } else if (argument == "-j" || argument == "--jobs") {
+    int32_t jobs = 0;
+    if (!hasValue || !parsePercent(arguments[*i + 1], &jobs) || jobs < 1)
+      return usageError(argument + " needs a number of files at once, 1 to 100");
+    options->jobs = unsigned(jobs);
+    ++*i;
   } else {
     return usageError("unknown option " + argument);
   }
@@ -153,7 +168,13 @@ int checkCommand(const ProgramOptions& options) {
   if (options.command.empty()) return usageError("no command given");
   for (const Command& command : commands) {
     if (options.command != command.name) continue;
-    if (options.files.size() != command.files)
+    const bool many = !options.outDir.empty();
+    if (many && options.command != "save" && options.command != "find")
+      return usageError("--out-dir belongs to the save and find commands");
+    if (!many && options.jobs != 0) return usageError("-j belongs to a batch: use --out-dir DIR");
+    if (many && options.files.empty())
+      return usageError(options.command + " --out-dir DIR takes one file name or more");
+    if (!many && options.files.size() != command.files)
       return usageError(options.command + " takes " + std::to_string(command.files) + " file name" +
                         (command.files == 1 ? "" : "s"));
     const bool find = options.command == "find";

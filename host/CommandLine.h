@@ -27,6 +27,8 @@ struct ProgramOptions {
   uint32_t targetBytes = 0;  // find's --target; 0 when none was given
   bool atMost = false;       // find's --at-most
   bool noRecord = false;     // --no-record: OUT without OUT.revert
+  std::string outDir;        // --out-dir: save or find every file given into it
+  unsigned jobs = 0;         // -j: files at once in a batch; 0 when not given
 };
 
 // A number of bytes, whole or with decimals, optionally followed by a unit:

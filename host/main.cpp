@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/AlertWatcher.h"
+#include "host/BatchCommand.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
 #include "host/FindCommand.h"
@@ -314,6 +315,19 @@ Watchers watchersFor(const ProgramOptions& options) {
   return watchers;
 }
 
+BatchOptions batchOptionsOf(const ProgramOptions& options) {
+  BatchOptions batch;
+  batch.find = options.command == "find";
+  batch.inputs = options.files;
+  batch.outDir = options.outDir;
+  batch.settings = options.accepted;
+  batch.targetBytes = options.targetBytes;
+  batch.atMost = options.atMost;
+  batch.keepRecord = !options.noRecord;
+  batch.jobs = options.jobs;
+  return batch;
+}
+
 int run(const ProgramOptions& options) {
   PluginModule module;
   std::string error;
@@ -329,6 +343,7 @@ int run(const ProgramOptions& options) {
     return exitFailure;
   }
   const Watchers watchers = watchersFor(options);
+  if (!options.outDir.empty()) return runBatch(module, batchOptionsOf(options));
   if (options.command == "open") return runOpen(module, window.handle(), options);
   if (options.command == "save") return runSave(module, window.handle(), options, watchers);
   if (options.command == "find") return runFind(module, window.handle(), options);
