@@ -5,6 +5,7 @@
 #include "api/HostApi.h"
 #include "dialog/OptionsDialog.h"
 #include "engine/CompressionJob.h"
+#include "shell/BandedSave.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
 #include "support/BufferSize.h"
@@ -113,6 +114,11 @@ void EstimateStart(PluginGlobals* globals) {
 void WriteStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DataPointerReset resetData(record);
+  if (record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
+    storedOptions(globals)->written = 1;
+    storedOptions(globals)->writePending = 0;
+    return;
+  }
   DocumentPixels pixels = fetchDocumentPixels(globals);
 
   const bool hadRecord = record->revertInfo != nullptr;
