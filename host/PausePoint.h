@@ -4,6 +4,12 @@
 // signal arrives (host/Interruption.h) or the process is killed. The tests of
 // interruption and of crash-safe placement use it to act at an exact step
 // rather than after a guessed delay. Without the variable nothing happens.
+//
+// The points: "save-written" (the JPEG is whole in OUT.part, nothing placed),
+// "find-trial" (after each trial of find), and in the placement
+// (host/SavePlacement.h) "place-begin", "place-record-tied" (an old record
+// is tied to the old OUT) and "place-jpeg-done" (the new OUT is in place, its
+// record not yet).
 #pragma once
 
 // Holds the host at `point` when the environment asks for it.
