@@ -13,6 +13,7 @@
 #include "host/BatchCommand.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
+#include "host/DialogFont.h"
 #include "host/FindCommand.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
@@ -370,6 +371,7 @@ int main() {
   // controls, and the module leaves their set-up to its host.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  provideDialogFont();
   installInterruptHandler();
   ProgramOptions options;
   const int early = parseArguments(commandLineArguments(), &options);

@@ -469,6 +469,8 @@ TEST_F(OptionsDialog, SlidersSurviveARepaint) {
       return pixels;
     };
     DialogHand::waitFor([&] { return runComplete(hand); });
+    // Under load the first paint can still be pending when the estimate is done.
+    DialogHand::waitFor([&] { return !GetUpdateRect(hand.dialog(), nullptr, FALSE); });
     before = rulerPixels();
     // Invalidated as a window moved away would leave it; the modal loop
     // paints it when it next finds its queue empty.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine:
-# the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine, Xvfb, GoogleTest's
+# the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine and its fonts (the
+# dialogs ask for its bitmap MS Sans Serif), Xvfb, GoogleTest's
 # sources, Python 3 (it draws the artwork), ImageMagick and numpy (the
 # command-line tests read our files back with them), and a deb-src entry so that
 # libjpeg-turbo's source package can be fetched. Run as root; a quick no-op
@@ -10,7 +11,7 @@ set -euo pipefail
 packages=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   nasm cmake make dpkg-dev
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
   googletest clang-format python3
   imagemagick python3-numpy
