@@ -228,7 +228,11 @@ void printFindOutcome(const FindReport& report, const std::string& output) {
     printOut("at most the target: quality %u\n", qualityOfTargetIndex(report.chosen));
   }
   if (!report.written) return;
-  printOut("wrote %s at quality %u: %lu bytes, %s (record in %s)\n", output.c_str(),
+  // Written with --no-record, the file has no record beside it.
+  const std::string record = revertPathFor(output);
+  const bool recorded = GetFileAttributesW(widen(record).c_str()) != INVALID_FILE_ATTRIBUTES;
+  printOut("wrote %s at quality %u: %lu bytes, %s (%s%s)\n", output.c_str(),
            qualityOfTargetIndex(report.chosen), static_cast<unsigned long>(report.chosenSize),
-           distance(report.chosenSize, bracket.targetBytes).c_str(), revertPathFor(output).c_str());
+           distance(report.chosenSize, bracket.targetBytes).c_str(),
+           recorded ? "record in " : "no record", recorded ? record.c_str() : "");
 }

@@ -76,6 +76,7 @@ TEST_F(HostProgram, BatchSaveWritesTheFileAndItsRecord) {
                 " " + inQuotes(output) + " --no-record " + settings);
     ASSERT_EQ(bare.exitCode, 0u) << bare.output;
     EXPECT_FALSE(fileExists(revertPathFor(output))) << bare.output;
+    EXPECT_TRUE(contains(bare.output, "(no record)")) << bare.output;
     ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
     EXPECT_FALSE(written.progressive);
     ASSERT_TRUE(writeFileContents(revertPathFor(output), "stale"));

@@ -73,6 +73,8 @@ for untied in "" untied; do
       *) fail "$what: $state" ;;
     esac
     echo "$what: $state"
+    # A set-aside record that an older host left behind goes with the next save.
+    echo stale >"$out.revert.old"
     "$kestrel" "${new_save[@]}" >"$work/next.log" 2>&1 || { cat "$work/next.log"; fail "$what: the next save failed"; }
     leftovers=$(find "$work" -name 'out.jpg.*' ! -name out.jpg.revert)
     [ -z "$leftovers" ] || fail "$what: the next save left $leftovers"
