@@ -144,3 +144,35 @@ awk -v kt="$kestrel_tiny" -v kl="$kestrel_large" -v doc="$document_kb" -v ct="$c
   printf "  %-46s %8.1f MB\n", "  the module and the library (the rest)", (kl - kt - doc) / 1024
   printf "  %-46s %8.1f MB (%.1f MB beyond its start)\n", "cjpeg", cl / 1024, (cl - ct) / 1024
 }'
+
+# The options dialog with a preset file of 65,535 records (17 MB, as the
+# module itself writes them) against one of a single record: an unattended
+# dialog save, from the start to the exit, from a host folder of its own (the
+# preset file lies beside the host program), best of 3.
+presets=$scratch/presets
+mkdir -p "$presets"
+cp "$build/bin/kestrel-host.exe" "$build/bin/Kestrel4.dll" "$presets/"
+/usr/bin/python3 - "$presets" <<'PY'
+import struct, sys
+def write(name, count):
+    records = b''.join(('preset %05d' % i).encode().ljust(256, b'\0') + bytes([50 + i % 50, 10, 0, 1, 0, 0])
+                       for i in range(count))
+    open('%s/%s' % (sys.argv[1], name), 'wb').write(b'Kestrel400Pref' + struct.pack('<H', count) + records)
+write('one.dat', 1)
+write('many.dat', 65535)
+PY
+dialog_save() {
+  "$build/wine-run" "$presets/kestrel-host.exe" --unattended save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" \
+    "Z:$presets/out.jpg"
+}
+use_one() { cp "$presets/one.dat" "$presets/Ks4preffile.dat"; }
+use_many() { cp "$presets/many.dat" "$presets/Ks4preffile.dat"; }
+one_ms=$(best_ms use_one dialog_save)
+many_ms=$(best_ms use_many dialog_save)
+echo
+echo "options dialog, unattended save of testorig.ppm, whole runs, best of 3:"
+awk -v one="$one_ms" -v many="$many_ms" 'BEGIN {
+  printf "  %-34s %7.3f s\n", "preset file of 1 record", one / 1000
+  printf "  %-34s %7.3f s  (%.3f s more; goal: under 1 s more)\n", "preset file of 65,535 records",
+         many / 1000, (many - one) / 1000
+}'
