@@ -99,6 +99,29 @@ bool parseRegion(const std::string& text, uint8_t* region) {
   return false;
 }
 
+// Takes one of the options of where and how many outputs are written, or
+// says that the option is unknown; answers an exit status, or -1 to go on.
+int takeOutputOption(const std::vector<std::string>& arguments, size_t* i,
+                     ProgramOptions* options) {
+  const std::string& argument = arguments[*i];
+  const bool hasValue = *i + 1 < arguments.size();
+  if (argument == "--no-record") {
+    options->noRecord = true;
+  } else if (argument == "--out-dir") {
+    if (!hasValue) return usageError("--out-dir needs the folder for the outputs");
+    options->outDir = arguments[++*i];
+  } else if (argument == "-j" || argument == "--jobs") {
+    int32_t jobs = 0;
+    if (!hasValue || !parsePercent(arguments[*i + 1], &jobs) || jobs < 1)
+      return usageError(argument + " needs a number of files at once, 1 to 100");
+    options->jobs = unsigned(jobs);
+    ++*i;
+  } else {
+    return usageError("unknown option " + argument);
+  }
+  return -1;
+}
+
 // Takes one option and its value; answers an exit status, or -1 to go on.
 int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOptions* options) {
   const std::string& argument = arguments[*i];
@@ -141,20 +164,23 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     ++*i;
   } else if (argument == "--at-most") {
     options->atMost = true;
-  } else if (argument == "--no-record") {
-    options->noRecord = true;
-  } else if (argument == "--out-dir") {
-    if (!hasValue) return usageError("--out-dir needs the folder for the outputs");
-    options->outDir = arguments[++*i];
-  } else if (argument == "-j" || argument == "--jobs") {
-    int32_t jobs = 0;
-    if (!hasValue || !parsePercent(arguments[*i + 1], &jobs) || jobs < 1)
-      return usageError(argument + " needs a number of files at once, 1 to 100");
-    options->jobs = unsigned(jobs);
-    ++*i;
   } else {
-    return usageError("unknown option " + argument);
+    return takeOutputOption(arguments, i, options);
   }
+  return -1;
+}
+
+// A command takes `files` names, or with --out-dir (save and find) one or more.
+int checkFileNames(const ProgramOptions& options, size_t files) {
+  const bool many = !options.outDir.empty();
+  if (many && options.command != "save" && options.command != "find")
+    return usageError("--out-dir belongs to the save and find commands");
+  if (!many && options.jobs != 0) return usageError("-j belongs to a batch: use --out-dir DIR");
+  if (many && options.files.empty())
+    return usageError(options.command + " --out-dir DIR takes one file name or more");
+  if (!many && options.files.size() != files)
+    return usageError(options.command + " takes " + std::to_string(files) + " file name" +
+                      (files == 1 ? "" : "s"));
   return -1;
 }
 
@@ -168,15 +194,8 @@ int checkCommand(const ProgramOptions& options) {
   if (options.command.empty()) return usageError("no command given");
   for (const Command& command : commands) {
     if (options.command != command.name) continue;
-    const bool many = !options.outDir.empty();
-    if (many && options.command != "save" && options.command != "find")
-      return usageError("--out-dir belongs to the save and find commands");
-    if (!many && options.jobs != 0) return usageError("-j belongs to a batch: use --out-dir DIR");
-    if (many && options.files.empty())
-      return usageError(options.command + " --out-dir DIR takes one file name or more");
-    if (!many && options.files.size() != command.files)
-      return usageError(options.command + " takes " + std::to_string(command.files) + " file name" +
-                        (command.files == 1 ? "" : "s"));
+    const int names = checkFileNames(options, command.files);
+    if (names >= 0) return names;
     const bool find = options.command == "find";
     if (options.batch && options.command != "save" && !find)
       return usageError("the save settings belong to the save and find commands");
