@@ -2,8 +2,9 @@
 # Installs everything the build and the tests need on a Debian 12 machine:
 # the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine and its fonts (the
 # dialogs ask for its bitmap MS Sans Serif), Xvfb, GoogleTest's
-# sources, Python 3 (it draws the artwork), ImageMagick and numpy (the
-# command-line tests read our files back with them), and a deb-src entry so that
+# sources, Python 3 (it draws the artwork), ImageMagick, numpy and djpeg (the
+# command-line tests read our files back with them; pgrep finds the host
+# there), and a deb-src entry so that
 # libjpeg-turbo's source package can be fetched. Run as root; a quick no-op
 # when everything is already there.
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
   googletest clang-format python3
-  imagemagick python3-numpy
+  imagemagick python3-numpy libjpeg-turbo-progs procps
 )
 
 missing=()
