@@ -97,11 +97,15 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
   state.view.attachControls(state.qualitySlider.get(), state.smoothingSlider.get(),
                             state.jpegPane.get());
+  // The combo boxes are filled before the tooltips subclass them: under Wine
+  // every message to a subclassed window looks its subclass up with a
+  // GetProp, a call to the wine server, and a preset file may hold 65,535
+  // presets.
+  fillSpeedCombo(state.window, job.speedIndex);
+  fillPresetCombo(job, state.window);
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,
                              state.qualitySlider->bounds(), state.smoothingSlider->bounds());
-  fillSpeedCombo(state.window, job.speedIndex);
-  fillPresetCombo(job, state.window);
 }
 
 }  // namespace

@@ -106,13 +106,13 @@ void enableDeleteButton(HWND dialog, bool enabled) {
   EnableWindow(GetDlgItem(dialog, IDC_DELETE_PRESET), enabled ? TRUE : FALSE);
 }
 
-// Inserts at `position` with the position as item data; false when the combo
-// box refuses the entry.
+// Inserts at `position`; false when the combo box refuses the entry. The
+// entries carry no item data (their position in the box is their position in
+// the list): a box sends WM_DELETEITEM for every entry with data as it is
+// destroyed, through the tooltips' subclass of the dialog, which under Wine
+// costs a call to the wine server each, 20 s for 65,535 presets.
 bool insertPresetName(HWND combo, unsigned position, const char* name) {
-  const LRESULT at = SendMessageA(combo, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(name));
-  if (at < 0) return false;
-  SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), position);
-  return true;
+  return SendMessageA(combo, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(name)) >= 0;
 }
 
 PresetRecord originalRecord(const CompressionJob& job) {

@@ -37,6 +37,7 @@ Document& Document::operator=(Document&& other) noexcept {
     revertInfo = std::move(other.revertInfo);
     metadata = std::move(other.metadata);
     path = std::move(other.path);
+    inkInverted = std::exchange(other.inkInverted, false);
   }
   return *this;
 }

@@ -55,6 +55,9 @@ class Document {
   std::vector<uint8_t> metadata;
   // The file the document was opened from or last saved to.
   std::string path;
+  // CMYK samples as a JPEG with Adobe's marker holds them, 0 = full ink; a
+  // writer for other programs inverts them (0 = no ink).
+  bool inkInverted = false;
 
  private:
   void release();

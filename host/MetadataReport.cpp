@@ -118,6 +118,11 @@ bool readDocumentRecord(const Document& document, RecordReading* record) {
 
 }  // namespace
 
+int originalQuality(const Document& document) {
+  RecordReading record;
+  return readDocumentRecord(document, &record) ? record.original.quality : 0;
+}
+
 bool parseStripList(const std::string& text, uint8_t* kinds) {
   if (text == "all") {
     *kinds = stripAll;
@@ -221,15 +226,15 @@ bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSett
   *hadProfile = hasColourProfile(document->metadata);
   document->metadata = strippedMetadata(document->metadata, options.stripKinds);
   if (!options.qualitySame) return true;
-  RecordReading record;
-  if (!readDocumentRecord(*document, &record) || record.original.quality == 0) {
+  const int quality = originalQuality(*document);
+  if (quality == 0) {
     printError(
         "%s: --quality same needs a JPEG file opened through the module: %s has no "
         "original quality\n",
         programName().c_str(), document->path.c_str());
     return false;
   }
-  settings->quality = record.original.quality;
-  printOut("  quality same as the original: %d\n", record.original.quality);
+  settings->quality = quality;
+  printOut("  quality same as the original: %d\n", quality);
   return true;
 }

@@ -32,6 +32,10 @@ std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_
 // are not in `kinds`; "none" when there are none.
 std::string metadataSizesText(const std::vector<uint8_t>& record, uint8_t kinds = 0);
 
+// The quality of the JPEG file the document was opened from, as the module
+// estimated it from its tables; 0 when the document was not opened from one.
+int originalQuality(const Document& document);
+
 // After an open through the module: the blocks the document carries, a
 // warning for each one that was dropped, and the original file's settings.
 void printOpenedMetadata(const Document& document);

@@ -5,6 +5,7 @@
 #include "api/HostApi.h"
 #include "dialog/OptionsDialog.h"
 #include "engine/CompressionJob.h"
+#include "shell/BandedSave.h"
 #include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
@@ -137,6 +138,13 @@ void WriteStart(PluginGlobals* globals) {
   DataPointerReset resetData(record);
   // Freed when this write ends, whether it was written or not.
   std::unique_ptr<KeptStream> kept = takeKeptStream(globals);
+  // Plain settings without a dialog's file to write fetch the rows band by
+  // band, so that the save holds rows, not the image.
+  if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
+    storedOptions(globals)->written = 1;
+    storedOptions(globals)->writePending = 0;
+    return;
+  }
   DocumentPixels pixels = fetchDocumentPixels(globals);
 
   const bool hadRecord = record->revertInfo != nullptr;

@@ -42,11 +42,15 @@ class HostProgram : public ::testing::Test {
 };
 
 TEST_F(HostProgram, UnattendedRunPrintsTheAlertAndClosesIt) {
-  const ProgramRun run =
-      runHost("--unattended open Z:\\no\\such\\folder\\missing.jpg \"" + output + ".ppm\"");
+  // A JPEG's first bytes and nothing after them: the host hands it over, the
+  // library refuses it.
+  const std::string broken = output + ".broken.jpg";
+  ASSERT_TRUE(writeFileContents(broken, std::string("\xFF\xD8\xFF\xE0garbage", 11)));
+  const ProgramRun run = runHost("--unattended open \"" + broken + "\" \"" + output + ".ppm\"");
+  DeleteFileA(broken.c_str());
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_TRUE(contains(run.output,
-                       "ALERT: The operation could not be completed because of an I/O error. #7"))
+  EXPECT_TRUE(contains(
+      run.output, "ALERT: The operation could not be completed because of an unkown error. #1"))
       << run.output;
   EXPECT_TRUE(contains(run.output, "closed it with OK")) << run.output;
   EXPECT_TRUE(contains(run.output, "ReadStart        1, failed")) << run.output;
@@ -62,7 +66,23 @@ TEST_F(HostProgram, BatchSaveWritesTheFileAndItsRecord) {
   DecodedJpeg written;
   ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
   EXPECT_TRUE(written.progressive);
-  EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()).size(), 20u);
+  EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()).size(), 32u);
+
+  // Without a record: the JPEG alone, and the earlier record goes with the file it named.
+  for (const char* command : {"save", "find"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(fileExists(revertPathFor(output)));
+    const std::string settings = std::string(command) == "save" ? "--quality 40" : "--target 5K";
+    const ProgramRun bare =
+        runHost(std::string("--unattended ") + command + " " + inQuotes(testImage("testorig.ppm")) +
+                " " + inQuotes(output) + " --no-record " + settings);
+    ASSERT_EQ(bare.exitCode, 0u) << bare.output;
+    EXPECT_FALSE(fileExists(revertPathFor(output))) << bare.output;
+    EXPECT_TRUE(contains(bare.output, "(no record)")) << bare.output;
+    ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
+    EXPECT_FALSE(written.progressive);
+    ASSERT_TRUE(writeFileContents(revertPathFor(output), "stale"));
+  }
 }
 
 TEST_F(HostProgram, WrongUsageIsExplained) {
@@ -84,7 +104,12 @@ TEST_F(HostProgram, WrongUsageIsExplained) {
       {"find a.ppm b.jpg", "find needs --target SIZE"},
       {"find a.ppm b.jpg --at-most", "find needs --target SIZE"},
       {"find a.ppm b.jpg --target 5K --quality 80", "find chooses the quality itself"},
-      {"find a.ppm b.jpg --target 5KB", "--target needs a size such as 200K, 1M or 500000"},
+      {"find a.ppm b.jpg --target 5Kb", "--target needs a size such as 500000 (bytes), 200K"},
+      {"estimate a.ppm --no-record", "--no-record belongs to the save and find commands"},
+      {"open a.jpg --out-dir d", "--out-dir belongs to the save and find commands"},
+      {"save a.ppm b.jpg -j 2", "-j belongs to a batch: use --out-dir DIR"},
+      {"save --out-dir d", "save --out-dir DIR takes one file name or more"},
+      {"save a.ppm --out-dir d -j 0", "-j needs a number of files at once"},
       {"find a.ppm b.jpg --target", "--target needs a size"},
       {"save a.ppm b.jpg --target 5K", "--target and --at-most belong to the find command"},
       {"estimate a.ppm --at-most", "--target and --at-most belong to the find command"},
@@ -138,7 +163,7 @@ TEST(HostProgramNames, NamesOfAnyScriptAreSavedOpenedAndPrinted) {
     EXPECT_TRUE(contains(save.output, "read " + input + ": 227 x 149 RGB")) << save.output;
     EXPECT_TRUE(contains(save.output, "wrote " + saved + " (record in " + saved + ".revert)"))
         << save.output;
-    EXPECT_EQ(fileContents(saved + ".revert").size(), 20u);
+    EXPECT_EQ(fileContents(saved + ".revert").size(), 32u);
 
     const ProgramRun open =
         runHost("--unattended open " + inQuotes(saved) + " " + inQuotes(reopened));
@@ -166,8 +191,7 @@ TEST_F(HostProgram, FailuresSayWhatTheSystemSays) {
   const ProgramRun open =
       runHost("--unattended open " + inQuotes(missing) + " " + inQuotes(output + ".ppm"));
   EXPECT_EQ(open.exitCode, 1u) << open.output;
-  EXPECT_TRUE(contains(open.output, missing + ": cannot open (")) << open.output;
-  EXPECT_TRUE(contains(open.output, ", error 2)")) << open.output;
+  EXPECT_TRUE(contains(open.output, missing + ": no such file")) << open.output;
 }
 
 TEST_F(HostProgram, SmoothingRegionIsReportedAsTheModuleUsedIt) {

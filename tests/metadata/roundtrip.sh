@@ -83,6 +83,14 @@ case $case in
     expect_whole_image out.jpg
     # The pixels were not turned: the orientation tag alone says how to show them.
     [ "$(identify -format %wx%h out.jpg)" = 320x240 ] || fail "pixels rotated"
+    # Plain Huffman codes take the save that fetches the pixels in bands, and
+    # a batch of files another road again: both keep the same blocks.
+    host save camera.jpg plain.jpg --quality 80 --no-optimize-huffman >/dev/null
+    expect_camera_metadata plain.jpg
+    expect_whole_image plain.jpg
+    mkdir -p many
+    host save camera.jpg --out-dir many --quality 80 -j 1 >/dev/null
+    expect_camera_metadata many/camera.jpg
     ;;
   StripRemovesOnlyThatKind)
     camera_photo
