@@ -25,6 +25,10 @@ void benchDialogEstimate(BenchImage& image);
 // The preview panes: tiles shown at 100 % and Fit after a change, and what
 // they hold, against one plain compression.
 void benchPanes(BenchImage& image);
+// The spread sample's estimate against the exact size, for two settings.
+void benchEstimateError(BenchImage& image, const char* label);
+// The real options dialog: the exact size after a change, and its answers.
+void benchDialogResponse(BenchImage& image);
 // What a dialog run holds, and the largest image the dialog can still open in
 // the free address space measured at the start.
 void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks);

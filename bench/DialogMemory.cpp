@@ -1,7 +1,8 @@
 // What a dialog run holds beyond the host's buffers (the pixels and the
 // mask): the library's own memory, counted block by block through its memory
-// layer and the coefficients the job keeps between runs (the panes' own
-// memory is measured with the panes). From that, a model of the
+// layer, the coefficients the job keeps between runs and the completed run's
+// kept stream (the panes' own memory is measured with the panes). From that,
+// a model of the
 // dialog's memory, and the largest image for which the dialog can still open
 // in this 32-bit process, placed into the free address space measured at the
 // program's start.
@@ -32,6 +33,7 @@ size_t panesBytes(uint64_t width, uint64_t height) {
 struct RunMemory {
   size_t library = 0;       // the counted layer's peak during the run
   size_t coefficients = 0;  // kept by the job between runs
+  size_t kept = 0;          // the completed run's stream, kept for "OK"
 };
 
 RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings) {
@@ -39,18 +41,15 @@ RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings
                      int32_t(image.width));
   applySettings(job, settings);
   job.setMode(RunDialog);
-  BenchView view(job, ViewCost::none);
+  BenchView view;
   job.view = &view;
   const size_t before = jpegMemoryUse().bytes;
   resetJpegPeak();
-  try {
-    job.run();
-  } catch (ErrorCode) {
-    benchFailure("the dialog run");
-  }
+  if (!view.runToEnd(job, [] {})) benchFailure("the dialog run");
   RunMemory memory;
   memory.library = jpegMemoryUse().peakBytes - before;
   memory.coefficients = job.coefficientStore.bytes();
+  memory.kept = job.completedStream() ? job.completedStream()->size() : 0;
   job.view = nullptr;
   return memory;
 }
@@ -117,10 +116,15 @@ void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks)
   double libraryPerColumn = 0;
   for (const NamedSettings& c : cases) {
     const RunMemory run = dialogRunMemory(image, c.settings);
-    const size_t total = run.library + run.coefficients;
-    printf("%-10s %-28s library %5.1f MB + coefficients %5.1f MB = %6.1f MB, %4.1f bytes/pixel\n",
-           "Memory", c.name, run.library / megabyte, run.coefficients / megabyte, total / megabyte,
-           total / pixels);
+    const size_t total = run.library + run.coefficients + run.kept;
+    printf(
+        "%-10s %-28s library %5.1f MB + coefficients %5.1f MB + kept file %4.1f MB = %6.1f MB, "
+        "%4.1f bytes/pixel\n",
+        "Memory", c.name, run.library / megabyte, run.coefficients / megabyte, run.kept / megabyte,
+        total / megabyte, total / pixels);
+    const size_t beyond = run.library + run.kept;
+    printf("%-39s beyond the coefficients, the panes aside: %5.1f MB  %s\n", "", beyond / megabyte,
+           beyond <= size_t(32 * megabyte) ? "ok" : "ABOVE GOAL 32 MB");
     if (c.settings.optimizeHuffman && !c.settings.progressive && !c.settings.betterImage) {
       libraryPerColumn = double(run.library) / image.width;
       const size_t modelled = coefficientBytes(image.width, image.height, false, nullptr);

@@ -3,8 +3,9 @@
 // the same settings:
 //  - at 100 %, after a change of quality, until every tile the JPEG pane shows
 //    holds the new settings (the batches pumped as the dialog's loop would);
-//  - at Fit, after a change, the whole compressed file (the stand-in
-//    compression for now) and its scaled decoding and the pane's repaint;
+//  - at Fit, after a change, the dialog run on its worker until its end is
+//    taken over, then the scaled decoding of the stream it kept and the
+//    pane's repaint, as the dialog does when a run completes;
 //  - what the panes hold at each level, against the two whole-image bitmaps
 //    they held before.
 #include <stdio.h>
@@ -16,9 +17,9 @@
 #include "bench/BenchSave.h"
 #include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchView.h"
 #include "dialog/PreviewPanes.h"
 #include "engine/CompressionJob.h"
-#include "engine/StandInFile.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -73,9 +74,13 @@ void pumpUntilTilesDone(PreviewPanes& panes) {
   }
 }
 
-void showFile(CompressionJob& job, PreviewPanes& panes) {
-  const std::vector<uint8_t> file = standInCompressedFile(job);
-  panes.showCompressedFile(file.data(), file.size());
+// The run that a change starts, and the file it kept given to the panes.
+void showFile(CompressionJob& job, BenchView& view, PreviewPanes& panes) {
+  job.setMode(RunDialog);
+  if (!view.runToEnd(job, [] {})) benchFailure("the dialog run");
+  const KeptStream* stream = job.completedStream();
+  if (!stream) benchFailure("the run's kept stream");
+  panes.showCompressedFile(stream->data(), stream->size());
 }
 
 struct PaneFigures {
@@ -88,6 +93,8 @@ PaneFigures measurePanes(BenchImage& image, const NamedSettings& c, HINSTANCE mo
   CompressionJob job(image.width, image.height, image.pixelData(), image.rowBytes, image.maskData(),
                      int32_t(image.width));
   applySettings(job, c.settings);
+  BenchView view;
+  job.view = &view;
   const PanePlacement where = {window.window, window.source, window.jpeg, window.label, module};
   PreviewPanes panes(where, job, ZoomLevel::actual, true, true);
   pumpUntilTilesDone(panes);
@@ -104,18 +111,20 @@ PaneFigures measurePanes(BenchImage& image, const NamedSettings& c, HINSTANCE mo
     figures.plain = std::min(figures.plain, secondsOf([&] { plainMeasure(image, c.library); }));
     panes.zoomTo(ZoomLevel::fit, x, y);
     job.setQuality(c.settings.quality + 1 + (turn + 1) % 2);
-    figures.fit = std::min(figures.fit, secondsOf([&] { showFile(job, panes); }));
-    const std::vector<uint8_t> file = standInCompressedFile(job);
-    figures.fitDecode = std::min(
-        figures.fitDecode, secondsOf([&] { panes.showCompressedFile(file.data(), file.size()); }));
+    figures.fit = std::min(figures.fit, secondsOf([&] { showFile(job, view, panes); }));
+    const KeptStream* stream = job.completedStream();
+    figures.fitDecode =
+        std::min(figures.fitDecode,
+                 secondsOf([&] { panes.showCompressedFile(stream->data(), stream->size()); }));
   }
   figures.held[1] = panes.bytesHeld();
   panes.zoomTo(ZoomLevel::half, x, y);
-  showFile(job, panes);
+  showFile(job, view, panes);
   figures.held[2] = panes.bytesHeld();
   panes.zoomTo(ZoomLevel::quarter, x, y);
-  showFile(job, panes);
+  showFile(job, view, panes);
   figures.held[3] = panes.bytesHeld();
+  job.view = nullptr;
   return figures;
 }
 
@@ -138,8 +147,8 @@ void benchPanes(BenchImage& image) {
     const double tiles = f.tiles / f.plain, fit = f.fit / f.plain;
     printf("%-10s %-28s tiles shown at 100 %% %6.3f s  plain file %6.3f s  ratio %5.3f  %s\n",
            "Panes", c.name, f.tiles, f.plain, tiles, tiles <= tilesGoal ? "ok" : "ABOVE GOAL 0.05");
-    printf("%-10s %-28s Fit %6.3f s (scaled decode and paint %5.3f s)  ratio %5.2f  %s\n", "Panes",
-           c.name, f.fit, f.fitDecode, fit, fit <= fitGoal ? "ok" : "ABOVE GOAL 1.3");
+    printf("%-10s %-28s Fit %6.3f s (run, then scaled decode and paint %5.3f s)  ratio %5.2f  %s\n",
+           "Panes", c.name, f.fit, f.fitDecode, fit, fit <= fitGoal ? "ok" : "ABOVE GOAL 1.3");
     printf("%-10s %-28s held at 100 %% %5.1f MB, Fit %5.1f MB, 50 %% %5.1f MB, 25 %% %5.1f MB\n",
            "Panes", c.name, f.held[0] / megabyte, f.held[1] / megabyte, f.held[2] / megabyte,
            f.held[3] / megabyte);

@@ -36,7 +36,10 @@
 #define IDC_FORE 1068
 #define IDC_BACK 1069
 #define IDC_BOTH 1070
-#define IDC_ZOOM_LEVEL 1071
+#define IDC_KEEP_METADATA 1071
+#define IDC_KEEP_PROFILE 1072
+#define IDC_METADATA_NOTE 1073
+#define IDC_ZOOM_LEVEL 1074
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

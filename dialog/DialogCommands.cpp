@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
@@ -29,12 +30,12 @@ unsigned typedNumber(const OptionsDialogState& state, int id) {
 }
 
 void accept(OptionsDialogState& state) {
-  dialogResult = dialogAccepted;
+  state.result = dialogAccepted;
   state.job.requestClose();
 }
 
 void cancel(OptionsDialogState& state) {
-  dialogResult = dialogCancelled;
+  state.result = dialogCancelled;
   state.job.requestClose();
 }
 
@@ -93,6 +94,7 @@ void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.w
 void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
 void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
 void findTarget(OptionsDialogState& state) { findTargetSize(state.job, state.window); }
+void chooseMetadata(OptionsDialogState& state) { metadataChoiceClicked(state.job, state.window); }
 
 struct CommandRow {
   int id;
@@ -118,17 +120,19 @@ const CommandRow commandRows[] = {
     {IDC_ADD_PRESET, anyNotification, addUserPreset},
     {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
     {IDC_FIND, anyNotification, findTarget},
+    {IDC_KEEP_METADATA, anyNotification, chooseMetadata},
+    {IDC_KEEP_PROFILE, anyNotification, chooseMetadata},
 };
 
 }  // namespace
 
-bool handleDialogCommand(int id, int notification) {
+bool handleDialogCommand(OptionsDialogState* state, int id, int notification) {
   for (const CommandRow& row : commandRows) {
     if (row.id != id) continue;
     // Commands that arrive while the controls are built or after they are
     // gone have no dialog to act on.
     const bool acts = row.notification == anyNotification || row.notification == notification;
-    if (acts && dialogState) row.act(*dialogState);
+    if (acts && state) row.act(*state);
     return true;
   }
   return false;

@@ -5,15 +5,13 @@
 #include <string.h>
 
 #include "dialog/ControlIds.h"
-#include "dialog/MessagePump.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/NumberEditKeys.h"
 #include "dialog/PreviewPanes.h"
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
 #include "dialog/SizeReadout.h"
 #include "engine/CompressionJob.h"
-#include "engine/StandInFile.h"
-#include "support/ErrorCodes.h"
 
 namespace {
 
@@ -83,14 +81,20 @@ void DialogView::postFinishDialog(intptr_t result) {
   PostMessageA(dialog_, WM_FINISH_DIALOG, 0, result);
 }
 
-// A quit is left for the loop that owns it, and the run is asked to stop.
-void DialogView::pumpMessages() {
-  if (!dispatchWaitingMessages()) job_.requestClose();
+// The worker's thread calls this: it captures only the window's handle, and
+// posting to a window that is gone fails harmlessly.
+RunPoster DialogView::runPoster() {
+  HWND dialog = dialog_;
+  return [dialog](RunEvent event, uint32_t serial) {
+    PostMessageA(dialog, event == RunEvent::ended ? WM_RUN_ENDED : WM_RUN_PROGRESS, WPARAM(serial),
+                 0);
+  };
 }
 
 void DialogView::runStarted() {
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
   if (panes_) panes_->settingsChanged();
+  showMetadataNote(job_, dialog_);
   updateReadout(false);
   estimateThrottle_.wrote();
   setTextOnce(IDC_FINAL_SIZE, "", finalSizeShown_);
@@ -102,16 +106,12 @@ void DialogView::runCompleted() {
   giveFileToPanes();
 }
 
-// STAND-IN until the run keeps its stream: the file of the run's settings is
-// compressed again here, on the dialog's thread. Without it the reduced panes
-// keep their last picture.
+// The reduced views decode the stream that the run kept, so that they cost no
+// second compression. A run that kept none leaves the panes their last picture.
 void DialogView::giveFileToPanes() {
   if (!panes_) return;
-  try {
-    const std::vector<uint8_t> file = standInCompressedFile(job_);
-    panes_->showCompressedFile(file.data(), file.size());
-  } catch (ErrorCode) {
-  }
+  const KeptStream* stream = job_.completedStream();
+  if (stream) panes_->showCompressedFile(stream->data(), stream->size());
 }
 
 void DialogView::showEstimate() {
@@ -124,8 +124,11 @@ void DialogView::updateReadout(bool final) {
   inputs.bytesWritten = job_.bytesWritten;
   inputs.bytesConsumed = job_.bytesConsumed;
   inputs.rawSize = job_.rawSize;
+  inputs.sampledSize = job_.sampledSize;
   inputs.settings = job_.settings();
   inputs.speedIndex = job_.speedIndex;
+  const size_t metadataBytes = metadataMarkerBytes(job_.metadata);
+  inputs.fixedBytes = metadataBytes > UINT32_MAX ? UINT32_MAX : uint32_t(metadataBytes);
   const ReadoutTexts texts = readoutTexts(inputs, final);
   setTextOnce(IDC_STATUS_LINE, texts.statusLine, statusShown_);
   if (final) setTextOnce(IDC_FINAL_SIZE, texts.finalSize, finalSizeShown_);

@@ -1,6 +1,6 @@
 // The options dialog's side of the job's view: the settings shown on the
 // dialog's controls, the size readout, the private messages posted to its
-// window, the thread's queue emptied for the run, and the preview tiles.
+// window and the worker's posts to it, and the preview tiles.
 #pragma once
 
 #include <windows.h>
@@ -33,14 +33,14 @@ class DialogView : public JobView {
 
   void postStartRun() override;
   void postFinishDialog(intptr_t result) override;
-  void pumpMessages() override;
+  // Posts WM_RUN_PROGRESS and WM_RUN_ENDED to the dialog's window.
+  RunPoster runPoster() override;
 
   // A run's start and a posted start both mean the settings may have changed:
   // the panes bring their tiles up to date.
   void runStarted() override;
   void runCompleted() override;
-  // While a dialog run is on, at most ten times a second; otherwise (the
-  // target search's measuring runs) every time.
+  // While a dialog run is on, at most ten times a second; otherwise every time.
   void showEstimate() override;
 
   // The status line (1049) as an estimate, or complete with the download time

@@ -1,6 +1,6 @@
-// What the options dialog owns while it is open, and the module-wide values
-// through which its dialog procedure reaches it: one dialog exists at a time,
-// from WM_INITDIALOG until it ends.
+// What the options dialog owns while it is open, found through its window's
+// user data (GWLP_USERDATA), set at WM_INITDIALOG and cleared when the state
+// goes: no module-wide value leads to it.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +15,12 @@
 #include "dialog/ZoomInputFilter.h"
 
 class CompressionJob;
+
+// The dialog's results; -1 until "OK" or "Cancel" chose one.
+constexpr INT_PTR dialogUndecided = -1;
+constexpr INT_PTR dialogAccepted = 1;
+constexpr INT_PTR dialogCancelled = 2;
+constexpr INT_PTR dialogFailed = 3;
 
 // The job's view of the dialog and the custom controls laid over the
 // dialog's placeholders. The job shows itself through `view` while it is
@@ -32,6 +38,8 @@ struct OptionsDialogState {
   HWND window;
   CompressionJob& job;
   DialogView view;
+  // The result chosen so far.
+  INT_PTR result = dialogUndecided;
   std::unique_ptr<PreviewPanes> panes;
   std::unique_ptr<ScaleSlider> qualitySlider;
   std::unique_ptr<ScaleSlider> smoothingSlider;
@@ -40,22 +48,15 @@ struct OptionsDialogState {
   std::unique_ptr<NumberEditKeys> editKeys;
 };
 
-// The dialog's results; -1 until "OK" or "Cancel" chose one.
-constexpr INT_PTR dialogUndecided = -1;
-constexpr INT_PTR dialogAccepted = 1;
-constexpr INT_PTR dialogCancelled = 2;
-constexpr INT_PTR dialogFailed = 3;
-
-// The job of the open dialog (set at WM_INITDIALOG), the result chosen so far,
-// and the dialog's state (none before initDialog and after teardownDialog).
-extern CompressionJob* dialogJob;
-extern INT_PTR dialogResult;
-extern OptionsDialogState* dialogState;
+// The state of the dialog `window`; null before initDialog and after
+// teardownDialog.
+OptionsDialogState* dialogStateOf(HWND window);
 
 // Attaches the job to the dialog and builds the dialog's controls from its
 // settings (WM_INITDIALOG). Throws an ErrorCode after tearing down, without
 // saving, whatever it had built.
 void initDialog(CompressionJob& job, HWND window);
-// Unless skipSave, saves the persisted dialog state; then detaches the job
-// and destroys the custom controls. Does nothing while no dialog is built.
-void teardownDialog(bool skipSave);
+// Unless skipSave, saves the persisted dialog state; then stops a run still
+// active, detaches the job and destroys the custom controls.
+// Does nothing while the dialog has no state.
+void teardownDialog(HWND window, bool skipSave);

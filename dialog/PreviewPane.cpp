@@ -30,6 +30,11 @@ bool handleMouse(PreviewPane& pane, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONUP: pane.onButtonUp(lParam); return true;
     case WM_MOUSEWHEEL: pane.onWheel(short(HIWORD(wParam)), wheelPoint(lParam)); return true;
     case WM_RENDER_TILES: pane.onRenderDue(); return true;
+    case WM_TIMER:
+      if (wParam != renderTilesTimer) return false;
+      KillTimer(pane.window(), renderTilesTimer);
+      pane.onRenderDue();
+      return true;
     default: return false;
   }
 }

@@ -222,7 +222,15 @@ void PreviewPanes::settingsChanged() {
 void PreviewPanes::postRender() {
   if (renderPosted_ || renderFailed_ || viewport_.reduced()) return;
   if (!tilesPending()) return;
-  renderPosted_ = PostMessageA(jpeg_->window(), WM_RENDER_TILES, 0, 0) != FALSE;
+  // Posted messages come before input and painting, so a chain of batches
+  // would hold back the user's clicks and the dialog's first paint: while
+  // either waits, the next batch is asked for by a timer, which comes after
+  // both.
+  if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
+    renderPosted_ = SetTimer(jpeg_->window(), renderTilesTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+  } else {
+    renderPosted_ = PostMessageA(jpeg_->window(), WM_RENDER_TILES, 0, 0) != FALSE;
+  }
 }
 
 // The tiles shown that lack the current settings, nearest the centre first.

@@ -6,11 +6,11 @@
 // JPEG pane from the tile cache: the tiles it shows that do not hold the
 // current settings yet are rendered nearest the pane's centre first, a few
 // milliseconds at a time, each batch asked for by a WM_RENDER_TILES posted to
-// the JPEG pane's window, so that the dialog answers between batches whoever
-// pumps its messages. Below 100 % the JPEG pane shows the last compressed file
-// given to it, decoded at the level's scale, and the Original pane the source
-// reduced the same way; until a new file arrives the JPEG pane keeps its last
-// picture.
+// the JPEG pane's window (or by its timer while input or painting waits), so
+// that the dialog answers between batches whoever pumps its messages. Below
+// 100 % the JPEG pane shows the last compressed file given to it, decoded at
+// the level's scale, and the Original pane the source reduced the same way;
+// until a new file arrives the JPEG pane keeps its last picture.
 //
 // Everything here runs on the dialog's thread. The dialog finds the object
 // through a property of its window.

@@ -11,9 +11,16 @@ constexpr UINT WM_START_RUN = 2237;
 // one: no run is active any more and the dialog may end.
 constexpr UINT WM_FINISH_DIALOG = 2238;
 
+// Posted by a dialog run's worker, wParam the run's serial, lParam 0: its
+// counters moved (at most ten times a second), or it has ended.
+constexpr UINT WM_RUN_PROGRESS = 2239;
+constexpr UINT WM_RUN_ENDED = 2240;
 // Posted to the JPEG pane's window, wParam 0, lParam 0: render the next few
-// tiles that it shows.
-constexpr UINT WM_RENDER_TILES = 2239;
+// tiles that it shows. The pane's timer of this id asks the same while input
+// or painting waits.
+constexpr UINT WM_RENDER_TILES = 2241;
+constexpr UINT_PTR renderTilesTimer = 0x4B54;
 
-static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER && WM_RENDER_TILES > WM_USER,
+static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER && WM_RUN_PROGRESS > WM_USER &&
+                  WM_RUN_ENDED > WM_USER && WM_RENDER_TILES > WM_USER,
               "private messages");

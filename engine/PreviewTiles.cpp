@@ -79,18 +79,27 @@ TileCodec& PreviewTiles::codecFor(const CompressionSettings& settings) {
 void PreviewTiles::render(uint32_t column, uint32_t row) {
   if (column >= across_ || row >= down_) throw errParameter;
   const CompressionSettings settings = job_.settings();
-  const uint8_t* source = job_.sourceRows();
+  if (!job_.hasRowLayout()) throw errParameter;
   const size_t place = placeFor(column, row);
   Entry& entry = *entries_[place];
   // A failed render leaves no tile that claims settings it does not hold.
   index_.erase(keyOf(column, row));
-  const TilePixels tile = {
-      source + size_t(row) * tileSize * size_t(job_.rowBytes) + size_t(column) * tileSize * 3,
-      job_.rowBytes,
-      entry.bits,
-      tileRowBytes,
-      tileWidth(column),
-      tileHeight(row)};
+  const uint32_t x0 = column * tileSize;
+  const uint32_t y0 = row * tileSize;
+  TilePixels tile = {job_.pixels + size_t(y0) * size_t(job_.rowBytes) + size_t(x0) * 3,
+                     job_.rowBytes,
+                     entry.bits,
+                     tileRowBytes,
+                     tileWidth(column),
+                     tileHeight(row)};
+  // A region's smoothing is made for this tile alone, from the pixels and the
+  // mask: the whole-image copy belongs to the run's worker.
+  if (settings.smoothRegion != Both) {
+    if (!job_.hasMaskLayout()) throw errParameter;
+    job_.smoothedTile(x0, y0, tile.width, tile.height, smoothed_);
+    tile.source = smoothed_;
+    tile.sourceRowBytes = int32_t(tileSize * 3);
+  }
   try {
     codecFor(settings).render(tile);
   } catch (ErrorCode) {

@@ -75,6 +75,8 @@ class PreviewTiles {
   std::unordered_map<uint64_t, size_t> index_;
   uint64_t renders_ = 0;
   TileStream stream_;
+  // One tile's region-smoothed pixels, made before it is compressed.
+  uint8_t smoothed_[tileSize * tileSize * 3];
   // One codec serves every tile of the same settings.
   std::unique_ptr<TileCodec> codec_;
   CompressionSettings codecSettings_;

@@ -8,6 +8,8 @@
 
 #include "host/ConsoleText.h"
 #include "host/HostSequences.h"
+#include "host/Interruption.h"
+#include "host/PausePoint.h"
 #include "host/PendingFile.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
@@ -103,6 +105,8 @@ class TrialSaver {
     document_->revertInfo = original_;
     report_.trials.push_back({quality, size});
     if (observer_) observer_(report_);
+    pausePoint("find-trial");
+    if (interrupted()) throw TrialFailed{"stopped by " + interruptedSignalName()};
     return size;
   }
 
@@ -163,7 +167,7 @@ void printEnds(const FindReport& report) {
 
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
-                       uint32_t targetBytes, bool atMost, TrialObserver observer) {
+                       uint32_t targetBytes, bool atMost, TrialObserver observer, bool keepRecord) {
   FindReport report;
   report.bracket.targetBytes = targetBytes;
   report.atMost = atMost;
@@ -194,7 +198,7 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
   TrialFile* kept = files.find(report.chosen);
   const std::vector<uint8_t> original = document->revertInfo;
   document->revertInfo = kept->record;
-  report.written = placeDocument(*kept->jpeg, document, &report.error);
+  report.written = placeDocument(*kept->jpeg, document, &report.error, keepRecord);
   if (!report.written) document->revertInfo = original;
   return report;
 }
@@ -224,7 +228,11 @@ void printFindOutcome(const FindReport& report, const std::string& output) {
     printOut("at most the target: quality %u\n", qualityOfTargetIndex(report.chosen));
   }
   if (!report.written) return;
-  printOut("wrote %s at quality %u: %lu bytes, %s (record in %s)\n", output.c_str(),
+  // Written with --no-record, the file has no record beside it.
+  const std::string record = revertPathFor(output);
+  const bool recorded = GetFileAttributesW(widen(record).c_str()) != INVALID_FILE_ATTRIBUTES;
+  printOut("wrote %s at quality %u: %lu bytes, %s (%s%s)\n", output.c_str(),
            qualityOfTargetIndex(report.chosen), static_cast<unsigned long>(report.chosenSize),
-           distance(report.chosenSize, bracket.targetBytes).c_str(), revertPathFor(output).c_str());
+           distance(report.chosenSize, bracket.targetBytes).c_str(),
+           recorded ? "record in " : "no record", recorded ? record.c_str() : "");
 }

@@ -44,10 +44,12 @@ typedef void (*TrialObserver)(const FindReport& report);
 // Runs the search on the document with the other settings as given and saves
 // `output` at the chosen quality. Nothing is written and no trial's file stays
 // behind when a trial fails, when the output cannot be replaced (checked
-// before any trial) or when, with atMost, no quality meets the target.
+// before any trial), when, with atMost, no quality meets the target, or when a
+// signal arrives (host/Interruption.h): the search then stops after its trial.
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
-                       uint32_t targetBytes, bool atMost, TrialObserver observer = nullptr);
+                       uint32_t targetBytes, bool atMost, TrialObserver observer = nullptr,
+                       bool keepRecord = true);
 
 // What the find command prints: each trial as it comes, and in the end the
 // bracket, the choice and what was written.

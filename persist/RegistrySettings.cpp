@@ -10,6 +10,8 @@ constexpr char showOriginalValue[] = "Show Original";
 constexpr char showJpegValue[] = "Show JPEG";
 constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
+constexpr char keepMetadataValue[] = "Keep Metadata";
+constexpr char keepProfileValue[] = "Keep Profile";
 constexpr char zoomLevelValue[] = "Zoom Level";
 // The class string the key has always been created with.
 char keyClass[] = "blah";
@@ -97,6 +99,10 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(showJpegValue, value)) memory.showJpeg = static_cast<uint8_t>(value);
   if (key.readInt(transferRateValue, value)) memory.speedIndex = speedOrDefault(value);
   if (key.readInt(finderTextValue, value)) memory.targetKilobytes = targetOrDefault(value);
+  if (key.readInt(keepMetadataValue, value))
+    memory.keepDescriptiveMetadata = static_cast<uint8_t>(value) != 0;
+  if (key.readInt(keepProfileValue, value))
+    memory.keepColourProfile = static_cast<uint8_t>(value) != 0;
   if (key.readInt(zoomLevelValue, value)) memory.zoomPercent = zoomOrDefault(value);
   return memory;
 }
@@ -108,5 +114,7 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(showJpegValue, memory.showJpeg);
   key.writeInt(transferRateValue, memory.speedIndex);
   key.writeInt(finderTextValue, targetOrDefault(memory.targetKilobytes));
+  key.writeInt(keepMetadataValue, memory.keepDescriptiveMetadata);
+  key.writeInt(keepProfileValue, memory.keepColourProfile);
   key.writeInt(zoomLevelValue, zoomOrDefault(memory.zoomPercent));
 }

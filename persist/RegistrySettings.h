@@ -1,7 +1,8 @@
-// The options-dialog state kept in the per-user registry under
+// The pieces of options-dialog state kept in the per-user registry under
 // HKEY_CURRENT_USER\Software\Corvid\Kestrel\4.x: the two panes' Show flags, the
-// simulated line speed, the target size last typed next to "Find" and the
-// panes' zoom level ("Zoom Level", a percentage, 0 for Fit). Every
+// simulated line speed, the target size last typed next to "Find", whether a
+// file keeps its EXIF/XMP/IPTC and its colour profile, and the panes' zoom
+// level ("Zoom Level", a percentage, 0 for Fit). Every
 // value is a little-endian signed 32-bit number stored as 4 bytes of type
 // REG_NONE. Nothing here reports a failure: a value that cannot be read
 // leaves its default, a write that fails is lost.
@@ -51,13 +52,15 @@ struct DialogMemory {
   uint8_t showOriginal = 1, showJpeg = 1;
   int32_t speedIndex = 3;  // 1 "Unlimited" .. 9 "9.6K"
   int32_t targetKilobytes = 15;
+  // Absent values (a key written before they existed) keep everything.
+  uint8_t keepDescriptiveMetadata = 1, keepColourProfile = 1;
   int32_t zoomPercent = 100;  // 0 (Fit), 25, 50, 100, 200 or 400
 };
 
 // The stored values, each range-checked: speeds outside 1..9 read as 3,
 // target sizes outside 1..9999 as 15, zoom levels other than the six as 100;
-// of a Show flag only the lowest byte counts.
+// of a Show flag or a Keep flag only the lowest byte counts.
 DialogMemory loadRegistrySettings();
 
-// Writes all five values, a target size outside 1..9999 as 15.
+// Writes all seven values, a target size outside 1..9999 as 15.
 void saveRegistrySettings(const DialogMemory& memory);

@@ -123,7 +123,15 @@ struct PaneView {
   ClientPixels source, jpeg;
 };
 
+// The panes as the dialog has painted them: a pane still waiting for its
+// WM_PAINT (which comes after every posted message, the tile batches
+// included) would be read before it shows anything.
 PaneView viewOf(const DialogHand& hand, const char* shotName) {
+  const bool painted = DialogHand::waitFor([&] {
+    return !GetUpdateRect(hand.paneOver(IDC_SOURCE_PANE), nullptr, FALSE) &&
+           !GetUpdateRect(hand.paneOver(IDC_JPEG_PANE), nullptr, FALSE);
+  });
+  EXPECT_TRUE(painted) << shotName << ": a pane was never painted";
   holdForScreenshot(shotName);
   return {hand.text(IDC_ZOOM_LEVEL), grabClient(hand.paneOver(IDC_SOURCE_PANE)),
           grabClient(hand.paneOver(IDC_JPEG_PANE))};

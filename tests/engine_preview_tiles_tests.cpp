@@ -180,8 +180,8 @@ struct TileCase {
 };
 
 // Progressive and optimised codes change only the file's entropy coding: the
-// tiles ignore them. Fore and Back cut the tiles from the smoothed copy and
-// turn the library's smoothing off.
+// tiles ignore them. Fore and Back cut the tiles from their own smoothed
+// pixels, equal to the smoothed copy's, and turn the library's smoothing off.
 const TileCase tileCases[] = {
     {"defaults", CompressionSettings(), false, {50, 10, false}},
     {"quality 90 better image", settingsWith(90, 0, 1), false, {90, 0, true}},
@@ -207,6 +207,10 @@ TEST(PreviewTiles, EveryTileIsPlainLibjpegsCompressionAndDecodeOfThatTile) {
     EXPECT_EQ(tiles.isCurrent(1, 1), samePixels(c.settings, CompressionSettings()));
     renderAll(tiles);
     EXPECT_TRUE(tiles.isCurrent(3, 2));
+    // Fore and Back tiles are smoothed on their own: the whole-image caches
+    // belong to a run's worker, and the tiles render while it runs.
+    EXPECT_FALSE(job->blurred);
+    EXPECT_FALSE(job->smoothed);
     expectTilesLikePlainLibjpeg(Pane(tiles, image.width, image.height), sourceOf(*job, image),
                                 image.width, image.height, c.plain);
   }

@@ -6,8 +6,12 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <mutex>
+
 namespace {
 
+// A dialog run's worker and the preview tiles allocate on two threads at once.
+std::mutex useMutex;
 JpegMemoryUse use = {};
 
 // Each block carries its size in front, so that a free can be counted even
@@ -19,6 +23,7 @@ void* countedAlloc(size_t size) {
   auto* block = static_cast<unsigned char*>(malloc(size + headerSize));
   if (!block) return nullptr;
   *reinterpret_cast<size_t*>(block) = size;
+  std::lock_guard<std::mutex> lock(useMutex);
   use.blocks++;
   use.bytes += size;
   if (use.bytes > use.peakBytes) use.peakBytes = use.bytes;
@@ -28,16 +33,25 @@ void* countedAlloc(size_t size) {
 void countedFree(void* object) {
   if (!object) return;
   unsigned char* block = static_cast<unsigned char*>(object) - headerSize;
-  use.blocks--;
-  use.bytes -= *reinterpret_cast<size_t*>(block);
+  {
+    std::lock_guard<std::mutex> lock(useMutex);
+    use.blocks--;
+    use.bytes -= *reinterpret_cast<size_t*>(block);
+  }
   free(block);
 }
 
 }  // namespace
 
-JpegMemoryUse jpegMemoryUse() { return use; }
+JpegMemoryUse jpegMemoryUse() {
+  std::lock_guard<std::mutex> lock(useMutex);
+  return use;
+}
 
-void resetJpegPeak() { use.peakBytes = use.bytes; }
+void resetJpegPeak() {
+  std::lock_guard<std::mutex> lock(useMutex);
+  use.peakBytes = use.bytes;
+}
 
 // The library's memory layer, with the signatures of its jmemsys.h.
 extern "C" {
