@@ -33,6 +33,7 @@
 #define IDC_FINAL_SIZE 1064
 #define IDC_TARGET_EDIT 1065
 #define IDC_FIND 1066
+#define IDC_FIND_AT_MOST 1067
 #define IDC_FORE 1068
 #define IDC_BACK 1069
 #define IDC_BOTH 1070

@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "engine/CodecErrors.h"
+#include "engine/CompressorStart.h"
 #include "engine/CountingDestination.h"
 #include "engine/FileDestination.h"
-#include "engine/LibrarySettings.h"
 #include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
@@ -126,13 +126,7 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
     // their coefficients stay put.
     coefficientStore.lendTo(cinfo);
   }
-  cinfo->image_width = width;
-  cinfo->image_height = height;
-  cinfo->input_components = gray ? 1 : 3;
-  cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
-
-  applySettings(cinfo, settings(), SettingsUse::wholeFile);
-  jpeg_start_compress(cinfo, TRUE);
+  startWholeImageCompression(cinfo, {width, height, gray != 0}, settings());
 }
 
 void CompressionJob::feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow) {

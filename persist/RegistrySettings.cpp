@@ -8,6 +8,8 @@ constexpr char showOriginalValue[] = "Show Original";
 constexpr char showJpegValue[] = "Show JPEG";
 constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
+// Added beside the others: a key without it reads as "nearest size".
+constexpr char finderAtMostValue[] = "Finder At Most";
 // The class string the key has always been created with.
 char keyClass[] = "blah";
 
@@ -87,6 +89,7 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(showJpegValue, value)) memory.showJpeg = static_cast<uint8_t>(value);
   if (key.readInt(transferRateValue, value)) memory.speedIndex = speedOrDefault(value);
   if (key.readInt(finderTextValue, value)) memory.targetKilobytes = targetOrDefault(value);
+  if (key.readInt(finderAtMostValue, value)) memory.findAtMost = value == 1;
   return memory;
 }
 
@@ -97,4 +100,5 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(showJpegValue, memory.showJpeg);
   key.writeInt(transferRateValue, memory.speedIndex);
   key.writeInt(finderTextValue, targetOrDefault(memory.targetKilobytes));
+  key.writeInt(finderAtMostValue, memory.findAtMost ? 1 : 0);
 }

@@ -1,6 +1,7 @@
-// The four pieces of options-dialog state kept in the per-user registry under
+// The pieces of options-dialog state kept in the per-user registry under
 // HKEY_CURRENT_USER\Software\Corvid\Kestrel\4.x: the two panes' Show flags, the
-// simulated line speed and the target size last typed next to "Find". Every
+// simulated line speed, the target size last typed next to "Find" and its
+// "at most" box. Every
 // value is a little-endian signed 32-bit number stored as 4 bytes of type
 // REG_NONE. Nothing here reports a failure: a value that cannot be read
 // leaves its default, a write that fails is lost.
@@ -50,6 +51,9 @@ struct DialogMemory {
   uint8_t showOriginal = 1, showJpeg = 1;
   int32_t speedIndex = 3;  // 1 "Unlimited" .. 9 "9.6K"
   int32_t targetKilobytes = 15;
+  // "at most" beside "Find": the search keeps the largest file not above the
+  // target instead of the nearest. Stored as 1 or 0; anything else reads as 0.
+  bool findAtMost = false;
 };
 
 // The stored values, each range-checked: speeds outside 1..9 read as 3,
@@ -57,5 +61,5 @@ struct DialogMemory {
 // counts.
 DialogMemory loadRegistrySettings();
 
-// Writes all four values, a target size outside 1..9999 as 15.
+// Writes every value, a target size outside 1..9999 as 15.
 void saveRegistrySettings(const DialogMemory& memory);

@@ -7,6 +7,7 @@
 #include "engine/CompressionJob.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/SizingAnswers.h"
 #include "support/BufferSize.h"
 
 namespace {
@@ -114,6 +115,12 @@ void WriteStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DataPointerReset resetData(record);
   DocumentPixels pixels = fetchDocumentPixels(globals);
+  if (record->sizing) {
+    // Our host's sizing extension: measured in memory, the record untouched.
+    CompressionJob job = buildJob(record, pixels);
+    answerSizingRequest(record->sizing, job);
+    return;
+  }
 
   const bool hadRecord = record->revertInfo != nullptr;
   StoredOptions* options = makeRecordForSave(globals);

@@ -226,7 +226,8 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_PRESET_COMBO,
                               IDC_ADD_PRESET,
                               IDC_TARGET_EDIT,
-                              IDC_FIND};
+                              IDC_FIND,
+                              IDC_FIND_AT_MOST};
     if (c.regionsEnabled) stops.push_back(IDC_BOTH);
     EXPECT_EQ(tabOrder, stops);
   }

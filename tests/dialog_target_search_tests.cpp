@@ -55,8 +55,8 @@ class OptionsWindow {
   HWND window;
 };
 
-// What the progress dialog showed: each caption, with the quality the job held
-// while the caption was set (the trial just measured).
+// What the progress dialog showed: each caption, with the quality of the trial
+// it reports (the search's probe when the caption was set).
 struct ProgressSeen {
   struct Trial {
     std::string caption;
@@ -67,6 +67,7 @@ struct ProgressSeen {
   bool ownerEnabled = false;  // the options dialog was enabled during a trial
   int clickCancelAt = 0;      // the caption after which "Cancel" is clicked
   const CompressionJob* job = nullptr;
+  const TargetSearch* search = nullptr;  // the trial just measured is its probe
   const RecordingView* recording = nullptr;
   HWND owner = nullptr;
 };
@@ -79,7 +80,7 @@ LRESULT CALLBACK watchCaptions(int code, WPARAM wParam, LPARAM lParam) {
       strncmp(reinterpret_cast<const char*>(call->lParam), progressPrefix,
               strlen(progressPrefix)) == 0) {
     seen->trials.push_back({reinterpret_cast<const char*>(call->lParam),
-                            seen->job->settings().quality,
+                            qualityOfTargetIndex(seen->search->probe),
                             seen->recording ? seen->recording->qualities.size() : 0});
     if (IsWindowEnabled(seen->owner)) seen->ownerEnabled = true;
     if (int(seen->trials.size()) == seen->clickCancelAt) {
@@ -149,6 +150,7 @@ class FindTargetSize : public testing::Test {
   std::unique_ptr<TargetSearchDialog> find(const char* targetText) {
     options.setText(IDC_TARGET_EDIT, targetText);
     auto search = std::make_unique<TargetSearchDialog>(*job);
+    progress.search = &search->engine;
     CaptionWatch watch(progress);
     EXPECT_TRUE(watch.active());
     search->findTargetSize(options.get());

@@ -1,0 +1,88 @@
+#include "engine/SizingRun.h"
+
+#include <process.h>
+
+#include "support/ErrorCodes.h"
+
+namespace {
+
+volatile LONG liveWorkerCount = 0;
+
+}  // namespace
+
+SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
+                     SizingAnswer* answers, size_t count)
+    : source_(source),
+      items_(items),
+      answers_(answers),
+      count_(LONG(count)),
+      remaining_(LONG(count)),
+      finished_(CreateEventA(nullptr, TRUE, count == 0, nullptr)) {
+  if (!finished_.get()) throw errNoMemory;
+}
+
+SizingRun::~SizingRun() { abandon(); }
+
+LONG SizingRun::liveWorkers() { return InterlockedCompareExchange(&liveWorkerCount, 0, 0); }
+
+void SizingRun::start(unsigned workers, HWND window, UINT message) {
+  window_ = window;
+  message_ = message;
+  if (workers < 1) workers = 1;
+  if (workers > mostWorkers) workers = mostWorkers;
+  for (unsigned i = 0; i < workers; i++) {
+    InterlockedIncrement(&liveWorkerCount);
+    // _beginthreadex rather than CreateThread: the workers use the C runtime.
+    const uintptr_t thread = _beginthreadex(nullptr, 0, workerMain, this, 0, nullptr);
+    if (!thread) {
+      InterlockedDecrement(&liveWorkerCount);
+      break;
+    }
+    threads_[threadCount_++] = reinterpret_cast<HANDLE>(thread);
+  }
+  if (threadCount_ == 0) work();
+}
+
+unsigned __stdcall SizingRun::workerMain(void* run) {
+  static_cast<SizingRun*>(run)->work();
+  InterlockedDecrement(&liveWorkerCount);
+  return 0;
+}
+
+void SizingRun::work() {
+  for (;;) {
+    const LONG index = InterlockedIncrement(&next_) - 1;
+    if (index >= count_) return;
+    answerNext(index);
+  }
+}
+
+void SizingRun::answerNext(LONG index) {
+  SizingAnswer& answer = answers_[index];
+  if (abandoned_) {
+    answer.state = TrialState::abandoned;
+  } else {
+    runSizingTrial(source_, items_[index], &answer, &abandoned_);
+  }
+  if (window_) PostMessageA(window_, message_, WPARAM(index), 0);
+  if (InterlockedDecrement(&remaining_) == 0) SetEvent(finished_.get());
+}
+
+void SizingRun::wait() {
+  if (threadCount_ == 0) return;
+  WaitForMultipleObjects(threadCount_, threads_, TRUE, INFINITE);
+  for (unsigned i = 0; i < threadCount_; i++) CloseHandle(threads_[i]);
+  threadCount_ = 0;
+}
+
+void SizingRun::abandon() {
+  InterlockedExchange(&abandoned_, 1);
+  wait();
+}
+
+void measureAll(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
+                size_t count, unsigned workers) {
+  SizingRun run(source, items, answers, count);
+  run.start(workers);
+  run.wait();
+}
