@@ -146,7 +146,8 @@ bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned
   }
   run.wait();
   for (int i = 0; i < count; i++) {
-    if (answers[i].state != TrialState::measured) throw answers[i].error ? answers[i].error : errGeneric;
+    if (answers[i].state != TrialState::measured)
+      throw answers[i].error ? answers[i].error : errGeneric;
     sizes[i] = answers[i].bytes;
   }
   return true;

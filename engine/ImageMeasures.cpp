@@ -80,7 +80,8 @@ void ImageMeasures::filterColumns() {
   for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;
   for (size_t i = 0; i < plane; i++) {
     double sum = weights_[windowRadius] * rows[windowRadius][i];
-    for (int k = 0; k < windowRadius; k++) sum += weights_[k] * (rows[k][i] + rows[windowSide - 1 - k][i]);
+    for (int k = 0; k < windowRadius; k++)
+      sum += weights_[k] * (rows[k][i] + rows[windowSide - 1 - k][i]);
     columns_[i] = sum;
   }
 }

@@ -81,8 +81,8 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
 
 }  // namespace
 
-void runSizingTrial(const SizingSource& source, const SizingRequestItem& item,
-                    SizingAnswer* answer, const volatile LONG* abandoned) {
+void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
+                    const volatile LONG* abandoned) {
   try {
     runTrial(source, item, answer, abandoned);
     return;

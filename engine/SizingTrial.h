@@ -29,5 +29,5 @@ struct SizingAnswer {
 // Runs the trial into `answer`. Never throws: a failure is the answer's
 // error, and once `abandoned` is non-zero the trial stops at its next row or
 // output block and is answered as abandoned.
-void runSizingTrial(const SizingSource& source, const SizingRequestItem& item,
-                    SizingAnswer* answer, const volatile LONG* abandoned);
+void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
+                    const volatile LONG* abandoned);

@@ -49,8 +49,8 @@ void TargetSearch::searchInRounds(SearchProgress& progress, int trialsAtOnce,
     if (cancelled) break;
     unsigned qualities[TargetProbeTable::indexCount];
     uint32_t sizes[TargetProbeTable::indexCount] = {};
-    const int count = planTargetRound(*this, table, qualities,
-                                      trialsAtOnce < 101 ? trialsAtOnce : 101);
+    const int count =
+        planTargetRound(*this, table, qualities, trialsAtOnce < 101 ? trialsAtOnce : 101);
     rounds++;
     if (!measure(qualities, count, sizes) || cancelled) break;
     for (int i = 0; i < count; i++) table.file(qualities[i], sizes[i]);

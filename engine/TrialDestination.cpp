@@ -29,7 +29,8 @@ void handOn(j_compress_ptr cinfo, size_t count) {
 boolean handOnFullBlock(j_compress_ptr cinfo) {
   // An abandoned trial ends the library's way: the error exit destroys the
   // object and throws (the caller knows it abandoned and ignores the code).
-  if (*outputOf(cinfo)->abandoned) abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_WRITE);
+  if (*outputOf(cinfo)->abandoned)
+    abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_WRITE);
   handOn(cinfo, destinationBlockSize);
   rewindBlock(cinfo);
   return TRUE;
@@ -60,7 +61,7 @@ void KeptStream::append(const uint8_t* bytes, size_t count) {
 }
 
 void installTrialDestination(j_compress_ptr cinfo, TrialOutput* output) {
-  auto* destination = reinterpret_cast<TrialDestination*>(installBlockDestination(
-      cinfo, sizeof(TrialDestination), handOnFullBlock, handOnLastBlock));
+  auto* destination = reinterpret_cast<TrialDestination*>(
+      installBlockDestination(cinfo, sizeof(TrialDestination), handOnFullBlock, handOnLastBlock));
   destination->output = output;
 }

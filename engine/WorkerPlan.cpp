@@ -18,7 +18,8 @@ uint64_t blocksAcross(uint32_t side, unsigned sampling, unsigned largestSampling
 }
 
 uint64_t coefficientBytes(const ImageShape& shape, bool fullColour) {
-  if (shape.gray) return blocksAcross(shape.width, 1, 1) * blocksAcross(shape.height, 1, 1) * bytesPerBlock;
+  if (shape.gray)
+    return blocksAcross(shape.width, 1, 1) * blocksAcross(shape.height, 1, 1) * bytesPerBlock;
   // The library's default samples colour at half resolution both ways.
   const unsigned luma = fullColour ? 1 : 2;
   const uint64_t lumaBlocks =
@@ -76,9 +77,10 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
     reason = "as many trials as the free address space holds at once";
   }
   plan.workers = workers;
-  snprintf(plan.why, sizeof plan.why, "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB free)",
-           workers, workers == 1 ? "" : "s", plan.processors, plan.processors == 1 ? "" : "s",
-           reason, static_cast<unsigned long long>(bytesPerTrial >> 20),
+  snprintf(plan.why, sizeof plan.why,
+           "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB free)", workers,
+           workers == 1 ? "" : "s", plan.processors, plan.processors == 1 ? "" : "s", reason,
+           static_cast<unsigned long long>(bytesPerTrial >> 20),
            static_cast<unsigned long long>(freeSpace >> 20));
   return plan;
 }

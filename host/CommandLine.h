@@ -26,6 +26,10 @@ struct ProgramOptions {
   AcceptedSettings accepted;
   uint32_t targetBytes = 0;  // find's --target; 0 when none was given
   bool atMost = false;       // find's --at-most
+  double minSsim = -1;       // find's --min-ssim; negative when none was given
+  std::string csvFile;       // curve's --csv
+  std::string svgFile;       // curve's --svg
+  int32_t workers = 0;       // --workers for the module's sizing; 0 as many as fit
 };
 
 // "200K", "1M" (K = 1024 bytes, M = 1024 K) or a plain number of bytes; false

@@ -27,7 +27,9 @@ SizingRequestItem itemOf(const SizingEntry& entry, const CompressionJob& job) {
 }
 
 void answerEntry(const SizingAnswer& answer, SizingEntry* entry) {
-  entry->result = answer.state == TrialState::measured ? 0 : answer.error ? answer.error : errGeneric;
+  entry->result = answer.state == TrialState::measured ? 0
+                  : answer.error                       ? answer.error
+                                                       : errGeneric;
   entry->bytes = answer.bytes;
   entry->ssim = answer.ssim;
   entry->psnr = answer.psnr;

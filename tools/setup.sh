@@ -12,6 +12,7 @@ packages=(
   wine wine32:i386
   xvfb xauth x11-utils
   googletest clang-format python3
+  libjpeg-turbo-progs python3-numpy python3-skimage
 )
 
 missing=()
