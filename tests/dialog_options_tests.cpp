@@ -574,15 +574,28 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
 
 // "Find" pressed once the first run has completed: dialog 137 comes over the
 // disabled options dialog and goes, and the quality box then shows the
-// quality that the engine's own search settles on for the typed target. "OK"
+// quality that the engine's own search settles on for the typed target (with
+// "at most" ticked, the largest of its trials not above the target). "OK"
 // accepts it, and the file written is the size that search measured there.
-TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
+// The box is set either way, whatever the last dialog left in the registry.
+class OptionsDialogFind : public OptionsDialog, public testing::WithParamInterface<bool> {};
+
+TEST_P(OptionsDialogFind, SetsTheQualityThatTheEnginesSearchChooses) {
+  const bool atMost = GetParam();
   Document photo;
   std::string error;
   ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
   const uint32_t targetK = 6;
   const EngineSearch engine = engineTargetSearch(photo, settingsWith(50, 10), targetK * 1024);
   ASSERT_NE(engine.quality, 50u) << "a target that moves the quality";
+  unsigned expected = engine.quality;
+  if (atMost) {
+    uint32_t best = 0;
+    for (const auto& trial : engine.trials)
+      if (trial.second <= targetK * 1024 && trial.second >= best)
+        best = trial.second, expected = trial.first;
+    ASSERT_NE(expected, engine.quality) << "the nearest size lies above the target";
+  }
   TakenMessages taken;
   std::atomic<HWND> progress{nullptr};
   std::atomic<bool> ownerDisabled{false};
@@ -601,6 +614,7 @@ TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
   const OSErr result = showDialog(photo, [&](DialogHand& hand) {
     DialogHand::waitFor([&] { return runComplete(hand); });
     hand.type(IDC_TARGET_EDIT, std::to_string(targetK).c_str());
+    if (hand.ticked(IDC_FIND_AT_MOST) != atMost) hand.click(IDC_FIND_AT_MOST);
     findEnabled = hand.enabled(IDC_FIND);
     hand.click(IDC_FIND);
     progressGone = DialogHand::waitFor([&] { return progress && !IsWindow(progress); });
@@ -613,13 +627,18 @@ TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
   EXPECT_NE(progress.load(), nullptr) << "dialog 137 was shown";
   EXPECT_TRUE(progressGone);
   EXPECT_TRUE(ownerDisabled) << "dialog 137 is modal over the options dialog";
-  EXPECT_EQ(qualityAfter, std::to_string(engine.quality));
+  EXPECT_EQ(qualityAfter, std::to_string(expected));
   EXPECT_EQ(targetAfter, std::to_string(targetK));
-  EXPECT_EQ(record().quality, engine.quality);
+  EXPECT_EQ(record().quality, expected);
   DWORD fileSize = 0;
   writeFile(&fileSize);
-  EXPECT_EQ(fileSize, engine.sizeAt(engine.quality));
+  EXPECT_EQ(fileSize, engine.sizeAt(expected));
+  if (atMost) {
+    EXPECT_LE(fileSize, targetK * 1024);
+  }
   EXPECT_EQ(alerts.count(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(NearestAndAtMost, OptionsDialogFind, testing::Bool());
 
 }  // namespace
