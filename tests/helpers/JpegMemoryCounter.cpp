@@ -2,13 +2,24 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
 
+// The sizing engine's workers allocate at once: the count is kept under a lock.
 JpegMemoryUse use = {};
+SRWLOCK useLock = SRWLOCK_INIT;
+
+class UseLock {
+ public:
+  UseLock() { AcquireSRWLockExclusive(&useLock); }
+  ~UseLock() { ReleaseSRWLockExclusive(&useLock); }
+  UseLock(const UseLock&) = delete;
+  UseLock& operator=(const UseLock&) = delete;
+};
 
 // Each block carries its size in front, so that a free can be counted even
 // when the caller passes no size.
@@ -19,6 +30,7 @@ void* countedAlloc(size_t size) {
   auto* block = static_cast<unsigned char*>(malloc(size + headerSize));
   if (!block) return nullptr;
   *reinterpret_cast<size_t*>(block) = size;
+  UseLock locked;
   use.blocks++;
   use.bytes += size;
   if (use.bytes > use.peakBytes) use.peakBytes = use.bytes;
@@ -28,16 +40,25 @@ void* countedAlloc(size_t size) {
 void countedFree(void* object) {
   if (!object) return;
   unsigned char* block = static_cast<unsigned char*>(object) - headerSize;
-  use.blocks--;
-  use.bytes -= *reinterpret_cast<size_t*>(block);
+  {
+    UseLock locked;
+    use.blocks--;
+    use.bytes -= *reinterpret_cast<size_t*>(block);
+  }
   free(block);
 }
 
 }  // namespace
 
-JpegMemoryUse jpegMemoryUse() { return use; }
+JpegMemoryUse jpegMemoryUse() {
+  UseLock locked;
+  return use;
+}
 
-void resetJpegPeak() { use.peakBytes = use.bytes; }
+void resetJpegPeak() {
+  UseLock locked;
+  use.peakBytes = use.bytes;
+}
 
 // The library's memory layer, with the signatures of its jmemsys.h.
 extern "C" {
