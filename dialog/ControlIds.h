@@ -37,6 +37,9 @@
 #define IDC_FORE 1068
 #define IDC_BACK 1069
 #define IDC_BOTH 1070
+// The costs of the options one change away, made at run time in this order:
+// SSIM, Progressive, Better Image, Huffman, smoothing, regions.
+#define IDC_COST_FIRST 1071
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

@@ -81,6 +81,7 @@ void DialogView::pumpMessages() {
 }
 
 void DialogView::runStarted() {
+  costs_.cancel();
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
   updateReadout(false);
   estimateThrottle_.wrote();
@@ -90,6 +91,7 @@ void DialogView::runStarted() {
 void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
+  costs_.measure();
 }
 
 void DialogView::showEstimate() {

@@ -94,16 +94,26 @@ INT_PTR onFinishDialog(HWND window, WPARAM, LPARAM lParam) {
   return TRUE;
 }
 
+INT_PTR onOptionCostMeasured(HWND, WPARAM wParam, LPARAM lParam) {
+  if (dialogState) dialogState->view.costs().trialMeasured(wParam, lParam);
+  return TRUE;
+}
+
 struct MessageRow {
   UINT message;
   MessageHandler handle;
 };
 
 const MessageRow messageRows[] = {
-    {WM_INITDIALOG, onInitDialog},  {WM_PAINT, onPaint},
-    {WM_COMMAND, onCommand},        {WM_MOUSEMOVE, onMouseMove},
-    {WM_LBUTTONDOWN, onButtonDown}, {WM_LBUTTONUP, onButtonUp},
-    {WM_START_RUN, onStartRun},     {WM_FINISH_DIALOG, onFinishDialog},
+    {WM_INITDIALOG, onInitDialog},
+    {WM_PAINT, onPaint},
+    {WM_COMMAND, onCommand},
+    {WM_MOUSEMOVE, onMouseMove},
+    {WM_LBUTTONDOWN, onButtonDown},
+    {WM_LBUTTONUP, onButtonUp},
+    {WM_START_RUN, onStartRun},
+    {WM_FINISH_DIALOG, onFinishDialog},
+    {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
 };
 
 }  // namespace

@@ -25,9 +25,10 @@ SizingRun::~SizingRun() { abandon(); }
 
 LONG SizingRun::liveWorkers() { return InterlockedCompareExchange(&liveWorkerCount, 0, 0); }
 
-void SizingRun::start(unsigned workers, HWND window, UINT message) {
+void SizingRun::start(unsigned workers, HWND window, UINT message, LPARAM tag) {
   window_ = window;
   message_ = message;
+  tag_ = tag;
   if (workers < 1) workers = 1;
   if (workers > mostWorkers) workers = mostWorkers;
   for (unsigned i = 0; i < workers; i++) {
@@ -64,7 +65,7 @@ void SizingRun::answerNext(LONG index) {
   } else {
     runSizingTrial(source_, items_[index], &answer, &abandoned_);
   }
-  if (window_) PostMessageA(window_, message_, WPARAM(index), 0);
+  if (window_) PostMessageA(window_, message_, WPARAM(index), tag_);
   if (InterlockedDecrement(&remaining_) == 0) SetEvent(finished_.get());
 }
 

@@ -27,10 +27,10 @@ class SizingRun {
   SizingRun& operator=(const SizingRun&) = delete;
 
   // Starts up to `workers` threads (at least one). After each finished trial
-  // a worker posts `message` with the trial's index as wParam to `window`,
-  // when one is given. When no thread can be made at all, the trials run on
+  // a worker posts `message` with the trial's index as wParam and `tag` as
+  // lParam to `window`, when one is given. When no thread can be made at all, the trials run on
   // the calling thread before start returns.
-  void start(unsigned workers, HWND window = nullptr, UINT message = 0);
+  void start(unsigned workers, HWND window = nullptr, UINT message = 0, LPARAM tag = 0);
   // Signalled once every trial is answered, or abandoned.
   HANDLE finishedEvent() const { return finished_.get(); }
   bool finished() const { return WaitForSingleObject(finished_.get(), 0) == WAIT_OBJECT_0; }
@@ -56,6 +56,7 @@ class SizingRun {
   LONG count_;
   HWND window_ = nullptr;
   UINT message_ = 0;
+  LPARAM tag_ = 0;
   volatile LONG next_ = 0;
   volatile LONG remaining_;
   volatile LONG abandoned_ = 0;

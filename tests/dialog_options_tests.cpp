@@ -15,6 +15,7 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/PrivateMessages.h"
+#include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
@@ -642,3 +643,92 @@ TEST_P(OptionsDialogFind, SetsTheQualityThatTheEnginesSearchChooses) {
 INSTANTIATE_TEST_SUITE_P(NearestAndAtMost, OptionsDialogFind, testing::Bool());
 
 }  // namespace
+
+namespace {
+
+// The size a measuring run of the job counts for the photograph (the size its
+// save writes, as the compression tests show).
+uint32_t measuredSize(Document& photo, const CompressionSettings& settings) {
+  CompressionJob job(uint32_t(photo.width()), uint32_t(photo.height()), photo.samples(),
+                     photo.width() * 3, nullptr, 0);
+  applySettings(job, settings);
+  job.setMode(RunMeasure);
+  job.run();
+  return job.bytesWritten;
+}
+
+std::string costOf(uint32_t base, uint32_t changed) {
+  const double difference = double(changed) - double(base);
+  char text[48];
+  snprintf(text, sizeof text, "%+.1f K (%+.1f %%)", difference / 1024.0, 100.0 * difference / base);
+  return text;
+}
+
+// The settings the dialog shows.
+CompressionSettings shownSettings(const DialogHand& hand) {
+  return settingsWith(uint8_t(atoi(hand.text(IDC_QUALITY_EDIT).c_str())),
+                      uint8_t(atoi(hand.text(IDC_SMOOTHING_EDIT).c_str())),
+                      hand.ticked(IDC_BETTER_IMAGE), hand.ticked(IDC_HUFFMAN),
+                      hand.ticked(IDC_PROGRESSIVE));
+}
+
+// What the costs beside the switches and the smoothing box must read for the
+// shown settings: the differences of the sizes their saves write.
+std::vector<std::string> expectedCosts(Document& photo, const CompressionSettings& shown) {
+  const uint32_t base = measuredSize(photo, shown);
+  std::vector<std::string> texts;
+  CompressionSettings s = shown;
+  s.progressive ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  s.betterImage ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  s.optimizeHuffman ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  std::string smoothing;
+  for (int value : {0, shown.smoothing - 10, shown.smoothing + 10}) {
+    if (value < 0 || value > 100 || value == shown.smoothing || (value == 0 && !smoothing.empty()))
+      continue;
+    s.smoothing = uint8_t(value);
+    smoothing += (smoothing.empty() ? "" : "   ") + std::to_string(value) + ": " +
+                 costOf(base, measuredSize(photo, s));
+    s = shown;
+  }
+  texts.push_back(smoothing);
+  return texts;
+}
+
+std::vector<std::string> shownCosts(const DialogHand& hand) {
+  std::vector<std::string> texts;
+  for (int place = 1; place <= 4; place++) texts.push_back(hand.text(IDC_COST_FIRST + place));
+  return texts;
+}
+
+}  // namespace
+
+// After each completed run the costs of the options one change away stand
+// beside their controls, equal to the differences of the saves' sizes, with
+// the SSIM under "Speed:"; a change clears them until its own run is done.
+TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  std::vector<std::string> first, firstExpected, second, secondExpected;
+  std::string ssim, clearedAfterChange = "not looked at";
+  showDialog(photo, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST + 4).empty(); });
+    first = shownCosts(hand);
+    ssim = hand.text(IDC_COST_FIRST);
+    firstExpected = expectedCosts(photo, shownSettings(hand));
+    hand.click(IDC_PROGRESSIVE);
+    clearedAfterChange = hand.text(IDC_COST_FIRST + 1);
+    DialogHand::waitFor(
+        [&] { return runComplete(hand) && !hand.text(IDC_COST_FIRST + 4).empty(); });
+    second = shownCosts(hand);
+    secondExpected = expectedCosts(photo, shownSettings(hand));
+    hand.click(IDCANCEL);
+  });
+  EXPECT_EQ(first, firstExpected);
+  EXPECT_EQ(second, secondExpected);
+  EXPECT_NE(first[0], second[0]) << "the progressive cost flips sign with the switch";
+  EXPECT_TRUE(clearedAfterChange.empty()) << clearedAfterChange;
+  EXPECT_EQ(ssim.compare(0, 7, "SSIM 0."), 0) << ssim;
+  EXPECT_EQ(SizingRun::liveWorkers(), 0);
+}
