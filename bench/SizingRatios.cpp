@@ -107,8 +107,9 @@ void benchCurve(BenchImage& image, const SizingSource& source,
                                         settings.optimizeHuffman != 0};
   const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
   const double plainSeconds = bestSeconds([&] { encodeJpeg(plain, parameters); });
+  // Highest quality first, as the curve command asks: the longest trials first.
   std::vector<SizingRequestItem> items(101, {settings, false});
-  for (unsigned q = 0; q <= 100; q++) items[q].settings.quality = uint8_t(q);
+  for (unsigned q = 0; q <= 100; q++) items[q].settings.quality = uint8_t(100 - q);
   const WorkerPlan plan = planWorkers(source.shape, items.data(), items.size(), 0);
   const double sizes = bestSeconds([&] { measureBatch(source, items, plan.workers); });
   for (SizingRequestItem& item : items) item.withMeasures = true;

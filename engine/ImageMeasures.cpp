@@ -2,25 +2,19 @@
 
 #include <math.h>
 
+#include "engine/BlendRow.h"
+#include "engine/SsimWindow.h"
+
 namespace {
 
-constexpr int quantities = 5;  // x, y, x², y², xy
+constexpr int quantities = ssimQuantities;
+static_assert(ImageMeasures::windowSide == ssimSide, "one window");
 constexpr double sigma = 1.5;
-constexpr double c1 = (0.01 * 255) * (0.01 * 255);
-constexpr double c2 = (0.03 * 255) * (0.03 * 255);
-
-// The windowed SSIM of one pixel from its five filtered quantities.
-double ssimOf(double mx, double my, double mxx, double myy, double mxy) {
-  const double vx = mxx - mx * mx;
-  const double vy = myy - my * my;
-  const double vxy = mxy - mx * my;
-  return ((2 * mx * my + c1) * (2 * vxy + c2)) / ((mx * mx + my * my + c1) * (vx + vy + c2));
-}
 
 }  // namespace
 
 ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
-    : width_(width), height_(height), channels_(channels) {
+    : width_(width), height_(height), channels_(channels), sse2_(processorHasSse2()) {
   double sum = 0;
   for (int k = 0; k < windowSide; k++) {
     const double offset = k - windowRadius;
@@ -31,6 +25,8 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
   if (width_ >= windowSide && height_ >= windowSide) {
     ring_.resize(size_t(windowSide) * quantities * width_);
     columns_.resize(size_t(quantities) * width_);
+    filtered_.resize(size_t(quantities) * width_);
+    ssimRow_.resize(width_);
   }
 }
 
@@ -50,7 +46,6 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
   storeRow(source, decoded);
   rowsSeen_++;
   if (rowsSeen_ < uint32_t(windowSide)) return;
-  filterColumns();
   addWindowRow();
 }
 
@@ -72,35 +67,15 @@ void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
   }
 }
 
-// Filters the window's rows down each column, for all five quantities.
-void ImageMeasures::filterColumns() {
+void ImageMeasures::addWindowRow() {
   const size_t plane = size_t(quantities) * width_;
   const uint32_t oldest = rowsSeen_ - windowSide;
   const double* rows[windowSide];
   for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;
-  for (size_t i = 0; i < plane; i++) {
-    double sum = weights_[windowRadius] * rows[windowRadius][i];
-    for (int k = 0; k < windowRadius; k++)
-      sum += weights_[k] * (rows[k][i] + rows[windowSide - 1 - k][i]);
-    columns_[i] = sum;
-  }
-}
-
-// Filters the column sums along the row and adds the SSIM of every pixel
-// whose window lies inside the image.
-void ImageMeasures::addWindowRow() {
-  double filtered[quantities];
-  for (uint32_t centre = windowRadius; centre + windowRadius < width_; centre++) {
-    for (int q = 0; q < quantities; q++) {
-      const double* column = columns_.data() + size_t(q) * width_ + centre;
-      double sum = weights_[windowRadius] * column[0];
-      for (int k = 0; k < windowRadius; k++)
-        sum += weights_[k] * (column[k - windowRadius] + column[windowRadius - k]);
-      filtered[q] = sum;
-    }
-    ssimSum_ += ssimOf(filtered[0], filtered[1], filtered[2], filtered[3], filtered[4]);
-    ssimCount_++;
-  }
+  const WindowPass pass = {weights_,        width_,           rows,
+                           columns_.data(), filtered_.data(), ssimRow_.data()};
+  ssimSum_ += (sse2_ ? windowRowSse2 : windowRowPortable)(pass);
+  ssimCount_ += width_ - 2 * windowRadius;
 }
 
 double ImageMeasures::ssim() const { return ssimCount_ ? ssimSum_ / double(ssimCount_) : NAN; }

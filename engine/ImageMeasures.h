@@ -35,7 +35,8 @@ class ImageMeasures {
  private:
   double luma(const uint8_t* pixel) const;
   void storeRow(const uint8_t* source, const uint8_t* decoded);
-  void filterColumns();
+  // Filters the window's rows down, then along, and adds the SSIM of every
+  // pixel whose window lies inside the image.
   void addWindowRow();
 
   uint32_t width_;
@@ -45,7 +46,10 @@ class ImageMeasures {
   // The last windowSide rows of x, y, x², y² and xy (x source, y decoded luma),
   // row r of quantity q at ((r % windowSide) × 5 + q) × width.
   std::vector<double> ring_;
-  std::vector<double> columns_;  // the five quantities filtered down the window
+  std::vector<double> columns_;   // the five quantities filtered down the window
+  std::vector<double> filtered_;  // ... and then along the row
+  std::vector<double> ssimRow_;   // each pixel's SSIM
+  bool sse2_;
   uint32_t rowsSeen_ = 0;
   double ssimSum_ = 0;
   uint64_t ssimCount_ = 0;

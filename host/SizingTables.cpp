@@ -3,6 +3,8 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "api/Owners.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
@@ -131,11 +133,14 @@ std::string measureText(double value, int decimals) {
 bool measureCurve(PluginModule& module, HWND owner, const Document& document,
                   const AcceptedSettings& settings, std::vector<SizingPoint>* points,
                   SizingSession* session, std::string* error) {
+  // Highest quality first: the workers take trials in order, and the longest
+  // trials taken first leave no long one running alone at the end.
   points->assign(101, SizingPoint());
   for (int32_t quality = 0; quality <= 100; quality++) {
-    (*points)[quality].settings = settings;
-    (*points)[quality].settings.quality = quality;
-    (*points)[quality].withMeasures = true;
+    SizingPoint& point = (*points)[size_t(100 - quality)];
+    point.settings = settings;
+    point.settings.quality = quality;
+    point.withMeasures = true;
   }
   const SequenceReport report = measureDocument(
       module, owner, document, *points, [](std::vector<SizingPoint>&) { return false; }, session);
@@ -145,6 +150,7 @@ bool measureCurve(PluginModule& module, HWND owner, const Document& document,
       return false;
     }
   }
+  std::reverse(points->begin(), points->end());
   return true;
 }
 
