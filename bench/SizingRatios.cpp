@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "bench/BenchMeasures.h"
@@ -41,9 +42,9 @@ SizingSource sourceOf(BenchImage& image) {
 
 std::vector<SizingAnswer> measureBatch(const SizingSource& source,
                                        const std::vector<SizingRequestItem>& items,
-                                       unsigned workers) {
+                                       unsigned workers, WorkerStores* stores = nullptr) {
   std::vector<SizingAnswer> answers(items.size());
-  measureAll(source, items.data(), answers.data(), items.size(), workers);
+  measureAll(source, items.data(), answers.data(), items.size(), workers, stores);
   for (const SizingAnswer& answer : answers)
     if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
   return answers;
@@ -52,6 +53,8 @@ std::vector<SizingAnswer> measureBatch(const SizingSource& source,
 // One Find: the speculative search over rounds measured by `workers` workers.
 unsigned findWith(const SizingSource& source, const CompressionSettings& settings, uint32_t target,
                   unsigned workers, int* rounds) {
+  // As the dialog's Find: the workers' stores kept from round to round.
+  std::unique_ptr<WorkerStores> stores(new WorkerStores);
   TargetSearch search;
   search.begin(target);
   NoProgress quiet;
@@ -59,7 +62,8 @@ unsigned findWith(const SizingSource& source, const CompressionSettings& setting
       quiet, int(workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
         std::vector<SizingRequestItem> items(static_cast<size_t>(count), {settings, false});
         for (int i = 0; i < count; i++) items[i].settings.quality = uint8_t(qualities[i]);
-        const std::vector<SizingAnswer> answers = measureBatch(source, items, workers);
+        const std::vector<SizingAnswer> answers =
+            measureBatch(source, items, workers, stores.get());
         for (int i = 0; i < count; i++) sizes[i] = answers[i].bytes;
         return true;
       });

@@ -92,7 +92,12 @@ void chooseRegion(OptionsDialogState& state) {
 void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.window); }
 void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
 void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
-void findTarget(OptionsDialogState& state) { findTargetSize(state.job, state.window); }
+// The costs' workers would only slow the search's: the run that follows the
+// search measures them again.
+void findTarget(OptionsDialogState& state) {
+  state.view.costs().cancel();
+  findTargetSize(state.job, state.window);
+}
 
 struct CommandRow {
   int id;

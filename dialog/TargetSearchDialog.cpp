@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "dialog/ControlIds.h"
@@ -118,21 +120,25 @@ void TargetSearchDialog::search(HWND progress) {
   SizingRequestItem item;
   item.settings = job.settings();
   const WorkerPlan plan = planWorkers(source.shape, &item, 7, 0);
-  engine.searchInRounds(*this, int(plan.workers),
-                        [&](const unsigned* qualities, int count, uint32_t* sizes) {
-                          return measureRound(source, qualities, count, sizes, plan.workers);
-                        });
+  // The workers' coefficients stay put from round to round.
+  std::unique_ptr<WorkerStores> stores(new (std::nothrow) WorkerStores);
+  if (!stores) throw errNoMemory;
+  engine.searchInRounds(
+      *this, int(plan.workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
+        return measureRound(source, qualities, count, sizes, plan.workers, *stores);
+      });
 }
 
 bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned* qualities,
-                                      int count, uint32_t* sizes, unsigned workers) {
+                                      int count, uint32_t* sizes, unsigned workers,
+                                      WorkerStores& stores) {
   std::vector<SizingRequestItem> items(static_cast<size_t>(count));
   for (int i = 0; i < count; i++) {
     items[i].settings = engine.job->settings();
     items[i].settings.quality = uint8_t(qualities[i]);
   }
   std::vector<SizingAnswer> answers(static_cast<size_t>(count));
-  SizingRun run(source, items.data(), answers.data(), size_t(count));
+  SizingRun run(source, items.data(), answers.data(), size_t(count), &stores);
   run.start(workers);
   while (!run.finished()) {
     HANDLE finished = run.finishedEvent();

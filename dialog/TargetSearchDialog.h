@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "engine/SizingRun.h"
 #include "engine/SizingSource.h"
 #include "engine/TargetSearch.h"
 
@@ -47,5 +48,5 @@ class TargetSearchDialog : public SearchProgress {
   void applyResult(unsigned qualityBefore);
   // One round; false when "Cancel" stopped it, with no worker left running.
   bool measureRound(const SizingSource& source, const unsigned* qualities, int count,
-                    uint32_t* sizes, unsigned workers);
+                    uint32_t* sizes, unsigned workers, WorkerStores& stores);
 };

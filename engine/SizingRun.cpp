@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include <new>
+
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -11,7 +13,7 @@ volatile LONG liveWorkerCount = 0;
 }  // namespace
 
 SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
-                     SizingAnswer* answers, size_t count)
+                     SizingAnswer* answers, size_t count, WorkerStores* stores)
     : source_(source),
       items_(items),
       answers_(answers),
@@ -19,6 +21,9 @@ SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
       remaining_(LONG(count)),
       finished_(CreateEventA(nullptr, TRUE, count == 0, nullptr)) {
   if (!finished_.get()) throw errNoMemory;
+  if (!stores) ownStores_.reset(new (std::nothrow) WorkerStores);
+  stores_ = stores ? stores : ownStores_.get();
+  if (!stores_) throw errNoMemory;
 }
 
 SizingRun::~SizingRun() { abandon(); }
@@ -41,29 +46,32 @@ void SizingRun::start(unsigned workers, HWND window, UINT message, LPARAM tag) {
     }
     threads_[threadCount_++] = reinterpret_cast<HANDLE>(thread);
   }
-  if (threadCount_ == 0) work();
+  if (threadCount_ == 0) work(stores_->stores[0]);
 }
 
-unsigned __stdcall SizingRun::workerMain(void* run) {
-  static_cast<SizingRun*>(run)->work();
+unsigned __stdcall SizingRun::workerMain(void* context) {
+  auto* run = static_cast<SizingRun*>(context);
+  // Each worker its own store, by the order in which they start.
+  const LONG worker = InterlockedIncrement(&run->nextWorker_) - 1;
+  run->work(run->stores_->stores[worker]);
   InterlockedDecrement(&liveWorkerCount);
   return 0;
 }
 
-void SizingRun::work() {
+void SizingRun::work(CoefficientStore& store) {
   for (;;) {
     const LONG index = InterlockedIncrement(&next_) - 1;
     if (index >= count_) return;
-    answerNext(index);
+    answerNext(index, store);
   }
 }
 
-void SizingRun::answerNext(LONG index) {
+void SizingRun::answerNext(LONG index, CoefficientStore& store) {
   SizingAnswer& answer = answers_[index];
   if (abandoned_) {
     answer.state = TrialState::abandoned;
   } else {
-    runSizingTrial(source_, items_[index], &answer, &abandoned_);
+    runSizingTrial(source_, items_[index], &answer, &abandoned_, store);
   }
   if (window_) PostMessageA(window_, message_, WPARAM(index), tag_);
   if (InterlockedDecrement(&remaining_) == 0) SetEvent(finished_.get());
@@ -82,8 +90,8 @@ void SizingRun::abandon() {
 }
 
 void measureAll(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
-                size_t count, unsigned workers) {
-  SizingRun run(source, items, answers, count);
+                size_t count, unsigned workers, WorkerStores* stores) {
+  SizingRun run(source, items, answers, count, stores);
   run.start(workers);
   run.wait();
 }

@@ -9,18 +9,29 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include <memory>
+
 #include "api/Owners.h"
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
 
+constexpr unsigned mostSizingWorkers = MAXIMUM_WAIT_OBJECTS;
+
+// One coefficient store per worker, kept by whoever runs rounds one after
+// another (a search), so that each round's workers find them ready.
+struct WorkerStores {
+  CoefficientStore stores[mostSizingWorkers];
+};
+
 class SizingRun {
  public:
-  static constexpr unsigned mostWorkers = MAXIMUM_WAIT_OBJECTS;
+  static constexpr unsigned mostWorkers = mostSizingWorkers;
 
-  // The source, the items and the answers stay the caller's and must outlive
-  // the run; answer i belongs to item i.
+  // The source, the items, the answers and the stores stay the caller's and
+  // must outlive the run; answer i belongs to item i. Without stores the run
+  // keeps its own for its workers.
   SizingRun(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
-            size_t count);
+            size_t count, WorkerStores* stores = nullptr);
   // Abandons what still runs and waits for every worker.
   ~SizingRun();
   SizingRun(const SizingRun&) = delete;
@@ -46,9 +57,9 @@ class SizingRun {
   static LONG liveWorkers();
 
  private:
-  static unsigned __stdcall workerMain(void* run);
-  void work();
-  void answerNext(LONG index);
+  static unsigned __stdcall workerMain(void* context);
+  void work(CoefficientStore& store);
+  void answerNext(LONG index, CoefficientStore& store);
 
   const SizingSource& source_;
   const SizingRequestItem* items_;
@@ -58,6 +69,9 @@ class SizingRun {
   UINT message_ = 0;
   LPARAM tag_ = 0;
   volatile LONG next_ = 0;
+  volatile LONG nextWorker_ = 0;
+  std::unique_ptr<WorkerStores> ownStores_;
+  WorkerStores* stores_;
   volatile LONG remaining_;
   volatile LONG abandoned_ = 0;
   OwnedHandle finished_;
@@ -67,4 +81,4 @@ class SizingRun {
 
 // The whole batch on `workers` threads, waited for on the calling thread.
 void measureAll(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
-                size_t count, unsigned workers);
+                size_t count, unsigned workers, WorkerStores* stores = nullptr);

@@ -18,11 +18,14 @@ void checkAbandoned(const volatile LONG* abandoned) {
 }
 
 void compressTrial(const SizingSource& source, const CompressionSettings& settings,
-                   TrialOutput* output) {
+                   TrialOutput* output, CoefficientStore& store) {
   TrialRows rows(source, settings);
   Compressor compressor;
   jpeg_create_compress(compressor.get());
   installTrialDestination(compressor.get(), output);
+  // A worker's trials follow one another: their coefficients stay put, and
+  // fresh pages are not touched again for each.
+  store.lendTo(compressor.get());
   startWholeImageCompression(compressor.get(), source.shape, settings);
   while (compressor->next_scanline < compressor->image_height) {
     checkAbandoned(output->abandoned);
@@ -68,12 +71,12 @@ void measureTrial(const SizingSource& source, const KeptStream& stream,
 }
 
 void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
-              const volatile LONG* abandoned) {
+              const volatile LONG* abandoned, CoefficientStore& store) {
   KeptStream kept;
   TrialOutput output;
   output.kept = item.withMeasures ? &kept : nullptr;
   output.abandoned = abandoned;
-  compressTrial(source, item.settings, &output);
+  compressTrial(source, item.settings, &output, store);
   answer->bytes = output.bytes;
   if (item.withMeasures) measureTrial(source, kept, abandoned, answer);
   answer->state = TrialState::measured;
@@ -82,9 +85,9 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
 }  // namespace
 
 void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
-                    const volatile LONG* abandoned) {
+                    const volatile LONG* abandoned, CoefficientStore& store) {
   try {
-    runTrial(source, item, answer, abandoned);
+    runTrial(source, item, answer, abandoned, store);
     return;
   } catch (TrialAbandoned) {
   } catch (ErrorCode code) {

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "engine/CoefficientStore.h"
 #include "engine/CompressionSettings.h"
 #include "engine/SizingSource.h"
 #include "support/ErrorCodes.h"
@@ -26,8 +27,9 @@ struct SizingAnswer {
   double psnr = 0;      // with measures: +infinity when identical
 };
 
-// Runs the trial into `answer`. Never throws: a failure is the answer's
-// error, and once `abandoned` is non-zero the trial stops at its next row or
-// output block and is answered as abandoned.
+// Runs the trial into `answer`, its whole-image coefficients (if it needs
+// them) in `store`, which only this trial uses while it runs. Never throws: a
+// failure is the answer's error, and once `abandoned` is non-zero the trial
+// stops at its next row or output block and is answered as abandoned.
 void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
-                    const volatile LONG* abandoned);
+                    const volatile LONG* abandoned, CoefficientStore& store);

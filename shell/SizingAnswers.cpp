@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/CompressionJob.h"
@@ -35,7 +37,7 @@ void answerEntry(const SizingAnswer& answer, SizingEntry* entry) {
   entry->psnr = answer.psnr;
 }
 
-void answerRound(SizingRequest* request, CompressionJob& job) {
+void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stores) {
   const size_t count = size_t(request->entryCount);
   std::vector<SizingRequestItem> items(count);
   bool regions = false;
@@ -47,7 +49,7 @@ void answerRound(SizingRequest* request, CompressionJob& job) {
   const WorkerPlan plan =
       planWorkers(source.shape, items.data(), count, unsigned(request->workersAsked));
   std::vector<SizingAnswer> answers(count);
-  measureAll(source, items.data(), answers.data(), count, plan.workers);
+  measureAll(source, items.data(), answers.data(), count, plan.workers, &stores);
   for (size_t i = 0; i < count; i++) answerEntry(answers[i], &request->entries[i]);
   request->workersUsed = int32_t(plan.workers);
   strncpy(request->workersWhy, plan.why, sizeof request->workersWhy - 1);
@@ -59,9 +61,12 @@ void answerRound(SizingRequest* request, CompressionJob& job) {
 void answerSizingRequest(SizingRequest* request, CompressionJob& job) {
   if (request->version != sizingRequestVersion || !request->entries || request->entryCapacity < 0)
     throw errParameter;
+  // The workers' coefficients stay put from round to round.
+  std::unique_ptr<WorkerStores> stores(new (std::nothrow) WorkerStores);
+  if (!stores) throw errNoMemory;
   for (;;) {
     if (request->entryCount < 0 || request->entryCount > request->entryCapacity) throw errParameter;
-    answerRound(request, job);
+    answerRound(request, job, *stores);
     if (!request->nextRound || !request->nextRound(request)) return;
   }
 }

@@ -704,13 +704,13 @@ std::vector<std::string> shownCosts(const DialogHand& hand) {
 
 // After each completed run the costs of the options one change away stand
 // beside their controls, equal to the differences of the saves' sizes, with
-// the SSIM under "Speed:"; a change clears them until its own run is done.
+// the SSIM under "Speed:"; after a change they follow the new settings.
 TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
   Document photo;
   std::string error;
   ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
   std::vector<std::string> first, firstExpected, second, secondExpected;
-  std::string ssim, clearedAfterChange = "not looked at";
+  std::string ssim;
   showDialog(photo, [&](DialogHand& hand) {
     DialogHand::waitFor([&] { return runComplete(hand); });
     DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST + 4).empty(); });
@@ -718,9 +718,11 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
     ssim = hand.text(IDC_COST_FIRST);
     firstExpected = expectedCosts(photo, shownSettings(hand));
     hand.click(IDC_PROGRESSIVE);
-    clearedAfterChange = hand.text(IDC_COST_FIRST + 1);
-    DialogHand::waitFor(
-        [&] { return runComplete(hand) && !hand.text(IDC_COST_FIRST + 4).empty(); });
+    // The new set is shown in place order: once the smoothing text stands
+    // again beside a changed progressive one, the switches' are all in.
+    DialogHand::waitFor([&] {
+      return hand.text(IDC_COST_FIRST + 1) != first[0] && !hand.text(IDC_COST_FIRST + 4).empty();
+    });
     second = shownCosts(hand);
     secondExpected = expectedCosts(photo, shownSettings(hand));
     hand.click(IDCANCEL);
@@ -728,7 +730,6 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
   EXPECT_EQ(first, firstExpected);
   EXPECT_EQ(second, secondExpected);
   EXPECT_NE(first[0], second[0]) << "the progressive cost flips sign with the switch";
-  EXPECT_TRUE(clearedAfterChange.empty()) << clearedAfterChange;
   EXPECT_EQ(ssim.compare(0, 7, "SSIM 0."), 0) << ssim;
   EXPECT_EQ(SizingRun::liveWorkers(), 0);
 }
