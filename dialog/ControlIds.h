@@ -40,6 +40,7 @@
 // The costs of the options one change away, made at run time in this order:
 // SSIM, Progressive, Better Image, Huffman, smoothing, regions.
 #define IDC_COST_FIRST 1071
+#define IDC_CURVE 1078
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/CurveView.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
@@ -99,6 +100,15 @@ void findTarget(OptionsDialogState& state) {
   findTargetSize(state.job, state.window);
 }
 
+// The curve's workers and the costs' would share the processors; the costs
+// come back with the run a new quality starts, or at once when none was chosen.
+void showCurve(OptionsDialogState& state) {
+  const unsigned before = state.job.settings().quality;
+  state.view.costs().cancel();
+  showQualityCurve(state.job, state.window);
+  if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
+}
+
 struct CommandRow {
   int id;
   int notification;
@@ -123,6 +133,7 @@ const CommandRow commandRows[] = {
     {IDC_ADD_PRESET, anyNotification, addUserPreset},
     {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
     {IDC_FIND, anyNotification, findTarget},
+    {IDC_CURVE, anyNotification, showCurve},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
+#include "dialog/CurveView.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
@@ -217,6 +218,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
     std::vector<int> stops = {IDOK,
                               IDCANCEL,
                               IDC_SPEED_COMBO,
+                              IDC_CURVE,
                               IDC_PROGRESSIVE,
                               IDC_BETTER_IMAGE,
                               IDC_HUFFMAN,
@@ -731,5 +733,45 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
   EXPECT_EQ(second, secondExpected);
   EXPECT_NE(first[0], second[0]) << "the progressive cost flips sign with the switch";
   EXPECT_EQ(ssim.compare(0, 7, "SSIM 0."), 0) << ssim;
+  EXPECT_EQ(SizingRun::liveWorkers(), 0);
+}
+
+// "Curve" after a completed run: a window over the disabled dialog measures
+// its 21 points; a click on the plot at quality 80 closes it and sets 80,
+// which a new run then estimates and "OK" accepts.
+TEST_F(OptionsDialog, CurveClickSetsTheQuality) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  bool dialogDisabled = false, measured = false, curveGone = false;
+  std::string qualityAfter;
+  const OSErr result = showDialog(photo, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    // Posted, as a click would be: the button's handler runs the curve's own
+    // loop and returns only once the curve is closed.
+    PostMessageA(hand.item(IDC_CURVE), BM_CLICK, 0, 0);
+    HWND curve = nullptr;
+    measured = DialogHand::waitFor([&] {
+      curve = FindWindowA("KestrelQualityCurve",
+                          "Curve: size and SSIM over quality, every point measured");
+      return curve != nullptr;
+    });
+    if (!measured) return;
+    dialogDisabled = !IsWindowEnabled(findOptionsDialog());
+    const RECT plot = curvePlotArea(curve);
+    const int x = plot.left + (plot.right - plot.left) * 80 / 100;
+    ASSERT_EQ(curveQualityAt(plot, x), 80);
+    PostMessageA(curve, WM_LBUTTONUP, 0, MAKELPARAM(x, (plot.top + plot.bottom) / 2));
+    curveGone = DialogHand::waitFor([&] { return !IsWindow(curve); });
+    DialogHand::waitFor([&] { return hand.text(IDC_QUALITY_EDIT) == "80" && runComplete(hand); });
+    qualityAfter = hand.text(IDC_QUALITY_EDIT);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_TRUE(measured) << "every point of the curve was measured";
+  EXPECT_TRUE(dialogDisabled) << "the curve is modal over the options dialog";
+  EXPECT_TRUE(curveGone);
+  EXPECT_EQ(qualityAfter, "80");
+  EXPECT_EQ(record().quality, 80);
   EXPECT_EQ(SizingRun::liveWorkers(), 0);
 }
