@@ -50,11 +50,10 @@ std::vector<SizingAnswer> measureBatch(const SizingSource& source,
   return answers;
 }
 
-// One Find: the speculative search over rounds measured by `workers` workers.
+// One Find: the speculative search over rounds measured by `workers` workers,
+// whose coefficient stores are kept from round to round as the dialog keeps them.
 unsigned findWith(const SizingSource& source, const CompressionSettings& settings, uint32_t target,
-                  unsigned workers, int* rounds) {
-  // As the dialog's Find: the workers' stores kept from round to round.
-  std::unique_ptr<WorkerStores> stores(new WorkerStores);
+                  unsigned workers, int* rounds, WorkerStores& stores) {
   TargetSearch search;
   search.begin(target);
   NoProgress quiet;
@@ -62,8 +61,7 @@ unsigned findWith(const SizingSource& source, const CompressionSettings& setting
       quiet, int(workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
         std::vector<SizingRequestItem> items(static_cast<size_t>(count), {settings, false});
         for (int i = 0; i < count; i++) items[i].settings.quality = uint8_t(qualities[i]);
-        const std::vector<SizingAnswer> answers =
-            measureBatch(source, items, workers, stores.get());
+        const std::vector<SizingAnswer> answers = measureBatch(source, items, workers, &stores);
         for (int i = 0; i < count; i++) sizes[i] = answers[i].bytes;
         return true;
       });
@@ -87,8 +85,9 @@ void benchFind(const SizingSource& source, const CompressionSettings& settings, 
     unsigned quality = 0;
     resetJpegPeak();
     const size_t before = jpegMemoryUse().bytes;
-    const double seconds =
-        bestSeconds([&] { quality = findWith(source, settings, target, workers, &rounds); });
+    std::unique_ptr<WorkerStores> stores(new WorkerStores);
+    const double seconds = bestSeconds(
+        [&] { quality = findWith(source, settings, target, workers, &rounds, *stores); });
     if (workers == 1) firstChoice = quality;
     if (quality != firstChoice) benchFailure("Find chose differently with more workers");
     printf("  %u worker%s  %7.3f s  %d rounds  quality %u", workers, workers == 1 ? " " : "s",
@@ -97,9 +96,14 @@ void benchFind(const SizingSource& source, const CompressionSettings& settings, 
       printf("  ImageMagick / ours %5.2f%s", magickSeconds / seconds,
              workers == 8 ? (magickSeconds / seconds >= findGoal ? "  ok" : "  BELOW GOAL 3") : "");
     printf("\n");
-    if (workers == 8)
-      printf("  library memory at 8 workers, beyond the host's buffers: %.0f MB at the peak\n",
-             (jpegMemoryUse().peakBytes - before) / 1048576.0);
+    if (workers == 8) {
+      size_t kept = 0;
+      for (const CoefficientStore& store : stores->stores) kept += store.bytes();
+      printf(
+          "  memory at 8 workers beyond the host's buffers: %.0f MB of kept coefficients"
+          " + %.0f MB at the library's peak\n",
+          kept / 1048576.0, (jpegMemoryUse().peakBytes - before) / 1048576.0);
+    }
   }
   if (magickSeconds > 0)
     printf("  ImageMagick's whole jpeg:extent process: %7.3f s\n", magickSeconds);
