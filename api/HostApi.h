@@ -183,6 +183,37 @@ struct FormatRecord {
 
   // Our host's sizing extension (above); zero from every other host.
   SizingRequest* sizing;
+  // The document's metadata blocks (EXIF, XMP, IPTC, the colour profile,
+  // comments), ours: a host that keeps them sets keepsMetadata to 1; one that
+  // leaves both fields zero sees no change, the module then neither reads nor
+  // writes `metadata`. ReadStart puts a new handle (hostNewHdl) holding the
+  // file's blocks into `metadata`, or null when the file has none; the host
+  // keeps it with the document and hands it back, as it does revertInfo, to
+  // OptionsStart and WriteStart, which write its blocks into the file (null:
+  // none). The handle's bytes, little-endian (api/MetadataRecord.h reads them):
+  //   0  char[4] "KMD1"
+  //   4  u32     total bytes of the handle's record, these 12 included; the
+  //              host's handle holds at least this many
+  //   8  u32     number of entries
+  //   12 entries, one after another, each:
+  //        0 u8  kind: 1 EXIF, 2 XMP, 3 extended XMP, 4 ICC profile, 5 IPTC,
+  //              6 comment; 128 a block the module did not keep (below)
+  //        1 u8[3] 0
+  //        4 u32 payload bytes, then the payload
+  //   Payloads are the marker's bytes as the file has them (EXIF with its
+  //   "Exif\0\0", XMP and extended XMP with their namespace, IPTC with its
+  //   "Photoshop 3.0\0", a comment as it is), except the ICC profile, which is
+  //   the whole profile, reassembled from its chunks. A kind 128 entry says
+  //   why a block was dropped, so that the host can warn: u8 marker (0xE1 for
+  //   APP1 ...), u8 the kind it claimed (0: none), u8 reason (1 unrecognised,
+  //   2 missing chunk, 3 repeated chunk, 4 claims more bytes than it has,
+  //   5 a kind the module does not keep, 6 no room: with marker 0 the host
+  //   gave no handle for all of the file's metadata and the whole record is
+  //   this one entry; otherwise the block lies past the 32 MB of metadata a
+  //   file may keep),
+  //   u8 0, u32 the bytes it held.
+  int32_t keepsMetadata;
+  Handle metadata;
 };
 
 struct AboutRecord {

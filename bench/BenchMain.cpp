@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     printf("\n");
     benchReadStart(image);
     printf("\n");
+    benchEstimateError(image, "photo");
+    printf("\n");
   }
 
   BenchImage large;

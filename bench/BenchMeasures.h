@@ -28,6 +28,10 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
 
 // The dialog's background estimate: tiles, whole runs and their pump gaps.
 void benchDialogEstimate(BenchImage& image);
+// The spread sample's estimate against the exact size, for two settings.
+void benchEstimateError(BenchImage& image, const char* label);
+// The real options dialog: the exact size after a change, and its answers.
+void benchDialogResponse(BenchImage& image);
 // What a dialog run holds, and the largest image the dialog can still open in
 // the free address space measured at the start.
 void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks);

@@ -1,44 +1,25 @@
-// A job view that costs what the options dialog costs under Wine: it pumps a
-// real (empty) message queue and sets the text of real static controls of a
-// hidden window for every estimate and the final readout. It hands out a pane
-// of (w + 7) × (h + 7) 32-bit pixels for the tiles and times the gaps between
-// its pumps, from the start of a run to its end, by the part of the run that
-// each gap ends in (KESTREL_BENCH_GAPS=1 lists those over 1.5 ms on stderr).
+// A job view for the benchmark's runs without a dialog: the worker's posts go
+// into a queue that runToEnd takes, as the dialog's loop would, and the tiles
+// have a pane of (w + 7) × (h + 7) 32-bit pixels.
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
 
+#include <deque>
+#include <utility>
 #include <vector>
 
-#include "dialog/EstimateThrottle.h"
 #include "engine/JobView.h"
 
 class CompressionJob;
 
-// Where in a run a gap between two pumps ends.
-enum class RunPart { rows, tiles, finishing, end, count };
-
-struct GapFigures {
-  double longest = 0;  // seconds
-  int overLimit = 0;   // gaps of 2 ms or more
-};
-
-// What the view does at a pump and an estimate: all of it, the pumps alone,
-// or neither (the engine's own cost).
-enum class ViewCost { pumpsAndTexts, pumps, none };
-
 class BenchView : public JobView {
  public:
-  BenchView(CompressionJob& job, uint32_t width, uint32_t height, ViewCost cost);
+  BenchView(uint32_t width, uint32_t height);
   ~BenchView();
   BenchView(const BenchView&) = delete;
   BenchView& operator=(const BenchView&) = delete;
-
-  // Bracket one run: the gaps count from begin to the first pump and from the
-  // last pump to end.
-  void begin();
-  void end();
 
   void showQuality(unsigned) override {}
   void showSmoothing(unsigned) override {}
@@ -46,38 +27,47 @@ class BenchView : public JobView {
   void showSmoothRegion(uint8_t) override {}
   void postStartRun() override {}
   void postFinishDialog(intptr_t) override {}
-  void pumpMessages() override;
-  void runStarted() override;
-  void runCompleted() override;
-  void showEstimate() override;
+  RunPoster runPoster() override;
+  void runStarted() override {}
+  void runCompleted() override {}
+  void showEstimate() override {}
   PixelTarget tileTarget() override;
   void showTile(uint32_t, uint32_t, uint32_t, uint32_t) override {}
 
-  // What the last run saw.
-  int pumps = 0;
-  int estimates = 0;
-  double pumpSeconds = 0;  // inside pumpMessages
-  double textSeconds = 0;  // setting control texts
-  double longestText = 0;  // the longest single text
-  GapFigures gaps[int(RunPart::count)];
+  // Starts the job's dialog run and takes its posts until its end; `onProgress`
+  // runs on this thread after each progress was taken over. False when the
+  // run failed.
+  template <typename OnProgress>
+  bool runToEnd(CompressionJob& job, OnProgress onProgress);
 
  private:
-  RunPart currentPart() const;
-  void noteGap(double now);
-  void setText(HWND control, const char* text);
-  void writeEstimate();
+  std::pair<RunEvent, uint32_t> take();
 
-  CompressionJob& job_;
-  ViewCost cost_;
+  std::vector<uint8_t> pane_;
   uint32_t paneWidth_;
   uint32_t paneHeight_;
-  std::vector<uint8_t> pane_;
-  HWND window_ = nullptr;
-  HWND status_ = nullptr;
-  HWND finalSize_ = nullptr;
-  EstimateThrottle estimateThrottle_;
-  HWND find_ = nullptr;
-  double lastPumpEnd_ = 0;
+  CRITICAL_SECTION lock_;
+  HANDLE ready_;
+  std::deque<std::pair<RunEvent, uint32_t>> posts_;
 };
 
-const char* runPartName(RunPart part);
+#include "engine/CompressionJob.h"
+#include "support/ErrorCodes.h"
+
+template <typename OnProgress>
+bool BenchView::runToEnd(CompressionJob& job, OnProgress onProgress) {
+  try {
+    job.run();
+    for (;;) {
+      const std::pair<RunEvent, uint32_t> post = take();
+      if (post.first == RunEvent::ended) {
+        job.runEnded(post.second);
+        return true;
+      }
+      job.runProgressed(post.second);
+      onProgress();
+    }
+  } catch (ErrorCode) {
+    return false;
+  }
+}

@@ -1,10 +1,11 @@
-// The dialog's background estimate on a large photograph:
+// The dialog's estimate on a large photograph:
 //  - one preview tile, the module's codec (two codec objects kept for the
-//    run) against a plain create, compress, decompress and destroy per tile;
-//  - a whole dialog run, from WM_START_RUN to the final readout, against the
-//    same tiles and one whole-image measuring run done back to back, with a
-//    view that pays Wine's price for pumps and control texts;
-//  - the longest time the dialog goes without a pump during such a run.
+//    fill) against a plain create, compress, decompress and destroy per tile;
+//  - a whole dialog run on its worker, from its start to its end taken over,
+//    against one plain libjpeg compression of the same settings;
+//  - the estimate that the spread sample gives, against the exact size;
+//  - the real dialog's exact size after a change and its answers meanwhile
+//    (DialogResponse.cpp).
 #include <stdio.h>
 #include <string.h>
 
@@ -17,6 +18,7 @@
 #include "engine/CompressionJob.h"
 #include "engine/TileCodec.h"
 #include "engine/TileStream.h"
+#include "helpers/JpegEncode.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -25,8 +27,7 @@ constexpr int tileTurns = 5;
 constexpr int runTurns = 3;
 constexpr uint32_t tileSampleStep = 7;  // every seventh tile in reading order
 constexpr double tileGoalMicroseconds = 60;
-constexpr double overheadGoal = 0.15;
-constexpr double gapGoalSeconds = 0.002;
+constexpr double runGoal = 1.10;
 
 // The tile at (column, row) of the image, decoded into the pane.
 TilePixels tileAt(BenchImage& image, uint8_t* pane, int32_t paneRowBytes, uint32_t column,
@@ -93,96 +94,77 @@ void benchTileSpeed(BenchImage& image, const NamedSettings& c) {
   }
 }
 
+// One dialog run on the worker, from its start to its end taken over, and
+// the first estimate the readout shows from the spread sample, with the share
+// of the run's time it came at.
 struct RunFigures {
   double seconds = 1e30;
-  int pumps = 0;
-  int estimates = 0;
-  double pumpSeconds = 0;
-  double textSeconds = 0;
-  double longestText = 0;
-  GapFigures gaps[int(RunPart::count)];
+  uint32_t exact = 0;
+  uint32_t sampled = 0;
+  double sampledAt = 0;
 };
 
-// One dialog run from WM_START_RUN to the final readout.
-RunFigures dialogRun(BenchImage& image, const CompressionSettings& settings, ViewCost cost) {
-  CompressionJob job(image.width, image.height, image.pixelData(), image.rowBytes, image.maskData(),
-                     int32_t(image.width));
+RunFigures dialogRun(BenchImage& image, const CompressionSettings& settings) {
+  CompressionJob job(image.width, image.height, image.pixelData(), image.rowBytes, nullptr, 0);
   applySettings(job, settings);
   job.setMode(RunDialog);
-  BenchView view(job, image.width, image.height, cost);
+  BenchView view(image.width, image.height);
   job.view = &view;
   RunFigures figures;
-  view.begin();
-  figures.seconds = secondsOf([&] {
-    try {
-      job.run();
-    } catch (ErrorCode) {
-      benchFailure("the dialog run");
+  double sampledAt = 0;
+  const double start = secondsNow();
+  const bool done = view.runToEnd(job, [&] {
+    if (figures.sampled == 0 && job.sampledSize != 0) {
+      figures.sampled = job.sampledSize;
+      sampledAt = secondsNow() - start;
     }
   });
-  view.end();
-  if (view.estimates == 0) benchFailure("the dialog run showed no estimate");
-  figures.pumps = view.pumps;
-  figures.estimates = view.estimates;
-  figures.pumpSeconds = view.pumpSeconds;
-  figures.textSeconds = view.textSeconds;
-  figures.longestText = view.longestText;
-  for (int part = 0; part < int(RunPart::count); part++) figures.gaps[part] = view.gaps[part];
+  figures.seconds = secondsNow() - start;
+  if (!done || !job.completedStream()) benchFailure("the dialog run");
+  figures.exact = job.bytesWritten;
+  figures.sampledAt = sampledAt / figures.seconds;
   job.view = nullptr;
   return figures;
 }
 
-// The same work without the run around it: every tile, then one measuring run.
-double backToBack(BenchImage& image, const CompressionSettings& settings) {
-  const int32_t paneRowBytes = int32_t(image.width + 7) * 4;
-  std::vector<uint8_t> pane(size_t(paneRowBytes) * (image.height + 7));
-  return secondsOf([&] {
-    ourTiles(image, settings, pane, paneRowBytes, 1);
-    moduleMeasure(image, settings);
-  });
+double plainCompression(BenchImage& image, const CompressionSettings& settings) {
+  const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
+  const LibraryParameters parameters = {settings.quality, settings.smoothing,
+                                        settings.betterImage != 0, settings.progressive != 0,
+                                        settings.optimizeHuffman != 0};
+  return secondsOf([&] { encodeJpeg(plain, parameters); });
 }
 
-struct RunCase {
-  const char* name;
-  CompressionSettings settings;
-  ViewCost cost;
-};
-
-void benchDialogRun(BenchImage& image, const RunCase& c) {
+void benchDialogRun(BenchImage& image, const NamedSettings& c) {
   RunFigures best;
-  GapFigures gaps[int(RunPart::count)];
-  double baseline = 1e30;
-  double longestText = 0;
+  double plain = 1e30;
   for (int i = 0; i < runTurns; i++) {
-    const RunFigures run = dialogRun(image, c.settings, c.cost);
-    if (run.longestText > longestText) longestText = run.longestText;
-    const double plain = backToBack(image, c.settings);
+    const RunFigures run = dialogRun(image, c.settings);
     if (run.seconds < best.seconds) best = run;
-    for (int part = 0; part < int(RunPart::count); part++) {
-      if (run.gaps[part].longest > gaps[part].longest) gaps[part].longest = run.gaps[part].longest;
-      gaps[part].overLimit += run.gaps[part].overLimit;
-    }
-    if (plain < baseline) baseline = plain;
+    const double seconds = plainCompression(image, c.settings);
+    if (seconds < plain) plain = seconds;
   }
-  const double overhead = best.seconds / baseline - 1;
-  printf("%-10s %-28s run %6.3f s  tiles + measure %6.3f s  overhead %5.1f %%  %s\n", "Estimate",
-         c.name, best.seconds, baseline, overhead * 100,
-         overhead <= overheadGoal ? "ok" : "ABOVE GOAL 15 %");
-  printf("%-39s of the run: %d pumps %5.1f ms, %d control texts %5.1f ms; the rest %+5.1f %%\n", "",
-         best.pumps, best.pumpSeconds * 1e3, best.estimates + 2, best.textSeconds * 1e3,
-         ((best.seconds - best.pumpSeconds - best.textSeconds) / baseline - 1) * 100);
-  double longest = 0;
-  for (const GapFigures& part : gaps) longest = part.longest > longest ? part.longest : longest;
-  printf("%-10s %-28s longest gap %5.2f ms  %s  (longest single control text %.2f ms)\n", "Pumps",
-         c.name, longest * 1e3, longest < gapGoalSeconds ? "ok" : "ABOVE GOAL 2 ms",
-         longestText * 1e3);
-  for (int part = 0; part < int(RunPart::count); part++) {
-    printf("%-39s %-20s longest %5.2f ms, %2d of 2 ms or more in %d runs\n", "",
-           runPartName(RunPart(part)), gaps[part].longest * 1e3, gaps[part].overLimit, runTurns);
-  }
+  const double ratio = best.seconds / plain;
+  printf("%-10s %-28s worker run %6.3f s  plain %6.3f s  %5.2f x  %s\n", "Run", c.name,
+         best.seconds, plain, ratio, ratio <= runGoal ? "ok" : "ABOVE GOAL 1.10 x");
 }
 
 }  // namespace
+
+void benchEstimateError(BenchImage& image, const char* label) {
+  const NamedSettings cases[] = {
+      {"q50 s10 huffman (defaults)", CompressionSettings()},
+      {"q50 s10 progressive", settingsWith(50, 10, 0, 1, 1)},
+  };
+  for (const NamedSettings& c : cases) {
+    const RunFigures run = dialogRun(image, c.settings);
+    const double error = run.exact ? (double(run.sampled) / run.exact - 1) * 100 : 0;
+    const bool ok = run.sampled != 0 && run.sampledAt <= 0.1 && error <= 5 && error >= -5;
+    printf("%-10s %-8s %-28s exact %9u  estimate %9u  %+5.1f %% at %4.1f %% of the run  %s\n",
+           "Estimate", label, c.name, unsigned(run.exact), unsigned(run.sampled), error,
+           run.sampledAt * 100, ok ? "ok" : "OUTSIDE GOAL 5 % AT A TENTH");
+  }
+}
 
 void benchDialogEstimate(BenchImage& image) {
   const NamedSettings tileCases[] = {
@@ -190,17 +172,15 @@ void benchDialogEstimate(BenchImage& image) {
       {"q90 s0 better image", settingsWith(90, 0, 1)},
   };
   for (const NamedSettings& c : tileCases) benchTileSpeed(image, c);
-  const RunCase runCases[] = {
-      {"q50 s10 huffman (defaults)", CompressionSettings(), ViewCost::pumpsAndTexts},
-      {"q50 s10 progressive", settingsWith(50, 10, 0, 1, 1), ViewCost::pumpsAndTexts},
-      {"q50 s10 plain huffman", settingsWith(50, 10, 0, 0, 0), ViewCost::pumpsAndTexts},
-      {"defaults, pumps, no texts", CompressionSettings(), ViewCost::pumps},
-      {"progressive, pumps, no texts", settingsWith(50, 10, 0, 1, 1), ViewCost::pumps},
-      {"defaults, no pumps or texts", CompressionSettings(), ViewCost::none},
+  const NamedSettings runCases[] = {
+      {"q50 s10 huffman (defaults)", CompressionSettings()},
+      {"q50 s10 progressive", settingsWith(50, 10, 0, 1, 1)},
+      {"q50 s10 plain huffman", settingsWith(50, 10, 0, 0, 0)},
   };
   printf(
-      "           (the view pumps a real queue and sets real control texts, unless the\n"
-      "            case says otherwise; the pane is hidden, so tiles are decoded but not\n"
-      "            drawn)\n");
-  for (const RunCase& c : runCases) benchDialogRun(image, c);
+      "           (the run on its worker thread, no dialog, against one plain libjpeg\n"
+      "            compression of the same settings)\n");
+  for (const NamedSettings& c : runCases) benchDialogRun(image, c);
+  benchEstimateError(image, "dialog");
+  benchDialogResponse(image);
 }

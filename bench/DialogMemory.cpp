@@ -29,6 +29,7 @@ struct RunMemory {
   size_t library = 0;       // the counted layer's peak during the run
   size_t coefficients = 0;  // kept by the job between runs
   size_t tiles = 0;         // the tile stream and a gray row
+  size_t kept = 0;          // the completed run's stream, kept for "OK"
 };
 
 RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings) {
@@ -36,19 +37,16 @@ RunMemory dialogRunMemory(BenchImage& image, const CompressionSettings& settings
                      int32_t(image.width));
   applySettings(job, settings);
   job.setMode(RunDialog);
-  BenchView view(job, image.width, image.height, ViewCost::none);
+  BenchView view(image.width, image.height);
   job.view = &view;
   const size_t before = jpegMemoryUse().bytes;
   resetJpegPeak();
-  try {
-    job.run();
-  } catch (ErrorCode) {
-    benchFailure("the dialog run");
-  }
+  if (!view.runToEnd(job, [] {})) benchFailure("the dialog run");
   RunMemory memory;
   memory.library = jpegMemoryUse().peakBytes - before;
   memory.coefficients = job.coefficientStore.bytes();
   memory.tiles = job.tileStream.capacity() + (job.gray ? job.width : 0);
+  memory.kept = job.completedStream() ? job.completedStream()->size() : 0;
   job.view = nullptr;
   return memory;
 }
@@ -117,12 +115,16 @@ void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks)
   double libraryPerColumn = 0;
   for (const NamedSettings& c : cases) {
     const RunMemory run = dialogRunMemory(image, c.settings);
-    const size_t total = run.library + run.coefficients + run.tiles + pane;
+    const size_t total = run.library + run.coefficients + run.tiles + run.kept + pane;
     printf(
-        "%-10s %-28s library %5.1f MB + coefficients %5.1f MB + tiles %2u KB + JPEG pane "
-        "%5.1f MB = %6.1f MB, %4.1f bytes/pixel\n",
+        "%-10s %-28s library %5.1f MB + coefficients %5.1f MB + tiles %2u KB + kept file "
+        "%4.1f MB + JPEG pane %5.1f MB = %6.1f MB, %4.1f bytes/pixel\n",
         "Memory", c.name, run.library / megabyte, run.coefficients / megabyte,
-        unsigned(run.tiles / 1024), pane / megabyte, total / megabyte, total / pixels);
+        unsigned(run.tiles / 1024), run.kept / megabyte, pane / megabyte, total / megabyte,
+        total / pixels);
+    const size_t beyond = run.library + run.tiles + run.kept;
+    printf("%-39s beyond the coefficients, the panes aside: %5.1f MB  %s\n", "", beyond / megabyte,
+           beyond <= size_t(32 * megabyte) ? "ok" : "ABOVE GOAL 32 MB");
     if (c.settings.optimizeHuffman && !c.settings.progressive && !c.settings.betterImage) {
       libraryPerColumn = double(run.library) / image.width;
       const size_t modelled = coefficientBytes(image.width, image.height, false, nullptr);

@@ -13,7 +13,7 @@
 class CompressionJob;
 
 // Posted by the curve's workers: wParam the trial's index.
-constexpr UINT WM_CURVE_MEASURED = 2240;
+constexpr UINT WM_CURVE_MEASURED = 2243;
 static_assert(WM_CURVE_MEASURED > WM_USER, "a private message");
 
 // The qualities measured exactly, every `curveStep`th.

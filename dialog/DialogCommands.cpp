@@ -4,6 +4,7 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
@@ -30,12 +31,12 @@ unsigned typedNumber(const OptionsDialogState& state, int id) {
 }
 
 void accept(OptionsDialogState& state) {
-  dialogResult = dialogAccepted;
+  state.result = dialogAccepted;
   state.job.requestClose();
 }
 
 void cancel(OptionsDialogState& state) {
-  dialogResult = dialogCancelled;
+  state.result = dialogCancelled;
   state.job.requestClose();
 }
 
@@ -93,9 +94,14 @@ void chooseRegion(OptionsDialogState& state) {
 void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.window); }
 void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
 void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
+// A dialog run's worker owns the job's smoothing caches while it runs, and
+// the search's and the curve's trials read them: neither starts while a run
+// is active (both buttons are disabled then too).
+//
 // The costs' workers would only slow the search's: the run that follows the
 // search measures them again.
 void findTarget(OptionsDialogState& state) {
+  if (state.job.running) return;
   state.view.costs().cancel();
   findTargetSize(state.job, state.window);
 }
@@ -103,11 +109,14 @@ void findTarget(OptionsDialogState& state) {
 // The curve's workers and the costs' would share the processors; the costs
 // come back with the run a new quality starts, or at once when none was chosen.
 void showCurve(OptionsDialogState& state) {
+  if (state.job.running) return;
   const unsigned before = state.job.settings().quality;
   state.view.costs().cancel();
   showQualityCurve(state.job, state.window);
   if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
 }
+
+void chooseMetadata(OptionsDialogState& state) { metadataChoiceClicked(state.job, state.window); }
 
 struct CommandRow {
   int id;
@@ -134,17 +143,19 @@ const CommandRow commandRows[] = {
     {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
     {IDC_FIND, anyNotification, findTarget},
     {IDC_CURVE, anyNotification, showCurve},
+    {IDC_KEEP_METADATA, anyNotification, chooseMetadata},
+    {IDC_KEEP_PROFILE, anyNotification, chooseMetadata},
 };
 
 }  // namespace
 
-bool handleDialogCommand(int id, int notification) {
+bool handleDialogCommand(OptionsDialogState* state, int id, int notification) {
   for (const CommandRow& row : commandRows) {
     if (row.id != id) continue;
     // Commands that arrive while the controls are built or after they are
     // gone have no dialog to act on.
     const bool acts = row.notification == anyNotification || row.notification == notification;
-    if (acts && dialogState) row.act(*dialogState);
+    if (acts && state) row.act(*state);
     return true;
   }
   return false;

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "dialog/ControlIds.h"
-#include "dialog/MessagePump.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/PreviewPane.h"
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
@@ -75,14 +75,23 @@ void DialogView::postFinishDialog(intptr_t result) {
   PostMessageA(dialog_, WM_FINISH_DIALOG, 0, result);
 }
 
-// A quit is left for the loop that owns it, and the run is asked to stop.
-void DialogView::pumpMessages() {
-  if (!dispatchWaitingMessages()) job_.requestClose();
+// The worker's thread calls this: it captures only the window's handle, and
+// posting to a window that is gone fails harmlessly.
+RunPoster DialogView::runPoster() {
+  HWND dialog = dialog_;
+  return [dialog](RunEvent event, uint32_t serial) {
+    PostMessageA(dialog, event == RunEvent::ended ? WM_RUN_ENDED : WM_RUN_PROGRESS, WPARAM(serial),
+                 0);
+  };
 }
 
 void DialogView::runStarted() {
+  // The costs' trials are abandoned and joined before the worker starts: it
+  // owns the job's smoothing caches from now until its end is taken over.
   costs_.cancel();
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
+  EnableWindow(GetDlgItem(dialog_, IDC_CURVE), FALSE);
+  showMetadataNote(job_, dialog_);
   updateReadout(false);
   estimateThrottle_.wrote();
   setTextOnce(IDC_FINAL_SIZE, "", finalSizeShown_);
@@ -91,6 +100,7 @@ void DialogView::runStarted() {
 void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
+  EnableWindow(GetDlgItem(dialog_, IDC_CURVE), TRUE);
   costs_.measure();
 }
 
@@ -104,8 +114,11 @@ void DialogView::updateReadout(bool final) {
   inputs.bytesWritten = job_.bytesWritten;
   inputs.bytesConsumed = job_.bytesConsumed;
   inputs.rawSize = job_.rawSize;
+  inputs.sampledSize = job_.sampledSize;
   inputs.settings = job_.settings();
   inputs.speedIndex = job_.speedIndex;
+  const size_t metadataBytes = metadataMarkerBytes(job_.metadata);
+  inputs.fixedBytes = metadataBytes > UINT32_MAX ? UINT32_MAX : uint32_t(metadataBytes);
   const ReadoutTexts texts = readoutTexts(inputs, final);
   setTextOnce(IDC_STATUS_LINE, texts.statusLine, statusShown_);
   if (final) setTextOnce(IDC_FINAL_SIZE, texts.finalSize, finalSizeShown_);

@@ -1,6 +1,6 @@
 // The options dialog's side of the job's view: the settings shown on the
 // dialog's controls, the size readout, the private messages posted to its
-// window, the thread's queue emptied for the run, and the preview tiles.
+// window and the worker's posts to it, and the preview tiles.
 #pragma once
 
 #include <windows.h>
@@ -36,12 +36,12 @@ class DialogView : public JobView {
 
   void postStartRun() override;
   void postFinishDialog(intptr_t result) override;
-  void pumpMessages() override;
+  // Posts WM_RUN_PROGRESS and WM_RUN_ENDED to the dialog's window.
+  RunPoster runPoster() override;
 
   void runStarted() override;
   void runCompleted() override;
-  // While a dialog run is on, at most ten times a second; otherwise (the
-  // target search's measuring runs) every time.
+  // While a dialog run is on, at most ten times a second; otherwise every time.
   void showEstimate() override;
 
   // The JPEG pane's bitmap; no pixels while there is no pane.

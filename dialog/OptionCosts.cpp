@@ -17,8 +17,8 @@ namespace {
 // lines, smoothing's beside its box, the regions' under the smoothing ruler,
 // the SSIM in the free space under "Speed:".
 constexpr RECT placeRects[OptionCosts::placeCount] = {
-    {329, 54, 408, 62},   {342, 105, 408, 113}, {342, 131, 408, 139},
-    {342, 158, 408, 166}, {84, 235, 290, 243},  {15, 257, 290, 265},
+    {329, 50, 408, 58},   {342, 96, 408, 104}, {342, 123, 408, 131},
+    {342, 150, 408, 158}, {84, 235, 290, 243}, {15, 257, 290, 265},
 };
 
 const char* regionLabels[] = {"Both", "Fore", "Back"};

@@ -19,7 +19,7 @@ class CompressionJob;
 
 // Posted by a cost's worker: wParam the trial's index, lParam the set's
 // generation (a set abandoned since is ignored).
-constexpr UINT WM_OPTION_COST_MEASURED = 2239;
+constexpr UINT WM_OPTION_COST_MEASURED = 2242;
 static_assert(WM_OPTION_COST_MEASURED > WM_USER, "a private message");
 
 class OptionCosts {

@@ -11,10 +11,7 @@ bool runOptionsDialog(CompressionJob& job, HWND parentWindow, HINSTANCE instance
   job.setMode(RunDialog);
   const INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_OPTIONS), parentWindow,
                                          optionsDialogProc, reinterpret_cast<LPARAM>(&job));
-  // A dialog destroyed from outside (its owner went away) never saw
-  // WM_FINISH_DIALOG: its controls go now, and the job keeps no view of it.
-  teardownDialog(true);
-  dialogJob = nullptr;
+  // Stops a run that a dialog destroyed from outside left behind.
   job.setMode(RunIdle);
   if (result == dialogAccepted) return true;
   if (result == dialogCancelled) return false;

@@ -1,6 +1,11 @@
 // The options dialog's procedure: a table of the messages it answers, each
-// with a short handler that reaches the dialog through the module-wide values
-// of OptionsDialogState.h.
+// with a short handler that finds the dialog's state through its window.
+//
+// What runs where: the whole-image compression runs on the job's worker
+// thread; this thread stays in the dialog's own modal loop, where the
+// worker's posts (WM_RUN_PROGRESS, WM_RUN_ENDED), the preview tiles' turns
+// (WM_FILL_TILES) and the option costs' finished trials arrive among the
+// user's input.
 #include "dialog/OptionsDialogProc.h"
 
 #include "dialog/DialogCommands.h"
@@ -15,15 +20,14 @@ namespace {
 typedef INT_PTR (*MessageHandler)(HWND window, WPARAM wParam, LPARAM lParam);
 
 INT_PTR onInitDialog(HWND window, WPARAM, LPARAM lParam) {
-  dialogJob = reinterpret_cast<CompressionJob*>(lParam);
-  dialogResult = dialogUndecided;
+  auto* job = reinterpret_cast<CompressionJob*>(lParam);
   try {
-    initDialog(*dialogJob, window);
+    initDialog(*job, window);
   } catch (ErrorCode) {
     EndDialog(window, dialogFailed);
     return TRUE;
   }
-  dialogJob->postStartRun();
+  job->postStartRun();
   return TRUE;
 }
 
@@ -33,69 +37,121 @@ INT_PTR onInitDialog(HWND window, WPARAM, LPARAM lParam) {
 INT_PTR onPaint(HWND window, WPARAM, LPARAM) {
   PAINTSTRUCT paint;
   if (BeginPaint(window, &paint)) EndPaint(window, &paint);
-  if (dialogState) {
-    if (dialogState->qualitySlider) dialogState->qualitySlider->paint();
-    if (dialogState->smoothingSlider) dialogState->smoothingSlider->paint();
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state) {
+    if (state->qualitySlider) state->qualitySlider->paint();
+    if (state->smoothingSlider) state->smoothingSlider->paint();
   }
   return TRUE;
 }
 
 // The quality slider first; the smoothing slider only when the quality slider
 // did not take the message. A slider that moved sets its setting.
-INT_PTR passToSliders(bool (ScaleSlider::*handle)(LPARAM), LPARAM lParam) {
-  if (!dialogState || !dialogState->qualitySlider || !dialogState->smoothingSlider) return TRUE;
-  OptionsDialogState& state = *dialogState;
-  if ((*state.qualitySlider.*handle)(lParam)) {
-    state.job.setQuality(unsigned(state.qualitySlider->value()));
-  } else if ((*state.smoothingSlider.*handle)(lParam)) {
-    state.job.setSmoothing(unsigned(state.smoothingSlider->value()));
+INT_PTR passToSliders(HWND window, bool (ScaleSlider::*handle)(LPARAM), LPARAM lParam) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state || !state->qualitySlider || !state->smoothingSlider) return TRUE;
+  if ((*state->qualitySlider.*handle)(lParam)) {
+    state->job.setQuality(unsigned(state->qualitySlider->value()));
+  } else if ((*state->smoothingSlider.*handle)(lParam)) {
+    state->job.setSmoothing(unsigned(state->smoothingSlider->value()));
   }
   return TRUE;
 }
 
-INT_PTR onMouseMove(HWND, WPARAM, LPARAM lParam) {
-  return passToSliders(&ScaleSlider::mouseMove, lParam);
+INT_PTR onMouseMove(HWND window, WPARAM, LPARAM lParam) {
+  return passToSliders(window, &ScaleSlider::mouseMove, lParam);
 }
 
-INT_PTR onButtonDown(HWND, WPARAM, LPARAM lParam) {
-  return passToSliders(&ScaleSlider::mouseDown, lParam);
+INT_PTR onButtonDown(HWND window, WPARAM, LPARAM lParam) {
+  return passToSliders(window, &ScaleSlider::mouseDown, lParam);
 }
 
-INT_PTR onButtonUp(HWND, WPARAM, LPARAM lParam) {
-  return passToSliders(&ScaleSlider::mouseUp, lParam);
+INT_PTR onButtonUp(HWND window, WPARAM, LPARAM lParam) {
+  return passToSliders(window, &ScaleSlider::mouseUp, lParam);
 }
 
-INT_PTR onCommand(HWND, WPARAM wParam, LPARAM) {
-  return handleDialogCommand(LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+INT_PTR onCommand(HWND window, WPARAM wParam, LPARAM) {
+  return handleDialogCommand(dialogStateOf(window), LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
 }
 
-// A failed run ends the dialog; code 3 is a stop that leaves it open.
+// A failure ends the dialog; code 3 is a stop that leaves it open.
+void failUnlessCancelled(HWND window, ErrorCode code) {
+  if (code != errUserCanceled) PostMessageA(window, WM_FINISH_DIALOG, 0, dialogFailed);
+}
+
+// Starts the worker and the preview tiles of the new settings.
 INT_PTR onStartRun(HWND window, WPARAM, LPARAM) {
-  if (!dialogState) return TRUE;
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state) return TRUE;
   try {
-    dialogJob->run();
+    const bool wasRunning = state->job.running != 0;
+    state->job.run();
+    if (!wasRunning && state->job.running) state->tiles.restart();
   } catch (ErrorCode code) {
-    if (code != errUserCanceled) PostMessageA(window, WM_FINISH_DIALOG, 0, dialogFailed);
+    failUnlessCancelled(window, code);
   }
   return TRUE;
+}
+
+INT_PTR onRunProgress(HWND window, WPARAM wParam, LPARAM) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state) state->job.runProgressed(uint32_t(wParam));
+  return TRUE;
+}
+
+INT_PTR onRunEnded(HWND window, WPARAM wParam, LPARAM) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state) return TRUE;
+  try {
+    state->job.runEnded(uint32_t(wParam));
+  } catch (ErrorCode code) {
+    failUnlessCancelled(window, code);
+  }
+  return TRUE;
+}
+
+INT_PTR onFillTiles(HWND window, WPARAM, LPARAM) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state) return TRUE;
+  try {
+    state->tiles.turn();
+  } catch (ErrorCode code) {
+    failUnlessCancelled(window, code);
+  }
+  return TRUE;
+}
+
+// The tiles' timer stands in for a posted turn; other timers are not ours.
+INT_PTR onTimer(HWND window, WPARAM wParam, LPARAM lParam) {
+  if (wParam != TileFill::timerId) return FALSE;
+  return onFillTiles(window, wParam, lParam);
 }
 
 INT_PTR onFinishDialog(HWND window, WPARAM, LPARAM lParam) {
-  // A finish that arrives while a run is still on the stack (a pump of that
-  // run dispatched it: a close asked for during the run, or the failure of an
+  OptionsDialogState* state = dialogStateOf(window);
+  // A finish that arrives while a run is still active (the failure of an
   // earlier run whose restart posts were still queued) waits for the run,
-  // which stops at its next pause and posts its own.
-  if (dialogJob && dialogJob->running) {
-    dialogJob->requestClose();
+  // which is asked to stop and posts its own once it has.
+  if (state && state->job.running) {
+    state->job.requestClose();
     return TRUE;
   }
-  teardownDialog(false);
-  EndDialog(window, dialogResult != dialogUndecided ? dialogResult : lParam);
+  const INT_PTR chosen = state ? state->result : dialogUndecided;
+  teardownDialog(window, false);
+  EndDialog(window, chosen != dialogUndecided ? chosen : lParam);
   return TRUE;
 }
 
-INT_PTR onOptionCostMeasured(HWND, WPARAM wParam, LPARAM lParam) {
-  if (dialogState) dialogState->view.costs().trialMeasured(wParam, lParam);
+// A dialog destroyed from outside (its owner went away) never saw
+// WM_FINISH_DIALOG: its state goes now, without saving.
+INT_PTR onDestroy(HWND window, WPARAM, LPARAM) {
+  teardownDialog(window, true);
+  return FALSE;
+}
+
+INT_PTR onOptionCostMeasured(HWND window, WPARAM wParam, LPARAM lParam) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state) state->view.costs().trialMeasured(wParam, lParam);
   return TRUE;
 }
 
@@ -105,15 +161,13 @@ struct MessageRow {
 };
 
 const MessageRow messageRows[] = {
-    {WM_INITDIALOG, onInitDialog},
-    {WM_PAINT, onPaint},
-    {WM_COMMAND, onCommand},
-    {WM_MOUSEMOVE, onMouseMove},
-    {WM_LBUTTONDOWN, onButtonDown},
-    {WM_LBUTTONUP, onButtonUp},
-    {WM_START_RUN, onStartRun},
-    {WM_FINISH_DIALOG, onFinishDialog},
-    {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
+    {WM_INITDIALOG, onInitDialog},    {WM_PAINT, onPaint},
+    {WM_COMMAND, onCommand},          {WM_MOUSEMOVE, onMouseMove},
+    {WM_LBUTTONDOWN, onButtonDown},   {WM_LBUTTONUP, onButtonUp},
+    {WM_START_RUN, onStartRun},       {WM_FINISH_DIALOG, onFinishDialog},
+    {WM_RUN_PROGRESS, onRunProgress}, {WM_RUN_ENDED, onRunEnded},
+    {WM_FILL_TILES, onFillTiles},     {WM_TIMER, onTimer},
+    {WM_DESTROY, onDestroy},          {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
 };
 
 }  // namespace

@@ -7,16 +7,13 @@
 #include <new>
 
 #include "dialog/ControlIds.h"
+#include "dialog/MetadataChoice.h"
 #include "dialog/Presets.h"
 #include "dialog/SizeReadout.h"
 #include "dialog/SpeedCombo.h"
 #include "dialog/Tooltips.h"
 #include "engine/CompressionJob.h"
 #include "support/ErrorCodes.h"
-
-CompressionJob* dialogJob = nullptr;
-INT_PTR dialogResult = dialogUndecided;
-OptionsDialogState* dialogState = nullptr;
 
 namespace {
 
@@ -69,6 +66,7 @@ void showInitialSettings(CompressionJob& job, HWND window) {
   CheckDlgButton(window, IDC_PROGRESSIVE, tick(settings.progressive));
   CheckDlgButton(window, IDC_HUFFMAN, tick(settings.optimizeHuffman));
   CheckDlgButton(window, IDC_BETTER_IMAGE, tick(settings.betterImage));
+  showMetadataChoice(job, window);
 }
 
 std::unique_ptr<PreviewPane> makePane(const CompressionJob& job, HWND window, int placeholderId,
@@ -99,11 +97,15 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
   state.view.attachControls(state.qualitySlider.get(), state.smoothingSlider.get(),
                             state.jpegPane.get());
+  // The combo boxes are filled before the tooltips subclass them: under Wine
+  // every message to a subclassed window looks its subclass up with a
+  // GetProp, a call to the wine server, and a preset file may hold 65,535
+  // presets.
+  fillSpeedCombo(state.window, job.speedIndex);
+  fillPresetCombo(job, state.window);
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,
                              state.qualitySlider->bounds(), state.smoothingSlider->bounds());
-  fillSpeedCombo(state.window, job.speedIndex);
-  fillPresetCombo(job, state.window);
 }
 
 }  // namespace
@@ -117,24 +119,36 @@ void OptionsDialogState::destroyControls() {
   smoothingSlider.reset();
 }
 
+OptionsDialogState* dialogStateOf(HWND window) {
+  return reinterpret_cast<OptionsDialogState*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
 void initDialog(CompressionJob& job, HWND window) {
-  dialogState = new (std::nothrow) OptionsDialogState(window, job);
-  if (!dialogState) throw errNoMemory;
-  job.view = &dialogState->view;
+  auto* state = new (std::nothrow) OptionsDialogState(window, job);
+  if (!state) throw errNoMemory;
+  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+  job.view = &state->view;
   try {
     restoreDialogState(job, window);
-    buildControls(job, *dialogState);
+    buildControls(job, *state);
   } catch (ErrorCode) {
-    teardownDialog(true);
+    teardownDialog(window, true);
     throw;
   }
   showInitialSettings(job, window);
 }
 
-void teardownDialog(bool skipSave) {
-  if (!dialogState) return;
-  if (!skipSave) persistDialogState(dialogState->job, dialogState->window);
-  dialogState->job.view = nullptr;
-  delete dialogState;
-  dialogState = nullptr;
+void teardownDialog(HWND window, bool skipSave) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state) return;
+  if (!skipSave) persistDialogState(state->job, state->window);
+  // The costs' trials are abandoned and joined first: none outlives the
+  // dialog, nor reads the job's caches once the dialog lets go of the job.
+  state->view.costs().cancel();
+  state->tiles.stop();
+  // The worker posts to this window only; it must not outlive the view.
+  state->job.stopRun();
+  state->job.view = nullptr;
+  SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+  delete state;
 }

@@ -17,6 +17,10 @@ namespace {
 
 constexpr char defaultName[] = "Default";
 constexpr char lastSettingsName[] = "Last settings";
+// The settings of the file the document was read from: offered after the
+// presets for such documents only, never one of job.presets, so never stored.
+constexpr char originalName[] = "Original";
+constexpr LRESULT originalItemData = 0xFFFF;
 constexpr unsigned defaultPosition = 0;
 constexpr unsigned lastSettingsPosition = 1;
 constexpr LRESULT firstUserPreset = 2;
@@ -66,6 +70,8 @@ void restoreRegistryState(CompressionJob& job, HWND dialog) {
   job.showOriginal = memory.showOriginal;
   job.showJpeg = memory.showJpeg;
   job.speedIndex = memory.speedIndex;
+  job.metadata.choice.keepDescriptive = memory.keepDescriptiveMetadata != 0;
+  job.metadata.choice.keepProfile = memory.keepColourProfile != 0;
   char text[16];
   snprintf(text, sizeof text, "%d", static_cast<int>(memory.targetKilobytes));
   SetDlgItemTextA(dialog, IDC_TARGET_EDIT, text);
@@ -86,6 +92,8 @@ DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
   memory.showOriginal = job.showOriginal;
   memory.showJpeg = job.showJpeg;
   memory.speedIndex = job.speedIndex;
+  memory.keepDescriptiveMetadata = job.metadata.choice.keepDescriptive ? 1 : 0;
+  memory.keepColourProfile = job.metadata.choice.keepProfile ? 1 : 0;
   char text[targetTextSize] = {};
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
   // atoi's reading; nine characters cannot overflow 32 bits.
@@ -100,13 +108,33 @@ void enableDeleteButton(HWND dialog, bool enabled) {
   EnableWindow(GetDlgItem(dialog, IDC_DELETE_PRESET), enabled ? TRUE : FALSE);
 }
 
-// Inserts at `position` with the position as item data; false when the combo
-// box refuses the entry.
+// Inserts at `position`; false when the combo box refuses the entry. The
+// entries carry no item data (their position in the box is their position in
+// the list): a box sends WM_DELETEITEM for every entry with data as it is
+// destroyed, through the tooltips' subclass of the dialog, which under Wine
+// costs a call to the wine server each, 20 s for 65,535 presets.
 bool insertPresetName(HWND combo, unsigned position, const char* name) {
-  const LRESULT at = SendMessageA(combo, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(name));
-  if (at < 0) return false;
-  SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), position);
-  return true;
+  return SendMessageA(combo, CB_INSERTSTRING, position, reinterpret_cast<LPARAM>(name)) >= 0;
+}
+
+PresetRecord originalRecord(const CompressionJob& job) {
+  PresetRecord record;
+  setName(record, originalName);
+  record.settings = job.original.settings;
+  return record;
+}
+
+bool originalSelected(HWND combo, LRESULT index) {
+  return index >= 0 && SendMessageA(combo, CB_GETITEMDATA, WPARAM(index), 0) == originalItemData;
+}
+
+// The last entry of the combo box, chosen when the dialog starts from it.
+void addOriginalChoice(const CompressionJob& job, HWND combo) {
+  if (!job.original.known) return;
+  const LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(originalName));
+  if (at < 0) return;
+  SendMessageA(combo, CB_SETITEMDATA, WPARAM(at), originalItemData);
+  if (job.original.startFromOriginal) SendMessageA(combo, CB_SETCURSEL, WPARAM(at), 0);
 }
 
 void appendPreset(CompressionJob& job, HWND dialog, std::unique_ptr<PresetRecord>&& record) {
@@ -135,6 +163,9 @@ void restoreDialogState(CompressionJob& job, HWND dialog) {
   setName(*list->at(lastSettingsPosition), lastSettingsName);
   job.presets = std::move(list);
   applyDetached(job, *job.presets->at(lastSettingsPosition));
+  // A document read from a JPEG whose settings nobody has accepted yet starts
+  // from that file's own.
+  if (job.original.known && job.original.startFromOriginal) applyDetached(job, originalRecord(job));
 }
 
 void fillPresetCombo(CompressionJob& job, HWND dialog) {
@@ -145,10 +176,16 @@ void fillPresetCombo(CompressionJob& job, HWND dialog) {
   job.presets->forEach(
       [&](const PresetRecord& record) { insertPresetName(combo, position++, record.name); });
   SendMessageA(combo, CB_SETCURSEL, lastSettingsPosition, 0);
+  addOriginalChoice(job, combo);
 }
 
 void presetSelected(CompressionJob& job, HWND dialog) {
   const LRESULT index = SendMessageA(presetCombo(dialog), CB_GETCURSEL, 0, 0);
+  if (originalSelected(presetCombo(dialog), index)) {
+    job.applyPreset(originalRecord(job));
+    enableDeleteButton(dialog, false);
+    return;
+  }
   // No selection (-1) is past the end as an unsigned position.
   job.selectPreset(static_cast<unsigned>(index));
   enableDeleteButton(dialog, index >= firstUserPreset);

@@ -10,4 +10,15 @@ constexpr UINT WM_START_RUN = 2237;
 // one: no run is active any more and the dialog may end.
 constexpr UINT WM_FINISH_DIALOG = 2238;
 
-static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER, "private messages");
+// Posted by a dialog run's worker, wParam the run's serial, lParam 0: its
+// counters moved (at most ten times a second), or it has ended.
+constexpr UINT WM_RUN_PROGRESS = 2239;
+constexpr UINT WM_RUN_ENDED = 2240;
+// Posted by the dialog to itself, 0, 0: render the next preview tiles.
+constexpr UINT WM_FILL_TILES = 2241;
+// 2242 and 2243 are the sizing workers' posts: WM_OPTION_COST_MEASURED
+// (dialog/OptionCosts.h) and WM_CURVE_MEASURED (dialog/CurveView.h).
+
+static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER && WM_RUN_PROGRESS > WM_USER &&
+                  WM_RUN_ENDED > WM_USER && WM_FILL_TILES > WM_USER,
+              "private messages");

@@ -30,12 +30,13 @@ uint32_t scaled(uint32_t size, double factor) { return static_cast<uint32_t>(siz
 uint32_t clampedToSize(uint64_t size) { return size > UINT32_MAX ? UINT32_MAX : uint32_t(size); }
 
 uint32_t extrapolatedSize(const ReadoutInputs& in) {
-  const uint64_t written = in.bytesWritten;
+  const uint64_t fixed = in.fixedBytes < in.bytesWritten ? in.fixedBytes : in.bytesWritten;
+  const uint64_t written = in.bytesWritten - fixed;
   const uint64_t raw = in.rawSize;
-  if (written <= 400 || raw <= 400) return clampedToSize(written * raw / in.bytesConsumed);
+  if (written <= 400 || raw <= 400) return clampedToSize(written * raw / in.bytesConsumed + fixed);
   // Past 400 bytes the estimate is formed from quarters and moves in steps of
   // 16 bytes, which keeps the line from flickering at every buffer.
-  return clampedToSize((written / 4) * (raw / 4) / in.bytesConsumed * 16);
+  return clampedToSize((written / 4) * (raw / 4) / in.bytesConsumed * 16 + fixed);
 }
 
 }  // namespace
@@ -55,8 +56,13 @@ uint32_t firstGuessSize(uint32_t rawSize, const CompressionSettings& settings) {
 }
 
 uint32_t readoutSize(const ReadoutInputs& inputs, bool final) {
+  if (!final && inputs.sampledSize != 0) {
+    // The sample is compressed without the metadata blocks.
+    return clampedToSize(uint64_t(inputs.sampledSize) + inputs.fixedBytes);
+  }
   if (inputs.bytesWritten == 0 || inputs.bytesConsumed == 0) {
-    return firstGuessSize(inputs.rawSize, inputs.settings);
+    return clampedToSize(uint64_t(firstGuessSize(inputs.rawSize, inputs.settings)) +
+                         inputs.fixedBytes);
   }
   return final ? inputs.bytesWritten : extrapolatedSize(inputs);
 }

@@ -28,14 +28,19 @@ struct ReadoutInputs {
   uint32_t bytesWritten = 0;   // compressed bytes counted so far
   uint32_t bytesConsumed = 0;  // source bytes fed so far, 3 per pixel
   uint32_t rawSize = 0;        // width × height × 3
+  uint32_t sampledSize = 0;    // a spread sample's prediction; 0 until there is one
   CompressionSettings settings;
   int32_t speedIndex = 3;
+  // Bytes written at the start that do not grow with the image (the metadata
+  // markers): counted as they are, not extrapolated.
+  uint32_t fixedBytes = 0;
 };
 
 // The guess from the settings alone, before a run has counted anything.
 uint32_t firstGuessSize(uint32_t rawSize, const CompressionSettings& settings);
-// The size to show: exact at the end of a run (`final`), else extrapolated from
-// the bytes counted so far, else the first guess.
+// The size to show: exact at the end of a run (`final`), else the spread
+// sample's prediction, else extrapolated from the bytes counted so far, else
+// the first guess.
 uint32_t readoutSize(const ReadoutInputs& inputs, bool final);
 // Time to download size bytes at the line speed, rounded to the nearest second
 // (halves up); 0 for "Unlimited".

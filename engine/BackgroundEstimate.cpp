@@ -1,137 +1,127 @@
-// The dialog run: the whole image is compressed into the counting destination
-// in slices of one preview tile and one row, and between slices the thread's
-// messages are pumped, so that the dialog answers while the run is on the
-// stack. The job's three flags are the whole protocol with the handlers those
-// pumps reach: a changed setting or "OK"/"Cancel" only mark the job, and the
-// run, at its next pause, abandons the compressor and hands over by posting a
-// message instead of calling anything itself.
-#include <jerror.h>
+// The dialog run: the whole image is compressed on a worker thread, on the
+// settings as they were when the run started and on the host's pixels, which
+// do not change while the dialog is open. The worker keeps the stream it
+// makes, posts its progress at most ten times a second and posts its end; it
+// never touches a window. On the dialog's thread the job's three flags are
+// the protocol: a changed setting or "OK"/"Cancel" only mark the job and ask
+// the worker to stop at its next row, and the run's end, taken over when its
+// post arrives, hands over by posting a message instead of calling anything.
+#include <new>
 
-#include "engine/CodecErrors.h"
 #include "engine/CompressionJob.h"
-#include "engine/EstimateProgress.h"
-#include "engine/TileCodec.h"
 #include "support/ErrorCodes.h"
-
-namespace {
-
-// Lends the run's tile codec to renderTile for as long as the run's frame
-// lives, so that no pointer to it outlasts it.
-class TileCodecLoan {
- public:
-  TileCodecLoan(CompressionJob& job, TileCodec& codec) : job_(job) {
-    job_.activeTileCodec = &codec;
-  }
-  ~TileCodecLoan() { job_.activeTileCodec = nullptr; }
-  TileCodecLoan(const TileCodecLoan&) = delete;
-  TileCodecLoan& operator=(const TileCodecLoan&) = delete;
-
- private:
-  CompressionJob& job_;
-};
-
-uint32_t saturatingSum(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
-
-// The longest the dialog should go without a pump: 2 ms, less what the timing
-// of the work before it cannot foresee.
-constexpr uint32_t pumpGapLimitMicroseconds = 1700;
-
-}  // namespace
 
 void CompressionJob::requestClose() {
   closeRequested = 1;
-  if (!running && view) view->postFinishDialog(0);
+  if (running && dialogRun_) {
+    dialogRun_->requestStop(RunStop::close);
+  } else if (view) {
+    view->postFinishDialog(0);
+  }
 }
 
-void CompressionJob::pumpMessages() {
-  if (view) view->pumpMessages();
-  pumpSchedule.pumped();
-}
-
-void CompressionJob::estimateInDialog() {
-  runStop = RunStop::none;
+void CompressionJob::startDialogRun() {
+  std::unique_ptr<EstimateRun> run(
+      new (std::nothrow) EstimateRun(settings(), metadata, RunOutput::countAndKeep, nextSerial_++));
+  if (!run) throw errNoMemory;
+  run->kept.reset(new (std::nothrow) KeptStream(settings(), metadata.choice));
+  if (!run->kept) throw errNoMemory;
+  if (view) run->poster = view->runPoster();
+  // The flag is the dialog thread's; the worker learns it through its run.
+  run->smoothedPending = smoothedStale != 0;
+  smoothedStale = 0;
   if (view) view->runStarted();
-  const uint8_t* source = sourceRows();
-  if (gray) estimateGrayRow.allocate(width);
-  TileCodec tiles(settings(), gray != 0, tileStream);
-  TileCodecLoan loan(*this, tiles);
-  Compressor compressor;
+  EstimateRun& lent = *run;
+  dialogRun_ = std::move(run);
   try {
-    setUpCompressor(compressor.get());
-    nextSourceRow = source;
-    pumpSchedule.start(pumpIntervalMicroseconds, pumpGapLimitMicroseconds);
-    while (stepEstimate()) pauseEstimate(compressor.get(), nextSliceWork(compressor.get()));
-    EstimateProgress progress;
-    installEstimateProgress(compressor.get(), &progress, this);
-    jpeg_finish_compress(compressor.get());
+    worker_.start([this, &lent] { compressOnWorker(lent); });
   } catch (ErrorCode) {
-    // A stop is no failure: its errGeneric came from stopEstimate.
-    const RunStop why = runStop;
-    if (why == RunStop::none) throw;
-    runStop = RunStop::none;
-    finishRun();
-    announceStop(why);
-    return;
+    smoothedStale = lent.smoothedPending ? 1 : smoothedStale;
+    dialogRun_.reset();
+    throw;
   }
-  if (view) view->runCompleted();
 }
 
-bool CompressionJob::stepEstimate() {
-  jpeg_compress_struct* cinfo = activeCompressor;
-  if (!cinfo || mode != RunDialog) return false;
-  if (tileColumn >= tilesAcross) {
-    tileColumn = 0;
-    tileRow++;
+// On the worker: the blend (for a region), the sample, then the whole image.
+// Whatever happens is written into the run and posted; nothing is thrown.
+void CompressionJob::compressOnWorker(EstimateRun& run) {
+  try {
+    const uint8_t* source = pixels;
+    if (!hasRowLayout()) throw errParameter;
+    if (run.settings.smoothRegion != Both) {
+      source = smoothedFor(run.settings, run.smoothedPending, &run);
+      run.smoothedPending = false;
+    }
+    run.sampledSize.store(sampleEstimate(run, source));
+    run.reportProgress();
+    compressWholeImage(run, source, true);
+    run.completed = true;
+  } catch (ErrorCode code) {
+    const RunStop why = run.stopRequested();
+    // A stop is no failure: its errGeneric came from the run's checkpoint.
+    if (why == RunStop::none) run.failure = code;
+    run.stopped = why;
   }
-  if (tileRow < tilesDown) {
-    renderTile(tileColumn, tileRow);
-    if (cinfo->next_scanline < cinfo->image_height) feedEstimateRow(cinfo);
-    tileColumn++;
-    return true;
+  if (run.poster) run.poster(RunEvent::ended, run.serial);
+}
+
+void CompressionJob::runProgressed(uint32_t serial) {
+  if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
+  EstimateRun& run = *dialogRun_;
+  bytesWritten = run.bytesWritten.load();
+  bytesConsumed = run.bytesConsumed.load();
+  sampledSize = run.sampledSize.load();
+  run.progressSeen();
+  if (view) view->showEstimate();
+}
+
+void CompressionJob::runEnded(uint32_t serial) {
+  if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
+  std::unique_ptr<EstimateRun> run = takeEndedRun();
+  if (run->failure != 0) throw run->failure;
+  handOver(*run);
+}
+
+// Joins the worker and takes the run back; the job is idle again.
+std::unique_ptr<EstimateRun> CompressionJob::takeEndedRun() {
+  worker_.wait();
+  std::unique_ptr<EstimateRun> run = std::move(dialogRun_);
+  running = 0;
+  bytesWritten = run->bytesWritten.load();
+  bytesConsumed = run->bytesConsumed.load();
+  sampledSize = run->sampledSize.load();
+  // A blend that was stopped half way must be made again.
+  if (run->smoothedPending) smoothedStale = 1;
+  return run;
+}
+
+// A completed run whose settings are still the job's shows its size and
+// keeps its stream; a change or a close asked for meanwhile wins.
+void CompressionJob::handOver(EstimateRun& run) {
+  const bool current = run.completed && sameSettings(run.settings, settings());
+  if (current) completed_ = std::move(run.kept);
+  if (closeRequested) {
+    if (view) view->postFinishDialog(0);
+  } else if (restartPending || !current) {
+    postStartRun();
+  } else if (view) {
+    view->runCompleted();
   }
-  if (cinfo->next_scanline >= cinfo->image_height) return false;
-  feedEstimateRow(cinfo);
-  if (cinfo->next_scanline < cinfo->image_height) feedEstimateRow(cinfo);
-  return true;
 }
 
-void CompressionJob::feedEstimateRow(jpeg_compress_struct* cinfo) {
-  feedRow(cinfo, estimateGrayRow.get());
-  // Three bytes per pixel for gray images too: the readout sets this against
-  // rawSize.
-  bytesConsumed = saturatingSum(bytesConsumed, saturatingSum(width, saturatingSum(width, width)));
+void CompressionJob::stopRun() {
+  if (!dialogRun_) return;
+  dialogRun_->requestStop(RunStop::abandon);
+  takeEndedRun();
 }
 
-RunWork CompressionJob::nextSliceWork(const jpeg_compress_struct* cinfo) const {
-  const bool tilesLeft = tileColumn < tilesAcross ? tileRow < tilesDown : tileRow + 1 < tilesDown;
-  const JDIMENSION first = cinfo->next_scanline;
-  const JDIMENSION end = first + (tilesLeft ? 1 : 2);
-  // The row that completes a group makes the library code the whole group.
-  const JDIMENSION group = JDIMENSION(cinfo->max_v_samp_factor) * DCTSIZE;
-  for (JDIMENSION row = first; row < end && row < cinfo->image_height; row++) {
-    if ((row + 1) % group == 0 || row + 1 == cinfo->image_height) return RunWork::rowGroupSlice;
-  }
-  return RunWork::slice;
+const KeptStream* CompressionJob::completedStream() const {
+  if (running || !completed_ || !sameSettings(completed_->settings(), settings())) return nullptr;
+  if (!sameChoice(completed_->metadataChoice(), metadata.choice)) return nullptr;
+  return completed_.get();
 }
 
-void CompressionJob::pauseEstimate(jpeg_compress_struct* cinfo, RunWork next) {
-  if (pumpSchedule.dueBefore(next)) pumpMessages();
-  // A handler that changed the mode has ended this run under it; nothing is
-  // left to hand over to.
-  if (!running || mode != RunDialog) stopEstimate(cinfo, RunStop::abandon);
-  if (closeRequested) stopEstimate(cinfo, RunStop::close);
-  if (restartPending) stopEstimate(cinfo, RunStop::restart);
-}
-
-// The library's way to end a run from inside: the error exit destroys the
-// compressor and throws errGeneric, which estimateInDialog keeps to itself.
-void CompressionJob::stopEstimate(jpeg_compress_struct* cinfo, RunStop why) {
-  runStop = why;
-  abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_WRITE);
-}
-
-void CompressionJob::announceStop(RunStop why) {
-  if (!view) return;
-  if (why == RunStop::close) view->postFinishDialog(0);
-  if (why == RunStop::restart) view->postStartRun();
+std::unique_ptr<KeptStream> CompressionJob::takeCompletedStream() {
+  if (!completedStream()) return nullptr;
+  return std::move(completed_);
 }

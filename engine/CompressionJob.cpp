@@ -5,13 +5,12 @@
 #include "engine/CodecErrors.h"
 #include "engine/CompressorStart.h"
 #include "engine/CountingDestination.h"
+#include "engine/EstimateProgress.h"
 #include "engine/FileDestination.h"
 #include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 #include "support/HeapBlock.h"
-
-CompressionJob* currentJob = nullptr;
 
 namespace {
 
@@ -37,15 +36,14 @@ CompressionJob::CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels,
       tilesAcross(tilesCovering(width)),
       tilesDown(tilesCovering(height)) {
   gray = isGrayImage();
-  currentJob = this;
 }
 
-CompressionJob::~CompressionJob() {
-  // The codec callbacks must never reach a job that is gone.
-  if (currentJob == this) currentJob = nullptr;
-}
+// A worker still compressing must let go of the image and the caches first.
+CompressionJob::~CompressionJob() { stopRun(); }
 
+// A dialog run's worker is stopped before the mode changes under it.
 void CompressionJob::setMode(RunMode newMode) {
+  stopRun();
   mode = newMode;
   running = 0;
   closeRequested = 0;
@@ -64,12 +62,6 @@ bool CompressionJob::isGrayImage() const {
   return true;
 }
 
-void CompressionJob::addOutputBytes(uint32_t count) {
-  // A count that would wrap stays at the largest value instead.
-  bytesWritten = count > UINT32_MAX - bytesWritten ? UINT32_MAX : bytesWritten + count;
-  if (view) view->showEstimate();
-}
-
 bool CompressionJob::hasRowLayout() const {
   if (height == 0 || width == 0) return true;
   return pixels && rowBytes > 0 && uint64_t(rowBytes) >= uint64_t(width) * 3;
@@ -82,32 +74,38 @@ bool CompressionJob::hasMaskLayout() const {
 
 void CompressionJob::run() {
   if (mode != RunWrite && mode != RunMeasure && mode != RunDialog) return;
-  // A WM_START_RUN that arrives while a dialog run pumps its messages.
+  // A WM_START_RUN that arrives while a dialog run is active.
   if (running) return;
   running = 1;
   restartPending = 0;
   bytesWritten = 0;
   bytesConsumed = 0;
-  tileRow = 0;
-  tileColumn = 0;
+  sampledSize = 0;
   try {
     if (mode == RunDialog) {
-      estimateInDialog();
-    } else {
-      compressWholeImage();
+      // Returns once the worker has started; running stays set until its end
+      // is taken over.
+      startDialogRun();
+      return;
     }
+    measureOrWrite();
   } catch (ErrorCode) {
-    finishRun();
+    running = 0;
     throw;
   }
-  finishRun();
+  running = 0;
 }
 
-void CompressionJob::finishRun() {
-  activeCompressor = nullptr;
-  activeTileCodec = nullptr;
-  nextSourceRow = nullptr;
-  running = 0;
+// RunWrite and RunMeasure compress on the calling thread with a run record of
+// their own; the job keeps the count.
+void CompressionJob::measureOrWrite() {
+  // The source first: a smoothing buffer that cannot be had stops the run
+  // before a single byte reaches the file.
+  const uint8_t* source = sourceRows();
+  EstimateRun run(settings(), metadata, mode == RunWrite ? RunOutput::file : RunOutput::count, 0);
+  compressWholeImage(run, source, false);
+  bytesWritten = run.bytesWritten.load();
+  bytesConsumed = run.bytesConsumed.load();
 }
 
 const uint8_t* CompressionJob::sourceRows() {
@@ -115,42 +113,49 @@ const uint8_t* CompressionJob::sourceRows() {
   return settings().smoothRegion == Both ? pixels : smoothedSource();
 }
 
-void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo) {
-  activeCompressor = cinfo;
+void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& run,
+                                     bool stoppable) {
+  run.compressor = cinfo;
   jpeg_create_compress(cinfo);
-  if (mode == RunWrite) {
+  if (run.output == RunOutput::file) {
     installFileDestination(cinfo, outputFile);
   } else {
-    installCountingDestination(cinfo, this, mode == RunDialog);
+    installCountingDestination(cinfo, &run, stoppable);
     // The dialog's estimates and the search's measures follow one another:
     // their coefficients stay put.
     coefficientStore.lendTo(cinfo);
   }
-  startWholeImageCompression(cinfo, {width, height, gray != 0}, settings());
+  startWholeImageCompression(cinfo, {width, height, gray != 0}, run.settings, run.metadata);
 }
 
-void CompressionJob::feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow) {
-  JSAMPROW row = const_cast<JSAMPROW>(nextSourceRow);
+void CompressionJob::feedRow(EstimateRun& run, uint8_t* grayRow) {
+  JSAMPROW row = const_cast<JSAMPROW>(run.nextSourceRow);
   if (gray) {
     // Every third byte: red, green and blue are equal in a gray image.
-    const uint8_t* pixel = nextSourceRow;
+    const uint8_t* pixel = run.nextSourceRow;
     for (uint32_t x = 0; x < width; x++, pixel += 3) grayRow[x] = *pixel;
     row = grayRow;
   }
-  jpeg_write_scanlines(cinfo, &row, 1);
-  nextSourceRow += rowBytes;
+  jpeg_write_scanlines(run.compressor, &row, 1);
+  run.nextSourceRow += rowBytes;
+  // Three bytes per pixel for gray images too: the readout sets this against
+  // rawSize.
+  run.addConsumed(width > UINT32_MAX / 3 ? UINT32_MAX : width * 3);
 }
 
-void CompressionJob::compressWholeImage() {
-  // The source first: a smoothing buffer that cannot be had stops the run
-  // before a single byte reaches the file.
-  const uint8_t* source = sourceRows();
+void CompressionJob::compressWholeImage(EstimateRun& run, const uint8_t* source, bool stoppable) {
   HeapBlock grayRow(gray ? width : 0);
   Compressor compressor;
-  setUpCompressor(compressor.get());
-  nextSourceRow = source;
+  EstimateProgress progress;
+  setUpCompressor(compressor.get(), run, stoppable);
+  if (stoppable) installEstimateProgress(compressor.get(), &progress, &run);
+  run.nextSourceRow = source;
   while (compressor->next_scanline < compressor->image_height) {
-    feedRow(compressor.get(), grayRow.get());
+    if (beforeRow) beforeRow(run, compressor->next_scanline);
+    if (stoppable) run.checkpoint(compressor.get());
+    feedRow(run, grayRow.get());
   }
   jpeg_finish_compress(compressor.get());
+  run.compressor = nullptr;
+  run.nextSourceRow = nullptr;
 }

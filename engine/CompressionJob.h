@@ -1,26 +1,38 @@
 // The engine object of one save: the image (RGB rows and the optional first
-// alpha channel), the six settings and everything a run of the compressor
-// needs. One object serves every run mode; one exists at a time (currentJob).
+// alpha channel), the six settings and what the runs of the compressor share.
+// One object serves every run mode; each run's own state is an EstimateRun.
 //
 // Which file defines which part:
-//   CompressionJob.cpp   construction, modes, the whole-image runs (RunWrite,
-//                        RunMeasure) and the compressor set-up they share
+//   CompressionJob.cpp   construction, modes, the whole-image compression that
+//                        every run mode uses, and its set-up
 //   SettingsSetters.cpp  the setters, requestRun and the presets
-//   RegionSmoothing.cpp  the blurred and smoothed caches
-//   BackgroundEstimate.cpp  the dialog run (RunDialog): slices, pumps, stops
+//   RegionSmoothing.cpp  the blurred and smoothed caches, and smoothed tiles
+//   BackgroundEstimate.cpp  the dialog run (RunDialog) on its worker thread:
+//                        start, stop, progress and end
+//   SpreadSample.cpp     the early estimate from a spread sample of the image
 //   PreviewTiles.cpp     renderTile, one preview tile into the JPEG pane
+//
+// Threads: the job belongs to the dialog's thread (or the shell's, outside the
+// dialog). While a dialog run is active (`running`), its worker thread reads
+// the image and uses the smoothing caches and the kept coefficients, which no
+// one else touches until the run has ended and its worker has been joined.
 #pragma once
 
 #include <stdint.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/CoefficientStore.h"
 #include "engine/CompressionSettings.h"
+#include "engine/EstimateRun.h"
 #include "engine/JobView.h"
+#include "engine/KeptStream.h"
+#include "engine/MetadataMarkers.h"
+#include "engine/OriginalSettings.h"
 #include "engine/PresetList.h"
-#include "engine/PumpSchedule.h"
+#include "engine/RunWorker.h"
 #include "engine/TileStream.h"
 #include "support/HeapBlock.h"
 
@@ -64,33 +76,41 @@ class CompressionJob {
   void selectPreset(unsigned index);
 
   void postStartRun();
-  // "OK" and "Cancel": a dialog run stops at its next pause and posts the end
-  // of the dialog; with no run active the end is posted at once.
+  // "OK" and "Cancel": a dialog run is asked to stop and the end of the dialog
+  // is posted once it has; with no run active the end is posted at once.
   void requestClose();
-  // Empties the thread's message queue through the view.
-  void pumpMessages();
-  // One slice of a dialog run: a preview tile and a row of the estimate, or
-  // two rows once every tile is shown. True while there is more to do; false
-  // outside a dialog run.
-  bool stepEstimate();
-  // Where a dialog run may stop, before work of kind `next`: pumps when the
-  // pump schedule says so, then stops the run by the library's error exit
-  // when the dialog asked to close or a setting changed. Called between
-  // slices, by the counting destination after each full block and by the
-  // run's progress monitor while the library finishes the file.
-  void pauseEstimate(jpeg_compress_struct* cinfo, RunWork next);
+  // The dialog's answers to its worker's posts, on the dialog's thread: the
+  // counters copied and the estimate shown; the run's end taken over (the
+  // worker joined) and handed on: the final readout, a restart or the end of
+  // the dialog. Posts of a run other than the current one are ignored.
+  // runEnded throws the ErrorCode of a failed run.
+  void runProgressed(uint32_t serial);
+  void runEnded(uint32_t serial);
+  // Stops a dialog run and waits for its worker; nothing is posted.
+  void stopRun();
+  // The stream of the last completed dialog run while its settings are still
+  // the job's and no run is active; null otherwise.
+  const KeptStream* completedStream() const;
+  // The same, handed over to the caller (the shell keeps it for the write).
+  std::unique_ptr<KeptStream> takeCompletedStream();
+
   // One preview tile (column < tilesAcross, row < tilesDown) compressed with
-  // the settings and decoded into the view's tile target, then shown. Nothing
-  // is done without a view or a target that holds the whole image. Throws
-  // errGeneric for a library error and errNoMemory.
-  void renderTile(uint32_t column, uint32_t row);
-  // Counts compressed bytes of an estimating or measuring run.
-  void addOutputBytes(uint32_t count);
+  // the settings and decoded into the view's tile target, then shown, through
+  // `codec` when given (made for the current settings) or a codec of its own.
+  // Nothing is done without a view or a target that holds the whole image.
+  // Throws errGeneric for a library error and errNoMemory.
+  void renderTile(uint32_t column, uint32_t row, TileCodec* codec = nullptr);
   bool isGrayImage() const;
 
-  // The region-smoothing caches; both throw errNoMemory.
+  // The region-smoothing caches; both throw errNoMemory. Not while a dialog
+  // run is active: its worker owns them.
   uint8_t* blurredSource();
   uint8_t* smoothedSource();
+  // One tile's region-smoothed pixels (tileWidth × tileHeight, rows 3 ×
+  // tileSize bytes apart in `target`), computed from the image alone, so that
+  // they equal the tile of smoothedSource() without touching the caches.
+  void smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, uint32_t tileHeight,
+                    uint8_t* target) const;
 
   const CompressionSettings& settings() const { return preset.settings; }
 
@@ -111,35 +131,36 @@ class CompressionJob {
   uint32_t tilesDown;
 
   // Run mode and flags: set by setMode, the runs and the setters; the dialog
-  // only reads them. The three flags are the whole protocol between a dialog
-  // run on the stack and the handlers its message pumps reach.
+  // only reads them. The three flags are the dialog's side of the protocol
+  // with its worker: `running` from a dialog run's start until its end has been
+  // taken over on the dialog's thread; a change or "OK"/"Cancel" during that
+  // time marks the job and asks the worker to stop, and the end of the run
+  // hands over by posting a message instead of calling anything itself.
   RunMode mode = RunIdle;
   uint8_t running = 0;
   uint8_t closeRequested = 0;
   uint8_t restartPending = 0;
 
-  // The run in progress (CompressionJob.cpp): counters and feeding position.
+  // What the current or last run counted, as last seen on the job's thread
+  // (the live counters are the run's own), and the sample's prediction.
   uint32_t bytesWritten = 0;
   uint32_t bytesConsumed = 0;
-  uint32_t tileColumn = 0;
-  uint32_t tileRow = 0;
-  jpeg_compress_struct* activeCompressor = nullptr;
-  const uint8_t* nextSourceRow = nullptr;
+  uint32_t sampledSize = 0;
   HANDLE outputFile = INVALID_HANDLE_VALUE;
 
-  // The dialog run (BackgroundEstimate.cpp, PreviewTiles.cpp): the current
-  // tile's compressed bytes, the run's tile codec, its gray row, and when it
-  // pumps. A pump interval of 0 pumps after every slice. Under Wine a pump costs
-  // 0.1 to 0.25 ms, so pumping every 1.4 ms keeps its share near a tenth of
-  // the run while the dialog still answers within about 2 ms.
+  // One preview tile's compressed bytes (PreviewTiles.cpp).
   TileStream tileStream;
-  TileCodec* activeTileCodec = nullptr;
-  HeapBlock estimateGrayRow;
-  uint32_t pumpIntervalMicroseconds = 1400;
-  PumpSchedule pumpSchedule;
   // The whole-image coefficients of the estimating and measuring runs, kept
   // from run to run and freed with the job.
   CoefficientStore coefficientStore;
+  // Tests hold a worker's run here: called on the compressing thread before
+  // each row that the whole-image compression feeds.
+  std::function<void(const EstimateRun& run, uint32_t row)> beforeRow;
+
+  // The document's metadata, which every whole-file run writes after the
+  // JFIF marker (not owned), and the settings of the file it was read from.
+  MetadataToWrite metadata;
+  OriginalSettings original;
 
   // Region-smoothing caches (RegionSmoothing.cpp), owned.
   HeapBlock blurred;
@@ -163,27 +184,35 @@ class CompressionJob {
   // height × rowBytes, the size of each smoothing cache; throws errNoMemory.
   size_t imageBufferSize() const;
 
-  // The whole-image run of RunWrite and RunMeasure, and its parts.
-  void compressWholeImage();
+  // The whole-image compression of every mode, and its parts. `run` receives
+  // the counts (and the stream); a stoppable run checks for a stop at every
+  // row, block of output and step of the library's last passes.
+  void compressWholeImage(EstimateRun& run, const uint8_t* source, bool stoppable);
   const uint8_t* sourceRows();
-  void setUpCompressor(jpeg_compress_struct* cinfo);
-  void feedRow(jpeg_compress_struct* cinfo, uint8_t* grayRow);
-  void finishRun();
+  void setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& run, bool stoppable);
+  void feedRow(EstimateRun& run, uint8_t* grayRow);
+  void measureOrWrite();
 
-  // The dialog run and its parts (BackgroundEstimate.cpp).
-  enum class RunStop : uint8_t { none, restart, close, abandon };
-  void estimateInDialog();
-  void feedEstimateRow(jpeg_compress_struct* cinfo);
-  RunWork nextSliceWork(const jpeg_compress_struct* cinfo) const;
-  [[noreturn]] void stopEstimate(jpeg_compress_struct* cinfo, RunStop why);
-  void announceStop(RunStop why);
+  // The dialog run and its parts (BackgroundEstimate.cpp, SpreadSample.cpp).
+  void startDialogRun();
+  void compressOnWorker(EstimateRun& run);
+  std::unique_ptr<EstimateRun> takeEndedRun();
+  void handOver(EstimateRun& run);
+  uint32_t sampleEstimate(EstimateRun& run, const uint8_t* source);
   bool holdsImage(const PixelTarget& target) const;
-  RunStop runStop = RunStop::none;
+  // The smoothed copy for `settings`, rebuilt when `rebuild`; a stop asked of
+  // `run` ends the blend at the next row.
+  const uint8_t* smoothedFor(const CompressionSettings& settings, bool rebuild,
+                             const EstimateRun* run);
 
   // The three on/off setters share this: store, restart, tick the box.
   void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);
-};
 
-// The most recently constructed job, for the codec callbacks that have no
-// manager record of their own to carry it.
-extern CompressionJob* currentJob;
+  // The dialog run lent to the worker, the last completed run's stream, and
+  // the serial of the next run. The worker is the last member, so that it is
+  // joined before anything it uses goes.
+  std::unique_ptr<EstimateRun> dialogRun_;
+  std::unique_ptr<KeptStream> completed_;
+  uint32_t nextSerial_ = 1;
+  RunWorker worker_;
+};

@@ -3,7 +3,8 @@
 #include "engine/LibrarySettings.h"
 
 void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
-                                const CompressionSettings& settings) {
+                                const CompressionSettings& settings,
+                                const MetadataToWrite& metadata) {
   cinfo->image_width = shape.width;
   cinfo->image_height = shape.height;
   cinfo->input_components = shape.gray ? 1 : 3;
@@ -11,4 +12,5 @@ void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
   applySettings(cinfo, settings, SettingsUse::wholeFile);
   // TRUE: a complete interchange stream, with every table.
   jpeg_start_compress(cinfo, TRUE);
+  writeMetadataMarkers(cinfo, metadata);
 }

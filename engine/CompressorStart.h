@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "engine/CompressionSettings.h"
+#include "engine/MetadataMarkers.h"
 
 struct ImageShape {
   uint32_t width;
@@ -17,7 +18,9 @@ struct ImageShape {
   bool gray;  // one grayscale component; otherwise RGB input
 };
 
-// Describes the image to cinfo, applies the settings and starts the
-// compressor. cinfo has been created and has its destination.
+// Describes the image to cinfo, applies the settings, starts the compressor
+// and writes the document's metadata markers. cinfo has been created and has
+// its destination.
 void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
-                                const CompressionSettings& settings);
+                                const CompressionSettings& settings,
+                                const MetadataToWrite& metadata);

@@ -1,40 +1,40 @@
 #include "engine/CountingDestination.h"
 
-#include "engine/CompressionJob.h"
+#include "engine/EstimateRun.h"
 
 namespace {
 
 struct CountingDestination {
   BlockDestination block;
-  CompressionJob* job;
-  bool pausesRun;
+  EstimateRun* run;
+  bool stoppable;
 };
 
 CountingDestination* countingDestination(j_compress_ptr cinfo) {
   return reinterpret_cast<CountingDestination*>(cinfo->dest);
 }
 
-CompressionJob* jobOf(j_compress_ptr cinfo) { return countingDestination(cinfo)->job; }
-
 boolean countFullBlock(j_compress_ptr cinfo) {
-  jobOf(cinfo)->addOutputBytes(static_cast<uint32_t>(destinationBlockSize));
+  CountingDestination* destination = countingDestination(cinfo);
+  destination->run->addOutput(destination->block.block, destinationBlockSize);
   rewindBlock(cinfo);
-  if (countingDestination(cinfo)->pausesRun) jobOf(cinfo)->pauseEstimate(cinfo, RunWork::output);
+  if (destination->stoppable) destination->run->checkpoint(cinfo);
   return TRUE;
 }
 
 // Called by jpeg_finish_compress. A stream of exactly k blocks leaves the last
 // block empty here: it was counted when it filled.
 void countLastBlock(j_compress_ptr cinfo) {
+  CountingDestination* destination = countingDestination(cinfo);
   const size_t count = filledBytes(cinfo);
-  if (count != 0) jobOf(cinfo)->addOutputBytes(static_cast<uint32_t>(count));
+  if (count != 0) destination->run->addOutput(destination->block.block, count);
 }
 
 }  // namespace
 
-void installCountingDestination(j_compress_ptr cinfo, CompressionJob* job, bool pausesRun) {
+void installCountingDestination(j_compress_ptr cinfo, EstimateRun* run, bool stoppable) {
   auto* destination = reinterpret_cast<CountingDestination*>(
       installBlockDestination(cinfo, sizeof(CountingDestination), countFullBlock, countLastBlock));
-  destination->job = job;
-  destination->pausesRun = pausesRun;
+  destination->run = run;
+  destination->stoppable = stoppable;
 }

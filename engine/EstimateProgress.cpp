@@ -1,20 +1,19 @@
 #include "engine/EstimateProgress.h"
 
-#include "engine/CompressionJob.h"
+#include "engine/EstimateRun.h"
 
 namespace {
 
-void pauseAtRowGroup(j_common_ptr cinfo) {
+void checkAtRowGroup(j_common_ptr cinfo) {
   auto* progress = reinterpret_cast<EstimateProgress*>(cinfo->progress);
-  progress->job->pauseEstimate(reinterpret_cast<j_compress_ptr>(cinfo), RunWork::finishing);
+  progress->run->checkpoint(reinterpret_cast<j_compress_ptr>(cinfo));
 }
 
 }  // namespace
 
-void installEstimateProgress(j_compress_ptr cinfo, EstimateProgress* progress,
-                             CompressionJob* job) {
+void installEstimateProgress(j_compress_ptr cinfo, EstimateProgress* progress, EstimateRun* run) {
   progress->pub = {};
-  progress->pub.progress_monitor = pauseAtRowGroup;
-  progress->job = job;
+  progress->pub.progress_monitor = checkAtRowGroup;
+  progress->run = run;
   cinfo->progress = &progress->pub;
 }

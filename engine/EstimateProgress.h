@@ -2,20 +2,20 @@
 // codes or progressive scans the library writes the whole file inside
 // jpeg_finish_compress, a tenth of a second or more on a large image; it calls
 // the monitor for every row group of those passes, and the monitor lets the
-// run pause there as it does between slices.
+// run stop there as it does between rows.
 #pragma once
 
 #include <stdio.h>  // jpeglib.h needs FILE and size_t first
 
 #include <jpeglib.h>
 
-class CompressionJob;
+class EstimateRun;
 
-// The library's record first, then the job it pauses.
+// The library's record first, then the run it checks.
 struct EstimateProgress {
   jpeg_progress_mgr pub;
-  CompressionJob* job;
+  EstimateRun* run;
 };
 
 // Makes `progress` (which must outlive the compression) cinfo's monitor.
-void installEstimateProgress(j_compress_ptr cinfo, EstimateProgress* progress, CompressionJob* job);
+void installEstimateProgress(j_compress_ptr cinfo, EstimateProgress* progress, EstimateRun* run);

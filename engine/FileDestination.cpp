@@ -51,3 +51,14 @@ void installFileDestination(j_compress_ptr cinfo, HANDLE file) {
       installBlockDestination(cinfo, sizeof(FileDestination), writeFullBlock, writeLastBlock));
   destination->file = file;
 }
+
+void writeStreamToFile(HANDLE file, const uint8_t* bytes, size_t size) {
+  bool written = true;
+  for (size_t offset = 0; written && offset < size; offset += destinationBlockSize) {
+    const size_t count =
+        size - offset < destinationBlockSize ? size - offset : destinationBlockSize;
+    written = writeWhole(file, bytes + offset, count);
+  }
+  const bool flushed = FlushFileBuffers(file) != 0;
+  if (!written || !flushed) throw errIO;
+}

@@ -3,15 +3,15 @@
 // implements it; the job holds a pointer that is null whenever no dialog is
 // attached, so that a job without a view touches no window at all.
 //
-// Re-entrancy: a dialog run pumps the thread's messages between its slices, so
-// the dialog's handlers run while run() is on the stack. Handlers reached during
-// a pump only set the job's flags (through the setters, requestRun and
-// requestClose) or post messages; they never start a run themselves. A view's
-// operations are called from the run and from the setters and must not call
-// back into the job's run.
+// Threads: every operation is called on the dialog's thread, from the job's
+// run protocol and its setters, and must not call back into the job's run;
+// only the poster that runPoster hands out is called on the run's worker
+// thread, and all it may do is post.
 #pragma once
 
 #include <stdint.h>
+
+#include "engine/EstimateRun.h"
 
 // The three on/off settings that have a check box each.
 enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman };
@@ -38,13 +38,15 @@ class JobView {
   // The two private messages of the run protocol, posted to the dialog.
   virtual void postStartRun() = 0;
   virtual void postFinishDialog(intptr_t result) = 0;
-  // Removes every waiting message of the thread's queue and dispatches it.
-  virtual void pumpMessages() = 0;
+  // How a dialog run's worker tells the dialog of its progress and its end:
+  // a function that only posts, holding nothing that the dialog frees.
+  virtual RunPoster runPoster() = 0;
 
   // A dialog run begins (counters cleared): "Find" off, the first estimate
   // shown, the final size cleared.
   virtual void runStarted() = 0;
   // A dialog run completed: the exact size and time shown, "Find" on again.
+  // Called once the worker has ended, from the dialog's handling of its post.
   virtual void runCompleted() = 0;
   // The counters moved: the estimate line is refreshed.
   virtual void showEstimate() = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/CodecErrors.h"
+#include "engine/MarkerKeeper.h"
+#include "engine/MetadataBlocks.h"
 #include "engine/ScanLimit.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
@@ -47,15 +49,25 @@ DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
   jpeg_create_decompress(codec.get());
   scanLimit.install(codec.get());
   jpeg_stdio_src(codec.get(), file);
+  MarkerKeeper metadataMarkers;
+  metadataMarkers.install(codec.get());
   jpeg_read_header(codec.get(), TRUE);
   if (codec->image_width > largestSide || codec->image_height > largestSide) throw errOverflow;
+  MetadataRecordBuilder metadata;
+  collectMetadata(codec.get(), metadata);
+  const QualityEstimate quality = estimateQuality(codec.get());
   jpeg_start_decompress(codec.get());
   DecodedImage image = describe(*codec.get());
+  image.quality = quality;
   HeapBlock pixels(bufferSize(image.height, image.rowBytes));
   readScanlines(codec.get(), pixels.get(), image.rowBytes);
   jpeg_finish_decompress(codec.get());
   image.warnings = codec.errorManager().num_warnings;
   image.pixels = pixels.release();
+  if (metadata.entryCount() != 0) {
+    image.metadataBytes = metadata.size();
+    image.metadata = metadata.release();
+  }
   return image;
 }
 

@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "engine/QualityEstimate.h"
+
 // The library's default output for the file: YCbCr data arrives as RGB, YCCK
 // as CMYK (samples as stored, not inverted).
 enum class ColourModel : uint8_t { Gray, Rgb, Cmyk };
@@ -26,6 +28,12 @@ struct DecodedImage {
   int firstHSampling = 0;  // sampling factors of the file's first component
   int firstVSampling = 0;
   long warnings = 0;  // damage the library worked around (a file cut short)
+  QualityEstimate quality;
+  // The file's metadata blocks in the host's record layout (api/HostApi.h),
+  // with an entry for each block that was dropped; null when the file has no
+  // metadata at all. A malloc block that becomes the caller's, as the pixels.
+  uint8_t* metadata = nullptr;
+  size_t metadataBytes = 0;
 };
 
 // Decodes the file from its current position with the library's defaults (no

@@ -5,6 +5,7 @@
 #include "engine/BlendRow.h"
 #include "engine/BlurRow.h"
 #include "engine/CompressionJob.h"
+#include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 
@@ -36,6 +37,15 @@ uint8_t borderMean(const RowImage& image, uint32_t x, uint32_t y, uint32_t chann
   }
   const unsigned count = (lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
   return static_cast<uint8_t>(sum / count);
+}
+
+uint8_t interiorMean(const RowImage& image, uint32_t x, uint32_t y, uint32_t channel) {
+  const uint8_t* above = image.row(y - 1) + size_t(x) * 3 + channel;
+  const uint8_t* at = image.row(y) + size_t(x) * 3 + channel;
+  const uint8_t* below = image.row(y + 1) + size_t(x) * 3 + channel;
+  const unsigned diagonals = above[-3] + above[3] + below[-3] + below[3];
+  const unsigned direct = above[0] + below[0] + at[-3] + at[0] + at[3];
+  return static_cast<uint8_t>((diagonals + 2 * direct) / 14);
 }
 
 void blurBorderPixel(const RowImage& image, uint32_t x, uint32_t y, uint8_t* target) {
@@ -78,18 +88,55 @@ uint8_t* CompressionJob::blurredSource() {
 
 uint8_t* CompressionJob::smoothedSource() {
   if (smoothed && !smoothedStale) return smoothed.get();
+  smoothedFor(settings(), true, nullptr);
+  smoothedStale = 0;
+  return smoothed.get();
+}
+
+const uint8_t* CompressionJob::smoothedFor(const CompressionSettings& wanted, bool rebuild,
+                                           const EstimateRun* run) {
+  if (smoothed && !rebuild) return smoothed.get();
   if (!hasRowLayout() || !hasMaskLayout()) throw errParameter;
   if (!smoothed) smoothed.allocate(imageBufferSize());
   const uint8_t* blur = blurredSource();
-  const unsigned smoothing = settings().smoothing > 100 ? 100 : settings().smoothing;
-  const uint8_t region = settings().smoothRegion;
+  const unsigned smoothing = wanted.smoothing > 100 ? 100 : wanted.smoothing;
   const auto blendRow = processorHasSse2() ? blendRowSse2 : blendRowPortable;
   for (uint32_t y = 0; y < height; y++) {
+    // A change during the blend: the half-blended copy is made again later.
+    if (run && run->stopRequested() != RunStop::none) throw errGeneric;
     const size_t offset = y * rowStep(rowBytes);
     const BlendRow row = {pixels + offset, blur + offset, mask + y * rowStep(maskRowBytes),
                           smoothed.get() + offset, width};
-    blendRow(row, smoothing, region);
+    blendRow(row, smoothing, wanted.smoothRegion);
   }
-  smoothedStale = 0;
   return smoothed.get();
+}
+
+// The blur of smoothedSource() pixel by pixel: the weighted 3 x 3 sum of the
+// interior, (diagonals + 2 x the others) / 14, and the plain means of the
+// edges, as blurRow computes them for whole rows.
+void CompressionJob::smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, uint32_t tileHeight,
+                                  uint8_t* target) const {
+  const RowImage image = {pixels, rowStep(rowBytes), width, height};
+  uint8_t blurredRow[3 * tileSize];
+  for (uint32_t ty = 0; ty < tileHeight; ty++) {
+    const uint32_t y = y0 + ty;
+    const bool interiorRow = y > 0 && y + 1 < height && width >= 3;
+    for (uint32_t tx = 0; tx < tileWidth; tx++) {
+      const uint32_t x = x0 + tx;
+      uint8_t* blurredPixel = blurredRow + size_t(tx) * 3;
+      if (!interiorRow || x == 0 || x + 1 == width) {
+        blurBorderPixel(image, x, y, blurredPixel);
+        continue;
+      }
+      for (uint32_t channel = 0; channel < 3; channel++) {
+        blurredPixel[channel] = interiorMean(image, x, y, channel);
+      }
+    }
+    const size_t offset = y * image.rowBytes + size_t(x0) * 3;
+    const BlendRow row = {pixels + offset, blurredRow, mask + y * rowStep(maskRowBytes) + x0,
+                          target + size_t(ty) * 3 * tileSize, tileWidth};
+    blendRowPortable(row, settings().smoothing > 100 ? 100 : settings().smoothing,
+                     settings().smoothRegion);
+  }
 }

@@ -64,9 +64,11 @@ void CompressionJob::setSmoothRegion(int region) {
 
 void CompressionJob::requestRun() {
   if (mode != RunDialog) return;
-  // A run in progress notices the flag between slices and starts again itself.
+  // A run in progress is asked to stop at its next row; its end posts the
+  // restart, one however many changes came meanwhile.
   if (running) {
     restartPending = 1;
+    if (dialogRun_) dialogRun_->requestStop(RunStop::restart);
   } else {
     postStartRun();
   }

@@ -9,6 +9,7 @@ SizingSource sizingSourceOf(CompressionJob& job, bool forRegions) {
   source.rowBytes = job.rowBytes;
   source.mask = job.mask;
   source.maskRowBytes = job.maskRowBytes;
+  source.metadata = job.metadata;
   if (forRegions && job.mask) source.blurred = job.blurredSource();
   return source;
 }

@@ -26,7 +26,7 @@ void compressTrial(const SizingSource& source, const CompressionSettings& settin
   // A worker's trials follow one another: their coefficients stay put, and
   // fresh pages are not touched again for each.
   store.lendTo(compressor.get());
-  startWholeImageCompression(compressor.get(), source.shape, settings);
+  startWholeImageCompression(compressor.get(), source.shape, settings, source.metadata);
   while (compressor->next_scanline < compressor->image_height) {
     checkAbandoned(output->abandoned);
     JSAMPROW row = const_cast<JSAMPROW>(rows.row(compressor->next_scanline));
@@ -44,7 +44,7 @@ const uint8_t* sourceRowFor(const SizingSource& source, uint32_t y, uint8_t* gra
 }
 
 // Decodes the kept stream with the library's defaults and measures it.
-void measureTrial(const SizingSource& source, const KeptStream& stream,
+void measureTrial(const SizingSource& source, const TrialStream& stream,
                   const volatile LONG* abandoned, SizingAnswer* answer) {
   Decompressor decompressor;
   jpeg_create_decompress(decompressor.get());
@@ -72,7 +72,7 @@ void measureTrial(const SizingSource& source, const KeptStream& stream,
 
 void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
               const volatile LONG* abandoned, CoefficientStore& store) {
-  KeptStream kept;
+  TrialStream kept;
   TrialOutput output;
   output.kept = item.withMeasures ? &kept : nullptr;
   output.abandoned = abandoned;

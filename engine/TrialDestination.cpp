@@ -44,7 +44,7 @@ void handOnLastBlock(j_compress_ptr cinfo) {
 
 }  // namespace
 
-void KeptStream::append(const uint8_t* bytes, size_t count) {
+void TrialStream::append(const uint8_t* bytes, size_t count) {
   if (count > capacity_ - size_) {
     size_t capacity = capacity_ ? capacity_ : 65536;
     while (capacity - size_ < count) {

@@ -10,12 +10,12 @@
 #include "engine/BlockDestination.h"
 
 // The bytes a trial keeps; owned by the trial, grown by doubling.
-class KeptStream {
+class TrialStream {
  public:
-  KeptStream() = default;
-  ~KeptStream() { free(bytes_); }
-  KeptStream(const KeptStream&) = delete;
-  KeptStream& operator=(const KeptStream&) = delete;
+  TrialStream() = default;
+  ~TrialStream() { free(bytes_); }
+  TrialStream(const TrialStream&) = delete;
+  TrialStream& operator=(const TrialStream&) = delete;
 
   // Throws errNoMemory.
   void append(const uint8_t* bytes, size_t count);
@@ -30,7 +30,7 @@ class KeptStream {
 
 struct TrialOutput {
   uint32_t bytes = 0;              // counted so far; the file's size once finished
-  KeptStream* kept = nullptr;      // the stream itself, or null to count only
+  TrialStream* kept = nullptr;     // the stream itself, or null to count only
   const volatile LONG* abandoned;  // non-zero: stop at the next full block
 };
 

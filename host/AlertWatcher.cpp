@@ -1,12 +1,17 @@
 #include "host/AlertWatcher.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "host/WindowText.h"
 
 namespace {
 
 constexpr DWORD pollMilliseconds = 20;
+// A message box can be visible a moment before its caption and text are set;
+// it is read once they are, or after this many looks in any case (a dialog may
+// have no caption of its own).
+constexpr int mostLooksBeforeReading = 50;
 // The static control that holds a message box's text.
 constexpr int messageTextId = 0xFFFF;
 
@@ -40,6 +45,13 @@ HWND closingButton(HWND dialog, const std::vector<HWND>& buttons) {
       HIWORD(answer) == DC_HASDEFID)
     return GetDlgItem(dialog, LOWORD(answer));
   return nullptr;
+}
+
+// True once the dialog shows a caption and, for a message box, its text.
+bool looksComplete(HWND dialog) {
+  if (windowText(dialog).empty()) return false;
+  HWND text = GetDlgItem(dialog, messageTextId);
+  return !text || !windowText(text).empty();
 }
 
 }  // namespace
@@ -88,10 +100,13 @@ void AlertWatcher::watch() {
     handled_.erase(std::remove_if(handled_.begin(), handled_.end(),
                                   [](HWND window) { return !IsWindow(window); }),
                    handled_.end());
+    for (auto it = looks_.begin(); it != looks_.end();)
+      it = IsWindow(it->first) ? std::next(it) : looks_.erase(it);
     // A dialog that a nested box has disabled waits until that box is gone.
     for (HWND dialog : visibleDialogsOfThisProcess())
       if (IsWindowEnabled(dialog) &&
-          std::find(handled_.begin(), handled_.end(), dialog) == handled_.end())
+          std::find(handled_.begin(), handled_.end(), dialog) == handled_.end() &&
+          (looksComplete(dialog) || ++looks_[dialog] >= mostLooksBeforeReading))
         handle(dialog);
     Sleep(pollMilliseconds);
   }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -55,6 +56,7 @@ class AlertWatcher {
   mutable std::mutex mutex_;
   std::vector<SeenDialog> seen_;
   std::vector<HWND> handled_;
+  std::map<HWND, int> looks_;  // how often a dialog was seen before it looked complete
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "host/ConsoleText.h"
+#include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/TextEncoding.h"
 
@@ -17,6 +18,12 @@ namespace {
 const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMMAND ...
 
   open IN.jpg OUT       open IN through the module, write it as OUT (.pgm, .ppm or .pam)
+  save FILE... --out-dir DIR [settings] [-j N]
+  find FILE... --out-dir DIR --target SIZE [--at-most] [-j N]
+                        every FILE into DIR/NAME.jpg in one run, without the dialog,
+                        N files at once (default: the number of cores, fewer when
+                        memory is short); a line per file as it finishes and a table
+                        at the end. Exit status 1 when any file failed; they are listed.
   save IN OUT.jpg       open IN (.pgm, .ppm, .pam, or a JPEG through the module) and save
                         it through the module as Save As does: the options dialog, then
                         the write. Any of these saves without the dialog (batch), with
@@ -24,9 +31,15 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                         ({defaults}):
       --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image
       --no-optimize-huffman  --region both|fore|back
+      --quality same        the quality of the JPEG file IN, estimated from its tables
+  save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
+  profile, comments); the dialog may leave parts out:
+      --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all
+      --keep                keep everything (the default)
   find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
                         save IN without the dialog at the quality whose file comes
-                        nearest to SIZE (200K, 1M or a number of bytes; K is 1024),
+                        nearest to SIZE (bytes; 200K, 1.5M, 200KiB or 2MiB count in
+                        1024s, 200KB or 2MB in 1000s; the bytes are printed),
                         found by the module's own search, its trials measured in
                         memory; --at-most takes the largest quality whose file is not
                         above SIZE. With --min-ssim as well, nothing is written (exit 1)
@@ -45,6 +58,8 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
   --workers N           (find, estimate, curve) at most N of the module's worker threads
   about                 the module's About box
 
+  --no-record           save or find writes OUT alone, without OUT.revert (an old
+                        OUT.revert is removed)
   --plugin DLL          the module to load (default: Kestrel4.dll beside this program)
   --unattended          no one sees the screen: print every message box the module shows
                         and close it with OK; accept the options dialog with OK once its
@@ -55,11 +70,17 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
 A save writes OUT.part and OUT.revert.part (the module's record for the document), and
 only when both are whole on the disk do they replace OUT and OUT.revert: a failed save
 leaves both as they were, and a read-only OUT is never replaced. The record is read
-back when OUT is opened or saved again. find measures its trials in memory and saves
-only the chosen quality, the same way. SSIM is taken on luma (0.299 R + 0.587 G +
-0.114 B) with an 11 x 11 Gaussian window (sigma 1.5), PSNR over every channel.
+back when OUT is opened or saved again. find measures its trials in memory (sizes
+include the metadata the file carries) and saves only the chosen quality, the same
+way. SSIM is taken on luma (0.299 R + 0.587 G + 0.114 B) with an 11 x 11 Gaussian
+window (sigma 1.5), PSNR over every channel.
+OUT.revert names the version of OUT it belongs to (size and CRC-32): after a crash
+between the two, a record beside another OUT is ignored, with a word. SIGINT (Ctrl-C)
+and SIGTERM stop a save or find at its next step: the run's working files are
+removed and OUT and OUT.revert stay as they were.
 Exit status: 0 done, 1 the module or the host failed (for find --at-most also: no
-quality meets SIZE), 2 wrong usage, 3 cancelled in the options dialog.
+quality meets SIZE), 2 wrong usage, 3 cancelled in the options dialog, 130 stopped
+by SIGINT, 143 stopped by SIGTERM.
 )";
 
 std::string replaced(std::string text, const std::string& token, const std::string& value) {
@@ -98,6 +119,56 @@ bool parseRegion(const std::string& text, uint8_t* region) {
   return false;
 }
 
+constexpr int notTaken = -2;
+
+// --strip LIST, --keep and --quality same: answers an exit status, -1 to go
+// on, or notTaken for any other option.
+int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
+                       ProgramOptions* options) {
+  const std::string& argument = arguments[*i];
+  const bool hasValue = *i + 1 < arguments.size();
+  if (argument == "--quality" && hasValue && arguments[*i + 1] == "same") {
+    ++*i;
+    options->qualitySame = true;
+    options->qualityGiven = true;
+    options->batch = true;
+  } else if (argument == "--strip") {
+    if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
+      return usageError("--strip needs a list of exif, xmp, iptc, icc, comment, or all");
+    ++*i;
+    options->metadataChosen = true;
+  } else if (argument == "--keep") {
+    options->stripKinds = 0;
+    options->metadataChosen = true;
+  } else {
+    return notTaken;
+  }
+  return -1;
+}
+
+// Takes one of the options of where and how many outputs are written, or
+// says that the option is unknown; answers an exit status, or -1 to go on.
+int takeOutputOption(const std::vector<std::string>& arguments, size_t* i,
+                     ProgramOptions* options) {
+  const std::string& argument = arguments[*i];
+  const bool hasValue = *i + 1 < arguments.size();
+  if (argument == "--no-record") {
+    options->noRecord = true;
+  } else if (argument == "--out-dir") {
+    if (!hasValue) return usageError("--out-dir needs the folder for the outputs");
+    options->outDir = arguments[++*i];
+  } else if (argument == "-j" || argument == "--jobs") {
+    int32_t jobs = 0;
+    if (!hasValue || !parsePercent(arguments[*i + 1], &jobs) || jobs < 1)
+      return usageError(argument + " needs a number of files at once, 1 to 100");
+    options->jobs = unsigned(jobs);
+    ++*i;
+  } else {
+    return usageError("unknown option " + argument);
+  }
+  return -1;
+}
+
 // Takes one option and its value; answers an exit status, or -1 to go on.
 int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOptions* options) {
   const std::string& argument = arguments[*i];
@@ -110,11 +181,14 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
   } else if (argument == "--plugin") {
     if (!hasValue) return usageError("--plugin needs the path of the module");
     options->plugin = arguments[++*i];
+  } else if (const int taken = takeMetadataOption(arguments, i, options); taken != notTaken) {
+    return taken;
   } else if (argument == "--quality" || argument == "--smoothing") {
     int32_t* field =
         argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
     if (!hasValue || !parsePercent(arguments[*i + 1], field))
-      return usageError(argument + " needs a number from 0 to 100");
+      return usageError(argument + " needs a number from 0 to 100" +
+                        (argument == "--quality" ? std::string(" (or same)") : std::string()));
     ++*i;
     options->batch = true;
     options->qualityGiven |= argument == "--quality";
@@ -134,7 +208,9 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     options->batch = true;
   } else if (argument == "--target") {
     if (!hasValue || !parseTargetSize(arguments[*i + 1], &options->targetBytes))
-      return usageError("--target needs a size such as 200K, 1M or 500000 (bytes)");
+      return usageError(
+          "--target needs a size such as 500000 (bytes), 200K or 1.5M (K and M in 1024s), "
+          "200KB or 2MB (in 1000s), 200KiB or 2MiB");
     ++*i;
   } else if (argument == "--at-most") {
     options->atMost = true;
@@ -155,8 +231,54 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     options->workers = workers;
     ++*i;
   } else {
-    return usageError("unknown option " + argument);
+    return takeOutputOption(arguments, i, options);
   }
+  return -1;
+}
+
+// A command takes `files` names, or with --out-dir (save and find) one or more.
+int checkFileNames(const ProgramOptions& options, size_t files) {
+  const bool many = !options.outDir.empty();
+  if (many && options.command != "save" && options.command != "find")
+    return usageError("--out-dir belongs to the save and find commands");
+  if (!many && options.jobs != 0) return usageError("-j belongs to a batch: use --out-dir DIR");
+  if (many && options.files.empty())
+    return usageError(options.command + " --out-dir DIR takes one file name or more");
+  if (!many && options.files.size() != files)
+    return usageError(options.command + " takes " + std::to_string(files) + " file name" +
+                      (files == 1 ? "" : "s"));
+  return -1;
+}
+
+// Which commands take the settings, the metadata choice and the options of
+// find and of the sizing engine; an exit status, or -1 to go on.
+int checkSizingOptions(const ProgramOptions& options) {
+  const bool find = options.command == "find";
+  const bool curve = options.command == "curve";
+  const bool sizing = find || curve || options.command == "estimate";
+  const bool saves = find || options.command == "save";
+  if (options.batch && options.command != "save" && !sizing)
+    return usageError("the save settings belong to the save, find, estimate and curve commands");
+  if (options.metadataChosen && !saves)
+    return usageError("--strip and --keep belong to the save and find commands");
+  if ((find || curve) && options.qualityGiven)
+    return usageError(options.command + " chooses the quality itself: --quality belongs to save");
+  if (options.qualitySame && !saves)
+    return usageError("--quality same belongs to the save command");
+  if (find && options.targetBytes == 0 && options.minSsim < 0)
+    return usageError("find needs --target SIZE or --min-ssim X");
+  if (find && options.atMost && options.targetBytes == 0)
+    return usageError("--at-most needs --target SIZE");
+  if (!find && (options.targetBytes != 0 || options.atMost || options.minSsim >= 0))
+    return usageError("--target, --at-most and --min-ssim belong to the find command");
+  if (!options.outDir.empty() && (options.minSsim >= 0 || options.workers))
+    return usageError("--min-ssim and --workers belong to a find of one file");
+  if (!curve && (!options.csvFile.empty() || !options.svgFile.empty()))
+    return usageError("--csv and --svg belong to the curve command");
+  if (!sizing && options.workers)
+    return usageError("--workers belongs to the find, estimate and curve commands");
+  if (options.noRecord && !saves)
+    return usageError("--no-record belongs to the save and find commands");
   return -1;
 }
 
@@ -170,26 +292,10 @@ int checkCommand(const ProgramOptions& options) {
   if (options.command.empty()) return usageError("no command given");
   for (const Command& command : commands) {
     if (options.command != command.name) continue;
-    if (options.files.size() != command.files)
-      return usageError(options.command + " takes " + std::to_string(command.files) + " file name" +
-                        (command.files == 1 ? "" : "s"));
-    const bool find = options.command == "find";
-    const bool curve = options.command == "curve";
-    const bool sizing = find || curve || options.command == "estimate";
-    if (options.batch && options.command != "save" && !sizing)
-      return usageError("the save settings belong to the save, find, estimate and curve commands");
-    if ((find || curve) && options.qualityGiven)
-      return usageError(options.command + " chooses the quality itself: --quality belongs to save");
-    if (find && options.targetBytes == 0 && options.minSsim < 0)
-      return usageError("find needs --target SIZE or --min-ssim X");
-    if (find && options.atMost && options.targetBytes == 0)
-      return usageError("--at-most needs --target SIZE");
-    if (!find && (options.targetBytes != 0 || options.atMost || options.minSsim >= 0))
-      return usageError("--target, --at-most and --min-ssim belong to the find command");
-    if (!curve && (!options.csvFile.empty() || !options.svgFile.empty()))
-      return usageError("--csv and --svg belong to the curve command");
-    if (!sizing && options.workers)
-      return usageError("--workers belongs to the find, estimate and curve commands");
+    const int names = checkFileNames(options, command.files);
+    if (names >= 0) return names;
+    const int sizing = checkSizingOptions(options);
+    if (sizing >= 0) return sizing;
     if (options.command == "open" && !hasNetpbmExtension(options.files[1]))
       return usageError("open writes .pgm, .ppm or .pam files, not " + options.files[1]);
     return -1;
@@ -197,23 +303,39 @@ int checkCommand(const ProgramOptions& options) {
   return usageError("unknown command " + options.command);
 }
 
+// The units of a target size: K and M as they always were here, in 1024s;
+// KB and MB in 1000s, KiB and MiB in 1024s, as other tools spell them.
+bool targetUnitOf(const std::string& suffix, double* unit) {
+  static const struct {
+    const char* suffix;
+    double bytes;
+  } units[] = {
+      {"", 1},        {"B", 1},        {"K", 1024},      {"k", 1024},
+      {"KB", 1000},   {"kB", 1000},    {"KiB", 1024},    {"M", 1048576},
+      {"m", 1048576}, {"MB", 1000000}, {"MiB", 1048576},
+  };
+  for (const auto& known : units)
+    if (suffix == known.suffix) {
+      *unit = known.bytes;
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 bool parseTargetSize(const std::string& text, uint32_t* bytes) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  size_t digits = text.find_first_not_of("0123456789.");
+  if (digits == std::string::npos) digits = text.size();
+  const std::string number = text.substr(0, digits);
+  if (number.find('.') != number.rfind('.') || number.back() == '.') return false;
+  double unit = 0;
+  if (!targetUnitOf(text.substr(digits), &unit)) return false;
   errno = 0;
-  char* end = nullptr;
-  const unsigned long long number = strtoull(text.c_str(), &end, 10);
-  unsigned long long unit = 1;
-  if (*end == 'k' || *end == 'K') {
-    unit = 1024;
-    end++;
-  } else if (*end == 'm' || *end == 'M') {
-    unit = 1024 * 1024;
-    end++;
-  }
-  if (*end || errno == ERANGE || number == 0 || number > UINT32_MAX / unit) return false;
-  *bytes = uint32_t(number * unit);
+  const double amount = strtod(number.c_str(), nullptr) * unit;
+  if (errno == ERANGE || amount < 0.5 || amount > double(UINT32_MAX)) return false;
+  *bytes = uint32_t(amount + 0.5);
   return true;
 }
 

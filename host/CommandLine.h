@@ -24,16 +24,24 @@ struct ProgramOptions {
   bool batch = false;
   bool qualityGiven = false;
   AcceptedSettings accepted;
-  uint32_t targetBytes = 0;  // find's --target; 0 when none was given
-  bool atMost = false;       // find's --at-most
-  double minSsim = -1;       // find's --min-ssim; negative when none was given
-  std::string csvFile;       // curve's --csv
-  std::string svgFile;       // curve's --svg
-  int32_t workers = 0;       // --workers for the module's sizing; 0 as many as fit
+  uint32_t targetBytes = 0;     // find's --target; 0 when none was given
+  bool atMost = false;          // find's --at-most
+  double minSsim = -1;          // find's --min-ssim; negative when none was given
+  std::string csvFile;          // curve's --csv
+  std::string svgFile;          // curve's --svg
+  int32_t workers = 0;          // --workers for the module's sizing; 0 as many as fit
+  uint8_t stripKinds = 0;       // --strip: metadata kinds left out (host/MetadataReport.h)
+  bool metadataChosen = false;  // --strip or --keep was given
+  bool qualitySame = false;     // --quality same: the original file's quality
+  bool noRecord = false;        // --no-record: OUT without OUT.revert
+  std::string outDir;           // --out-dir: save or find every file given into it
+  unsigned jobs = 0;            // -j: files at once in a batch; 0 when not given
 };
 
-// "200K", "1M" (K = 1024 bytes, M = 1024 K) or a plain number of bytes; false
-// for anything else, for 0 and for sizes beyond 32 bits.
+// A number of bytes, whole or with decimals, optionally followed by a unit:
+// K or k and M (1024 and 1024 K, as before), KiB and MiB the same, KB or kB
+// (1000) and MB (1000000), B for bytes. False for anything else, for sizes
+// that round to 0 and for sizes beyond 32 bits.
 bool parseTargetSize(const std::string& text, uint32_t* bytes);
 
 // The arguments after the program's own name, from the wide command line.

@@ -35,7 +35,9 @@ Document& Document::operator=(Document&& other) noexcept {
     mode_ = std::exchange(other.mode_, 0);
     channels_ = std::exchange(other.channels_, 0);
     revertInfo = std::move(other.revertInfo);
+    metadata = std::move(other.metadata);
     path = std::move(other.path);
+    inkInverted = std::exchange(other.inkInverted, false);
   }
   return *this;
 }

@@ -50,8 +50,14 @@ class Document {
   // The module's record that the host keeps with the document (revertInfo),
   // empty when the module has made none yet.
   std::vector<uint8_t> revertInfo;
+  // The metadata blocks the module read from the document's file, in the
+  // record layout of api/HostApi.h; empty when there are none.
+  std::vector<uint8_t> metadata;
   // The file the document was opened from or last saved to.
   std::string path;
+  // CMYK samples as a JPEG with Adobe's marker holds them, 0 = full ink; a
+  // writer for other programs inverts them (0 = no ink).
+  bool inkInverted = false;
 
  private:
   void release();

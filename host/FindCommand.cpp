@@ -8,6 +8,8 @@
 
 #include "host/ConsoleText.h"
 #include "host/HostSequences.h"
+#include "host/Interruption.h"
+#include "host/PausePoint.h"
 #include "host/PendingFile.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
@@ -57,6 +59,8 @@ class RoundSearch {
     }
   }
   // Files a round's answers and replays; true when another round is needed.
+  // A signal that arrived meanwhile ends the search once the round's trials
+  // are told.
   bool file(const std::vector<SizingPoint>& round) {
     for (const SizingPoint& point : round) {
       if (point.result != 0) {
@@ -66,7 +70,12 @@ class RoundSearch {
       }
       table_.file(unsigned(point.settings.quality), point.bytes);
     }
-    return !replay();
+    const bool more = !replay();
+    if (interrupted()) {
+      failure = "stopped by " + interruptedSignalName();
+      return false;
+    }
+    return more;
   }
 
   std::string failure;
@@ -87,6 +96,7 @@ class RoundSearch {
     if (replayed <= report_.trials.size()) return;
     report_.trials.push_back({qualityOfTargetIndex(probe), table_.size[probe]});
     if (observer_) observer_(report_);
+    pausePoint("find-trial");
   }
 
   FindReport& report_;
@@ -119,7 +129,7 @@ bool meetsFloor(PluginModule& module, HWND owner, const Document& document,
 
 bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
-                       uint32_t measuredSize, std::string* error) {
+                       uint32_t measuredSize, std::string* error, bool keepRecord) {
   PendingFile jpeg(output);
   const SequenceReport sequence = writeDocument(module, owner, document, jpeg, &settings);
   if (!sequence.succeeded()) {
@@ -134,7 +144,10 @@ bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
              std::to_string(measuredSize);
     return false;
   }
-  return placeDocument(jpeg, document, error);
+  pausePoint("save-written");
+  // The placement refuses to replace anything once a signal has arrived, and
+  // the pending file goes with `jpeg`.
+  return placeDocument(jpeg, document, error, keepRecord);
 }
 
 namespace {
@@ -185,8 +198,8 @@ void printEnds(const FindReport& report) {
 
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
-                       uint32_t targetBytes, bool atMost, TrialObserver observer, double minSsim,
-                       int32_t workers) {
+                       uint32_t targetBytes, bool atMost, TrialObserver observer, bool keepRecord,
+                       double minSsim, int32_t workers) {
   FindReport report;
   report.sizing.workersAsked = workers;
   report.hasFloor = minSsim >= 0;
@@ -226,8 +239,8 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
   if (report.hasFloor && !meetsFloor(module, owner, *document, settings, report)) return report;
   AcceptedSettings chosen = settings;
   chosen.quality = int32_t(qualityOfTargetIndex(report.chosen));
-  report.written =
-      saveChosenQuality(module, owner, document, output, chosen, report.chosenSize, &report.error);
+  report.written = saveChosenQuality(module, owner, document, output, chosen, report.chosenSize,
+                                     &report.error, keepRecord);
   return report;
 }
 
@@ -264,7 +277,11 @@ void printFindOutcome(const FindReport& report, const std::string& output) {
     }
   }
   if (!report.written) return;
-  printOut("wrote %s at quality %u: %lu bytes, %s (record in %s)\n", output.c_str(),
+  // Written with --no-record, the file has no record beside it.
+  const std::string record = revertPathFor(output);
+  const bool recorded = GetFileAttributesW(widen(record).c_str()) != INVALID_FILE_ATTRIBUTES;
+  printOut("wrote %s at quality %u: %lu bytes, %s (%s%s)\n", output.c_str(),
            qualityOfTargetIndex(report.chosen), static_cast<unsigned long>(report.chosenSize),
-           distance(report.chosenSize, bracket.targetBytes).c_str(), revertPathFor(output).c_str());
+           distance(report.chosenSize, bracket.targetBytes).c_str(),
+           recorded ? "record in " : "no record", recorded ? record.c_str() : "");
 }

@@ -49,21 +49,24 @@ struct FindReport {
 typedef void (*TrialObserver)(const FindReport& report);
 
 // Runs the search on the document with the other settings as given and saves
-// `output` at the chosen quality. Nothing is written when a trial fails, when
-// the output cannot be replaced (checked before any trial), when with atMost
-// no quality meets the target, or when with a floor (minSsim of 0 or more)
-// the choice's SSIM lies below it.
+// `output` at the chosen quality, with its record unless keepRecord is false.
+// Nothing is written and no working file stays behind when a trial fails,
+// when the output cannot be replaced (checked before any trial), when with
+// atMost no quality meets the target, when with a floor (minSsim of 0 or
+// more) the choice's SSIM lies below it, or when a signal arrives
+// (host/Interruption.h): the search then stops after its round.
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
                        uint32_t targetBytes, bool atMost, TrialObserver observer = nullptr,
-                       double minSsim = -1, int32_t workers = 0);
+                       bool keepRecord = true, double minSsim = -1, int32_t workers = 0);
 
 // Saves the document at these settings through a batch save of the module and
-// puts it in place, after checking that the file is exactly `measuredSize`
-// bytes (what the module measured for them). False with a reason otherwise.
+// puts it in place (with its record unless keepRecord is false), after
+// checking that the file is exactly `measuredSize` bytes (what the module
+// measured for them). False with a reason otherwise, a signal's too.
 bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
-                       uint32_t measuredSize, std::string* error);
+                       uint32_t measuredSize, std::string* error, bool keepRecord = true);
 
 // What the find command prints: each trial as it comes, and in the end the
 // bracket, the choice and what was written.

@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "host/HostSession.h"
+#include "host/Interruption.h"
+#include "host/PausePoint.h"
 #include "host/PendingFile.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
@@ -22,6 +24,11 @@ const char* const selectorNames[] = {
 
 // Runs one step; false when the module answered non-zero.
 bool step(HostSession& session, SequenceReport& report, int16_t selector) {
+  if (interrupted() && selector != formatSelectorReadFinish) {
+    report.hostError =
+        "stopped by " + interruptedSignalName() + " before " + selectorName(selector);
+    return false;
+  }
   const OSErr result = session.call(selector);
   report.steps.push_back({selector, result});
   if (report.observer) report.observer(report.steps.back());
@@ -87,8 +94,15 @@ bool runWriteSteps(HostSession& session, SequenceReport& report, PendingFile& ou
   return written && output.finish(&report.hostError);
 }
 
-bool writeRecord(const std::vector<uint8_t>& bytes, PendingFile& record, std::string* error) {
-  return record.create(error) && record.write(bytes, error) && record.finish(error);
+// The record file ties the record to the JPEG as it lies in `jpeg` now.
+bool writeRecord(const std::vector<uint8_t>& record, const PendingFile& jpeg,
+                 PendingFile& recordFile, std::string* error) {
+  const std::vector<uint8_t> bytes = recordFileBytes(record, jpeg.path());
+  if (bytes.empty()) {
+    *error = jpeg.path() + ": cannot be read back for its record";
+    return false;
+  }
+  return recordFile.create(error) && recordFile.write(bytes, error) && recordFile.finish(error);
 }
 
 }  // namespace
@@ -112,7 +126,7 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
   HostSession session(module, owner);
   Document incoming;
   if (!session.setFileSpec(path, &report.hostError)) return report;
-  if (!session.setRevertInfo(loadRevertInfo(path, storedRecordSize()))) {
+  if (!session.setRevertInfo(loadRevertInfo(path, storedRecordSize(), &report.warning))) {
     report.hostError = "no memory for the document's record";
     return report;
   }
@@ -127,6 +141,7 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
     return report;
   }
   incoming.revertInfo = session.revertInfoBytes();
+  incoming.metadata = session.metadataBytes();
   incoming.path = path;
   *document = std::move(incoming);
   return report;
@@ -140,7 +155,7 @@ SequenceReport writeDocument(PluginModule& module, HWND owner, Document* documen
   if (!moduleCanSave(module, *document, &report.hostError)) return report;
   HostSession session(module, owner);
   if (!session.setFileSpec(jpeg.target(), &report.hostError, true)) return report;
-  if (!session.setRevertInfo(document->revertInfo)) {
+  if (!session.setRevertInfo(document->revertInfo) || !session.setMetadata(document->metadata)) {
     report.hostError = "no memory for the document's record";
     return report;
   }
@@ -160,13 +175,13 @@ SequenceReport writeDocument(PluginModule& module, HWND owner, Document* documen
   return report;
 }
 
-bool placeDocument(PendingFile& jpeg, Document* document, std::string* error) {
+bool placeDocument(PendingFile& jpeg, Document* document, std::string* error, bool keepRecord) {
   // The JPEG and its record both reach the disk whole before either replaces
   // anything; a document without a record removes a stale one.
   const std::string recordPath = revertPathFor(jpeg.target());
   PendingFile record(recordPath);
-  const bool hasRecord = !document->revertInfo.empty();
-  if (hasRecord && !writeRecord(document->revertInfo, record, error)) return false;
+  const bool hasRecord = keepRecord && !document->revertInfo.empty();
+  if (hasRecord && !writeRecord(document->revertInfo, jpeg, record, error)) return false;
   if (!placeSave(jpeg, hasRecord ? &record : nullptr, recordPath, error)) return false;
   document->path = jpeg.target();
   return true;
@@ -174,7 +189,7 @@ bool placeDocument(PendingFile& jpeg, Document* document, std::string* error) {
 
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
                             const std::string& path, const AcceptedSettings* accepted,
-                            StepObserver observer) {
+                            StepObserver observer, bool keepRecord) {
   SequenceReport report;
   report.observer = observer;
   if (!isReplaceable(path, &report.hostError) ||
@@ -182,7 +197,9 @@ SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document
     return report;
   PendingFile jpeg(path);
   report = writeDocument(module, owner, document, jpeg, accepted, observer);
-  if (report.succeeded()) placeDocument(jpeg, document, &report.hostError);
+  if (!report.succeeded()) return report;
+  pausePoint("save-written");
+  placeDocument(jpeg, document, &report.hostError, keepRecord);
   return report;
 }
 
@@ -192,7 +209,7 @@ SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document
   SequenceReport report;
   report.observer = observer;
   HostSession session(module, owner);
-  if (!session.setRevertInfo(document.revertInfo)) {
+  if (!session.setRevertInfo(document.revertInfo) || !session.setMetadata(document.metadata)) {
     report.hostError = "no memory for the document's record";
     return report;
   }

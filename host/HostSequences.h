@@ -8,6 +8,7 @@
 //   about     About
 // A sequence stops at the first non-zero result word; once ReadStart has
 // succeeded, ReadFinish is still sent so that the module frees what it holds.
+// Once a signal has arrived (host/Interruption.h) no further step is begun.
 #pragma once
 
 #include <stdint.h>
@@ -33,6 +34,8 @@ struct SequenceReport {
   std::vector<StepResult> steps;
   // A failure of the host itself (file, memory, what the module delivered).
   std::string hostError;
+  // What the host noticed and went on despite (a record it ignored).
+  std::string warning;
   StepObserver observer = nullptr;
 
   // The first non-zero result word, or noErr.
@@ -71,13 +74,14 @@ SequenceReport writeDocument(PluginModule& module, HWND owner, Document* documen
                              StepObserver observer = nullptr);
 
 // Puts a JPEG that writeDocument wrote in place of its target, with the
-// document's record beside it (host/SavePlacement.h); on success the document
-// is that file from then on.
-bool placeDocument(PendingFile& jpeg, Document* document, std::string* error);
+// document's record beside it (host/SavePlacement.h), or with `keepRecord`
+// false without one; on success the document is that file from then on.
+bool placeDocument(PendingFile& jpeg, Document* document, std::string* error,
+                   bool keepRecord = true);
 
 SequenceReport saveDocument(PluginModule& module, HWND owner, Document* document,
                             const std::string& path, const AcceptedSettings* accepted,
-                            StepObserver observer = nullptr);
+                            StepObserver observer = nullptr, bool keepRecord = true);
 
 // The module's answer to the size question for the document.
 SequenceReport estimateDocument(PluginModule& module, HWND owner, const Document& document,

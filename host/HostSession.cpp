@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "api/MetadataRecord.h"
 #include "host/AnsiPath.h"
 #include "host/HostBuffers.h"
 
@@ -31,6 +32,7 @@ HostSession::HostSession(PluginModule& module, HWND owner) : module_(module) {
   record_.advanceState = SessionCallbacks::advanceState;
   record_.hostNewHdl = SessionCallbacks::newHandle;
   record_.platformData = &platform_;
+  record_.keepsMetadata = 1;
   record_.maxData = offeredBufferMemory;
   record_.imageHRes = record_.imageVRes = seventyTwoDpi;
   for (int16_t plane = 0; plane < 16; plane++) record_.planeMap[plane] = plane;
@@ -125,4 +127,22 @@ bool HostSession::setRevertInfo(const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> HostSession::revertInfoBytes() const {
   return record_.revertInfo ? handles_.bytesOf(record_.revertInfo) : std::vector<uint8_t>();
+}
+
+bool HostSession::setMetadata(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) {
+    record_.metadata = nullptr;
+    return true;
+  }
+  record_.metadata = handles_.newHandleWith(bytes);
+  return record_.metadata != nullptr;
+}
+
+std::vector<uint8_t> HostSession::metadataBytes() const {
+  if (!record_.metadata) return {};
+  std::vector<uint8_t> bytes = handles_.bytesOf(record_.metadata);
+  const uint32_t total = metadataRecordTotal(bytes.data(), bytes.size());
+  if (total == 0) return {};
+  bytes.resize(total);
+  return bytes;
 }

@@ -58,6 +58,11 @@ class HostSession {
   // The module's record kept with the document: put into revertInfo, or read back.
   bool setRevertInfo(const std::vector<uint8_t>& bytes);
   std::vector<uint8_t> revertInfoBytes() const;
+  // The document's metadata record, kept as revertInfo is. The bytes read
+  // back are empty when the module left none, or a record whose header does
+  // not fit its handle.
+  bool setMetadata(const std::vector<uint8_t>& bytes);
+  std::vector<uint8_t> metadataBytes() const;
 
   // Every request that advanceState answered or refused, in order.
   std::vector<PixelTransfer> requests;

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "api/Owners.h"
 #include "host/Netpbm.h"
 #include "host/TextEncoding.h"
@@ -37,12 +39,15 @@ std::string headerFor(const std::string& extension, const Document& document, st
   const bool plainRgb = document.mode() == plugInModeRGBColor && document.channels() == 3;
   const std::string what =
       modeName(document.mode()) + " with " + std::to_string(document.channels()) + " channels";
+  const char* which =
+      " (.pgm takes a grayscale document, .ppm an RGB one, both without extra channels; "
+      ".pam takes any: grayscale, RGB or CMYK, with or without alpha)";
   if (extension == ".pgm") {
     if (plainGray) return "P5\n" + size + "\n255\n";
-    *error = "a PGM file holds one gray channel, not " + what + " (write .pam)";
+    *error = "a PGM file holds one gray channel, not " + what + which;
   } else if (extension == ".ppm") {
     if (plainRgb) return "P6\n" + size + "\n255\n";
-    *error = "a PPM file holds three RGB channels, not " + what + " (write .pam)";
+    *error = "a PPM file holds three RGB channels, not " + what + which;
   } else if (extension == ".pam") {
     return "P7\nWIDTH " + std::to_string(document.width()) + "\nHEIGHT " +
            std::to_string(document.height()) + "\nDEPTH " + std::to_string(document.channels()) +
@@ -51,6 +56,23 @@ std::string headerFor(const std::string& extension, const Document& document, st
     *error = "the file name must end in .pgm, .ppm or .pam";
   }
   return {};
+}
+
+// The samples as PAM's CMYK takes them, 0 = no ink: inverted, row by row,
+// when the document holds them as Adobe does.
+bool writeSamples(const Document& document, FILE* output) {
+  if (!document.inkInverted)
+    return fwrite(document.samples(), 1, document.byteCount(), output) == document.byteCount();
+  const size_t rowBytes = size_t(document.width()) * size_t(document.channels());
+  const int inks = colorChannelsOf(document.mode());
+  std::vector<uint8_t> row(rowBytes);
+  for (int32_t y = 0; y < document.height(); y++) {
+    const uint8_t* samples = document.pixel(0, y);
+    for (size_t i = 0; i < rowBytes; i++)
+      row[i] = int(i % size_t(document.channels())) < inks ? uint8_t(255 - samples[i]) : samples[i];
+    if (fwrite(row.data(), 1, rowBytes, output) != rowBytes) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -78,10 +100,8 @@ bool writeNetpbm(const std::string& path, const Document& document, std::string*
   }
   // fclose alone may report success for a flush that failed (a full disk
   // under Wine's C runtime), so the flush is checked on its own.
-  bool ok =
-      fwrite(header.data(), 1, header.size(), output.get()) == header.size() &&
-      fwrite(document.samples(), 1, document.byteCount(), output.get()) == document.byteCount() &&
-      fflush(output.get()) == 0;
+  bool ok = fwrite(header.data(), 1, header.size(), output.get()) == header.size() &&
+            writeSamples(document, output.get()) && fflush(output.get()) == 0;
   int writeErrno = ok ? 0 : errno;
   if (!output.close() && ok) {
     ok = false;

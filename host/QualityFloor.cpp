@@ -2,8 +2,10 @@
 
 #include "host/ConsoleText.h"
 #include "host/FindCommand.h"
+#include "host/Interruption.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
+#include "host/TextEncoding.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ void settle(FloorReport& report, const FloorSearch& search) {
 
 FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* document,
                              const std::string& output, const AcceptedSettings& settings,
-                             double minSsim, int32_t workers) {
+                             double minSsim, int32_t workers, bool keepRecord) {
   FloorReport report;
   report.sizing.workersAsked = workers;
   report.minSsim = minSsim;
@@ -98,12 +100,15 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
       module, owner, *document, round,
       [&](std::vector<SizingPoint>& answered) {
         measured = search.file(answered);
-        if (!measured || search.done()) return false;
+        // A signal ends the search once the round is filed.
+        if (interrupted()) report.error = "stopped by " + interruptedSignalName();
+        if (!measured || search.done() || interrupted()) return false;
         search.plan(answered,
                     unsigned(report.sizing.workersUsed > 0 ? report.sizing.workersUsed : 1));
         return true;
       },
       &report.sizing);
+  if (!report.error.empty()) return report;
   if (!sequence.succeeded() || !measured || !search.done()) {
     report.error = "the measures failed";
     return report;
@@ -113,7 +118,7 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
   AcceptedSettings chosen = settings;
   chosen.quality = report.chosen;
   report.written = saveChosenQuality(module, owner, document, output, chosen,
-                                     report.chosenTrial.bytes, &report.error);
+                                     report.chosenTrial.bytes, &report.error, keepRecord);
   return report;
 }
 
@@ -132,7 +137,11 @@ void printFloorOutcome(const FloorReport& report, const std::string& output) {
   if (report.belowKnown)
     printOut("; quality %d gives %.5f", report.chosen - 1, report.belowTrial.ssim);
   printOut("\n  (a bisection assumes SSIM grows with quality, which it almost always does)\n");
-  if (report.written)
-    printOut("wrote %s at quality %d: %lu bytes (record in %s)\n", output.c_str(), report.chosen,
-             static_cast<unsigned long>(report.chosenTrial.bytes), revertPathFor(output).c_str());
+  if (!report.written) return;
+  // Written with --no-record, the file has no record beside it.
+  const std::string record = revertPathFor(output);
+  const bool recorded = GetFileAttributesW(widen(record).c_str()) != INVALID_FILE_ATTRIBUTES;
+  printOut("wrote %s at quality %d: %lu bytes (%s%s)\n", output.c_str(), report.chosen,
+           static_cast<unsigned long>(report.chosenTrial.bytes),
+           recorded ? "record in " : "no record", recorded ? record.c_str() : "");
 }

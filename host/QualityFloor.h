@@ -40,6 +40,6 @@ struct FloorReport {
 
 FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* document,
                              const std::string& output, const AcceptedSettings& settings,
-                             double minSsim, int32_t workers = 0);
+                             double minSsim, int32_t workers = 0, bool keepRecord = true);
 
 void printFloorOutcome(const FloorReport& report, const std::string& output);

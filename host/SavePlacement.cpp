@@ -2,13 +2,55 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "host/Interruption.h"
+#include "host/PausePoint.h"
+#include "host/RevertStore.h"
+#include "host/StoredOptionsForgery.h"
 #include "host/SystemError.h"
 #include "host/TextEncoding.h"
 
 namespace {
 
-bool exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+// A record written before records named their file could be taken for the
+// new JPEG's if a crash came between the two renames: it is tied to the old
+// file first, in a rename of its own, so that the old pair stays a pair.
+bool tieUntiedRecord(const std::string& jpegTarget, const std::string& recordTarget,
+                     std::string* error) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(recordTarget).c_str(), GetFileExInfoStandard, &data) ||
+      data.nFileSizeHigh != 0 || data.nFileSizeLow != storedRecordSize())
+    return true;
+  const std::vector<uint8_t> record = loadRevertInfo(jpegTarget, storedRecordSize());
+  const std::vector<uint8_t> tied = recordFileBytes(record, jpegTarget);
+  if (tied.empty()) {
+    // No old file to tie it to: it belongs to nothing, and goes. An old file
+    // that cannot be read (another program holds it) cannot be replaced
+    // either, and the record stays for it.
+    if (GetFileAttributesW(widen(jpegTarget).c_str()) == INVALID_FILE_ATTRIBUTES)
+      DeleteFileW(widen(recordTarget).c_str());
+    return true;
+  }
+  PendingFile retied(recordTarget, recordTarget + ".tie.part");
+  return retied.create(error) && retied.write(tied, error) && retied.finish(error) &&
+         retied.placeAtTarget(error);
+}
+
+// After the new JPEG is in place: its record, or no record at all.
+bool placeRecord(PendingFile* record, const std::string& recordTarget, std::string* error) {
+  pausePoint("place-jpeg-done");
+  if (record) {
+    if (record->placeAtTarget(error)) return true;
+    *error += "; " + record->target() + " is the new file's, but its old record was left, " +
+              "which names the old file and is ignored";
+    return false;
+  }
+  if (DeleteFileW(widen(recordTarget).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
+    return true;
+  *error = recordTarget + ": cannot remove the old record (" + systemErrorText(GetLastError()) +
+           "); it names the old file and is ignored";
+  return false;
 }
 
 }  // namespace
@@ -27,28 +69,21 @@ bool isReplaceable(const std::string& path, std::string* error) {
   return true;
 }
 
-// The record goes in first and the JPEG last: once OUT is replaced nothing
-// can fail any more, and the only step to undo is the record's, whose old
-// version waits under a name of its own (a rename back needs no disk space).
-// The other order would need a copy of the old OUT, a file of any size.
+// The JPEG goes in first: until it is in place nothing has changed, and once
+// it is, the old record no longer matches OUT. MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING is a rename(2) under Wine, which replaces its
+// target in one step.
 bool placeSave(PendingFile& jpeg, PendingFile* record, const std::string& recordTarget,
                std::string* error) {
+  if (interrupted()) {
+    *error = "stopped by " + interruptedSignalName() + " before anything was replaced";
+    return false;
+  }
   if (!isReplaceable(jpeg.target(), error) || !isReplaceable(recordTarget, error)) return false;
-  const std::wstring oldRecord = widen(recordTarget);
-  const std::wstring setAside = widen(recordTarget + ".old");
-  const bool hadRecord = exists(oldRecord);
-  if (hadRecord && !MoveFileExW(oldRecord.c_str(), setAside.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const DWORD code = GetLastError();
-    *error = recordTarget + ": cannot set the old record aside (" + systemErrorText(code) + ")";
-    return false;
-  }
-  const bool placed = (!record || record->placeAtTarget(error)) && jpeg.placeAtTarget(error);
-  if (!placed) {
-    if (record && record->placed()) DeleteFileW(oldRecord.c_str());
-    if (hadRecord && !MoveFileExW(setAside.c_str(), oldRecord.c_str(), MOVEFILE_REPLACE_EXISTING))
-      *error += "; the old record is left in " + recordTarget + ".old";
-    return false;
-  }
-  if (hadRecord) DeleteFileW(setAside.c_str());
-  return true;
+  DeleteFileW(widen(recordTarget + ".old").c_str());
+  pausePoint("place-begin");
+  if (!tieUntiedRecord(jpeg.target(), recordTarget, error)) return false;
+  pausePoint("place-record-tied");
+  if (!jpeg.placeAtTarget(error)) return false;
+  return placeRecord(record, recordTarget, error);
 }

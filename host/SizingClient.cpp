@@ -88,7 +88,10 @@ SequenceReport measureDocument(PluginModule& module, HWND owner, const Document&
     return report;
   }
   HostSession hostSession(module, owner);
-  if (!hostSession.setRevertInfo(document.revertInfo)) {
+  // The document's record and metadata, as its save has them: the sizes
+  // count the metadata the saved file carries.
+  if (!hostSession.setRevertInfo(document.revertInfo) ||
+      !hostSession.setMetadata(document.metadata)) {
     report.hostError = "no memory for the document's record";
     return report;
   }

@@ -14,6 +14,19 @@ bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options) 
 
 const char* onOff(int value) { return value ? "on" : "off"; }
 
+OriginalReading readOriginal(const StoredOptions& record) {
+  OriginalReading original;
+  if (!record.fromFile || record.originalQuality == 0 || record.originalQuality > 100)
+    return original;
+  original.quality = record.originalQuality;
+  original.exact = (record.originalFlags & originalExact) != 0;
+  original.progressive = (record.originalFlags & originalProgressive) != 0;
+  original.fullColour = (record.originalFlags & originalFullColour) != 0;
+  original.hSampling = record.originalSampling >> 4;
+  original.vSampling = record.originalSampling & 15;
+  return original;
+}
+
 }  // namespace
 
 size_t storedRecordSize() { return sizeof(StoredOptions); }
@@ -31,6 +44,7 @@ std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
   record.betterImage = settings.betterImage;
   record.optimizeHuffman = settings.optimizeHuffman;
   record.smoothRegion = settings.smoothRegion;
+  record.savedChoices |= settingsAccepted;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
   return std::vector<uint8_t>(bytes, bytes + sizeof record);
 }
@@ -48,6 +62,9 @@ bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading) {
   reading->settings.betterImage = record.betterImage;
   reading->settings.optimizeHuffman = record.optimizeHuffman;
   reading->settings.smoothRegion = record.smoothRegion;
+  reading->original = readOriginal(record);
+  reading->dropsDescriptiveMetadata = (record.savedChoices & dropDescriptiveMetadata) != 0;
+  reading->dropsColourProfile = (record.savedChoices & dropColourProfile) != 0;
   return true;
 }
 

@@ -22,6 +22,16 @@ struct AcceptedSettings {
   uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
 };
 
+// What the record knows of the JPEG file the document was read from.
+struct OriginalReading {
+  int quality = 0;  // 1..100; 0 when unknown
+  bool exact = false;
+  bool progressive = false;
+  bool fullColour = false;
+  int hSampling = 0;
+  int vSampling = 0;
+};
+
 // What a record says, in the host's terms.
 struct RecordReading {
   bool needsDialog = true;
@@ -29,6 +39,9 @@ struct RecordReading {
   bool written = false;
   bool writePending = false;
   AcceptedSettings settings;
+  OriginalReading original;
+  bool dropsDescriptiveMetadata = false;  // the dialog's choice: EXIF, XMP, IPTC, comments
+  bool dropsColourProfile = false;
 };
 
 // The size of the module's record: a record of any other size beside a file
@@ -36,7 +49,8 @@ struct RecordReading {
 size_t storedRecordSize();
 
 // The record as OptionsStart leaves it after OK: the settings, needsDialog 0,
-// writePending 1; fromFile and written kept from the document's record, if any.
+// writePending 1, settings accepted; fromFile, written, the original's
+// settings and the metadata choice kept from the document's record, if any.
 std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
                                   const std::vector<uint8_t>& existingRecord);
 

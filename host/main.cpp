@@ -10,11 +10,17 @@
 #include <vector>
 
 #include "host/AlertWatcher.h"
+#include "host/BatchCommand.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
+#include "host/DialogFont.h"
 #include "host/FindCommand.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
+#include "host/InputCheck.h"
+#include "host/Interruption.h"
+#include "host/JpegCheck.h"
+#include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
@@ -111,6 +117,7 @@ void printStep(const StepResult& step) {
 
 // Ends a sequence whose steps printStep has shown; true when it succeeded.
 bool reportSequence(const SequenceReport& report) {
+  if (!report.warning.empty()) printHostError("warning: " + report.warning);
   if (!report.hostError.empty()) printHostError(report.hostError);
   return report.succeeded();
 }
@@ -124,10 +131,28 @@ std::string describe(const Document& document) {
   return text;
 }
 
+// The module opens a damaged JPEG as far as the library can decode it and
+// says nothing; the host says so.
+void warnOfDamage(const std::string& path, Document* document) {
+  JpegWarnings warnings;
+  checkJpegData(path, &warnings);
+  document->inkInverted = warnings.adobeInvertedCmyk && document->mode() == plugInModeCMYKColor;
+  if (warnings.count == 0) return;
+  printHostError(
+      "warning: " + path + " is damaged, and the image may be incomplete: the JPEG " +
+      "library says \"" + warnings.first + "\"" +
+      (warnings.count > 1 ? " (and " + std::to_string(warnings.count - 1) + " more)" : ""));
+}
+
 // Opens a file as a document: netpbm files by the host, anything else through the module.
 bool openInput(PluginModule& module, HWND owner, const std::string& path, Document* document) {
-  if (hasNetpbmExtension(path)) {
-    std::string error;
+  std::string error;
+  const InputKind kind = checkInputFile(path, &error);
+  if (kind == InputKind::refused) {
+    printHostError(error);
+    return false;
+  }
+  if (kind == InputKind::netpbm) {
     if (!readNetpbm(path, document, &error)) {
       printHostError(error);
       return false;
@@ -142,7 +167,9 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return false;
   }
   printOut("opened %s: %s\n", path.c_str(), describe(*document).c_str());
+  warnOfDamage(path, document);
   printRecord(*document);
+  printOpenedMetadata(*document);
   return true;
 }
 
@@ -155,6 +182,7 @@ int runOpen(PluginModule& module, HWND owner, const ProgramOptions& options) {
     return exitFailure;
   }
   printOut("wrote %s\n", options.files[1].c_str());
+  printMetadataLeftBehind(document, options.files[1]);
   return exitSuccess;
 }
 
@@ -191,16 +219,24 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   }
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  AcceptedSettings accepted = options.accepted;
+  bool hadProfile = false;
+  if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
   const size_t alertsBefore = watchers.alertCount();
-  const SequenceReport report = saveDocument(
-      module, owner, &document, output, options.batch ? &options.accepted : nullptr, printStep);
+  const SequenceReport report =
+      saveDocument(module, owner, &document, output, options.batch ? &accepted : nullptr, printStep,
+                   !options.noRecord);
   const bool saved = reportSequence(report);
   printRecord(document);
   if (saved) {
-    printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
+    printSavedMetadata(document, hadProfile);
+    if (options.noRecord)
+      printOut("wrote %s (no record)\n", output.c_str());
+    else
+      printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
     return exitSuccess;
   }
   if (watchers.options && watchers.options->timedOut() > 0)
@@ -213,15 +249,17 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   return exitFailure;
 }
 
-int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options, Document* document) {
+int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
+             const AcceptedSettings& accepted, bool hadProfile, Document* document) {
   const std::string& output = options.files[1];
   printOut("find the lowest quality with SSIM of at least %.5f, measured in memory:\n",
            options.minSsim);
-  const FloorReport report = findQualityFloor(module, owner, document, output, options.accepted,
-                                              options.minSsim, options.workers);
+  const FloorReport report = findQualityFloor(module, owner, document, output, accepted,
+                                              options.minSsim, options.workers, !options.noRecord);
   printFloorOutcome(report, output);
   if (report.written) {
     printRecord(*document);
+    printSavedMetadata(*document, hadProfile);
     return exitSuccess;
   }
   if (!report.error.empty()) {
@@ -235,18 +273,23 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   const std::string& output = options.files[1];
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  AcceptedSettings accepted = options.accepted;
+  bool hadProfile = false;
+  if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
-  if (options.targetBytes == 0) return runFloor(module, owner, options, &document);
+  if (options.targetBytes == 0)
+    return runFloor(module, owner, options, accepted, hadProfile, &document);
   printOut("find the quality for %lu bytes%s, the trials measured in memory by the module:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
   const FindReport report =
-      findAndSave(module, owner, &document, output, options.accepted, options.targetBytes,
-                  options.atMost, printFindTrial, options.minSsim, options.workers);
+      findAndSave(module, owner, &document, output, accepted, options.targetBytes, options.atMost,
+                  printFindTrial, !options.noRecord, options.minSsim, options.workers);
   printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
   if (report.written) {
     printRecord(document);
+    printSavedMetadata(document, hadProfile);
     return exitSuccess;
   }
   if (!report.error.empty()) {
@@ -316,6 +359,21 @@ Watchers watchersFor(const ProgramOptions& options) {
   return watchers;
 }
 
+BatchOptions batchOptionsOf(const ProgramOptions& options) {
+  BatchOptions batch;
+  batch.find = options.command == "find";
+  batch.inputs = options.files;
+  batch.outDir = options.outDir;
+  batch.settings = options.accepted;
+  batch.targetBytes = options.targetBytes;
+  batch.atMost = options.atMost;
+  batch.keepRecord = !options.noRecord;
+  batch.stripKinds = options.stripKinds;
+  batch.qualitySame = options.qualitySame;
+  batch.jobs = options.jobs;
+  return batch;
+}
+
 int run(const ProgramOptions& options) {
   PluginModule module;
   std::string error;
@@ -331,12 +389,25 @@ int run(const ProgramOptions& options) {
     return exitFailure;
   }
   const Watchers watchers = watchersFor(options);
+  if (!options.outDir.empty()) return runBatch(module, batchOptionsOf(options));
   if (options.command == "open") return runOpen(module, window.handle(), options);
   if (options.command == "save") return runSave(module, window.handle(), options, watchers);
   if (options.command == "find") return runFind(module, window.handle(), options);
   if (options.command == "estimate") return runEstimate(module, window.handle(), options);
   if (options.command == "curve") return runCurveCommand(module, window.handle(), options);
   return runAbout(module, window.handle());
+}
+
+// A signal stops the work at its next step, and the owners of the run's
+// working files have removed them by now.
+int reportInterruption(int status) {
+  if (status == exitSuccess) {
+    printHostError(interruptedSignalName() + " arrived as the work ended: it was finished");
+    return status;
+  }
+  printHostError("stopped by " + interruptedSignalName() +
+                 ": no working file of this run is left, and the outputs are as they were");
+  return interruptedStatus();
 }
 
 }  // namespace
@@ -346,8 +417,11 @@ int main() {
   // controls, and the module leaves their set-up to its host.
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
+  provideDialogFont();
+  installInterruptHandler();
   ProgramOptions options;
   const int early = parseArguments(commandLineArguments(), &options);
   if (early >= 0) return early;
-  return run(options);
+  const int status = run(options);
+  return interrupted() ? reportInterruption(status) : status;
 }

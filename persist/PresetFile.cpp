@@ -121,6 +121,14 @@ void putInPlace(const std::string& temporary, const std::string& path) {
   }
 }
 
+// The file is replaced by a rename, which Windows refuses for a read-only
+// target but Wine, run as root, performs: the module refuses it itself.
+void refuseReadOnly(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw errPermissionDenied;
+}
+
 std::string temporaryPathFor(const std::string& path) {
   try {
     return path + temporarySuffix;
@@ -168,6 +176,7 @@ std::unique_ptr<PresetList> readPresetFile(const std::string& path) {
 void writePresetFile(const std::string& path, const PresetList* list) {
   if (!list) return;
   if (path.empty()) throw errNoFileSpecified;
+  refuseReadOnly(path);
   const std::string temporary = temporaryPathFor(path);
   try {
     writeRecords(temporary, *list);

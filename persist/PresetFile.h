@@ -61,5 +61,6 @@ std::unique_ptr<PresetList> readPresetFile(const std::string& path);
 // Writes the list's first maxPresetFileRecords records; a null list writes
 // nothing. The file is written beside the target under the name plus ".new"
 // and then put in its place, so that a failed write leaves the old file whole.
-// Throws the write's ErrorCode after removing the temporary file.
+// Throws the write's ErrorCode after removing the temporary file, and
+// errPermissionDenied, before writing anything, for a read-only file.
 void writePresetFile(const std::string& path, const PresetList* list);

@@ -10,6 +10,8 @@ constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
 // Added beside the others: a key without it reads as "nearest size".
 constexpr char finderAtMostValue[] = "Finder At Most";
+constexpr char keepMetadataValue[] = "Keep Metadata";
+constexpr char keepProfileValue[] = "Keep Profile";
 // The class string the key has always been created with.
 char keyClass[] = "blah";
 
@@ -90,6 +92,10 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(transferRateValue, value)) memory.speedIndex = speedOrDefault(value);
   if (key.readInt(finderTextValue, value)) memory.targetKilobytes = targetOrDefault(value);
   if (key.readInt(finderAtMostValue, value)) memory.findAtMost = value == 1;
+  if (key.readInt(keepMetadataValue, value))
+    memory.keepDescriptiveMetadata = static_cast<uint8_t>(value) != 0;
+  if (key.readInt(keepProfileValue, value))
+    memory.keepColourProfile = static_cast<uint8_t>(value) != 0;
   return memory;
 }
 
@@ -101,4 +107,6 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(transferRateValue, memory.speedIndex);
   key.writeInt(finderTextValue, targetOrDefault(memory.targetKilobytes));
   key.writeInt(finderAtMostValue, memory.findAtMost ? 1 : 0);
+  key.writeInt(keepMetadataValue, memory.keepDescriptiveMetadata);
+  key.writeInt(keepProfileValue, memory.keepColourProfile);
 }

@@ -1,7 +1,8 @@
 // The pieces of options-dialog state kept in the per-user registry under
 // HKEY_CURRENT_USER\Software\Corvid\Kestrel\4.x: the two panes' Show flags, the
 // simulated line speed, the target size last typed next to "Find" and its
-// "at most" box. Every
+// "at most" box, and whether a file keeps its EXIF/XMP/IPTC and its colour
+// profile. Every
 // value is a little-endian signed 32-bit number stored as 4 bytes of type
 // REG_NONE. Nothing here reports a failure: a value that cannot be read
 // leaves its default, a write that fails is lost.
@@ -54,12 +55,14 @@ struct DialogMemory {
   // "at most" beside "Find": the search keeps the largest file not above the
   // target instead of the nearest. Stored as 1 or 0; anything else reads as 0.
   bool findAtMost = false;
+  // Absent values (a key written before they existed) keep everything.
+  uint8_t keepDescriptiveMetadata = 1, keepColourProfile = 1;
 };
 
 // The stored values, each range-checked: speeds outside 1..9 read as 3,
-// target sizes outside 1..9999 as 15; of a Show flag only the lowest byte
-// counts.
+// target sizes outside 1..9999 as 15; of a Show flag or a Keep flag only the
+// lowest byte counts.
 DialogMemory loadRegistrySettings();
 
-// Writes every value, a target size outside 1..9999 as 15.
+// Writes all seven values, a target size outside 1..9999 as 15.
 void saveRegistrySettings(const DialogMemory& memory);

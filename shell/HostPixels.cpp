@@ -75,6 +75,9 @@ bool EnsureStoredOptions(PluginGlobals* globals) {
     record->revertInfo = nullptr;
     throw errNoMemory;
   }
+  // A host's new block may hold anything; the fields that no step sets before
+  // they are read (the original's settings, the saved choices) must be 0.
+  memset(*record->revertInfo, 0, sizeof(StoredOptions));
   return true;
 }
 

@@ -8,12 +8,16 @@
 #include "support/ErrorCodes.h"
 
 struct FormatRecord;
+class KeptStream;
 
 struct PluginGlobals {
   void* formatRecord;    // this call's FormatRecord, or its AboutRecord for About
   ErrorCode errorCode;   // the code caught during this call; 0 at its start
   uint8_t* imageBuffer;  // the decoded image, from ReadStart to ReadFinish
   int32_t imageRowBytes;
+  // The stream that the options dialog's last completed run made, from an
+  // accepted OptionsStart to the WriteStart that writes it (KeptSave.h).
+  KeptStream* keptStream;
 
   FormatRecord* record() const { return static_cast<FormatRecord*>(formatRecord); }
 };

@@ -8,8 +8,10 @@
 #include "api/HostApi.h"
 #include "api/Owners.h"
 #include "engine/JpegDecoder.h"
+#include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/KeptSave.h"
 
 namespace {
 
@@ -56,6 +58,18 @@ void noteFileProperties(StoredOptions* options, const DecodedImage& image) {
   options->progressive = image.progressive ? 1 : 0;
 }
 
+// Frees the decoder's metadata record once the host has its copy.
+class HeapBlockOwner {
+ public:
+  explicit HeapBlockOwner(uint8_t* bytes) : bytes_(bytes) {}
+  ~HeapBlockOwner() { free(bytes_); }
+  HeapBlockOwner(const HeapBlockOwner&) = delete;
+  HeapBlockOwner& operator=(const HeapBlockOwner&) = delete;
+
+ private:
+  uint8_t* bytes_;
+};
+
 void releaseImage(PluginGlobals* globals) {
   free(globals->imageBuffer);
   globals->imageBuffer = nullptr;
@@ -68,6 +82,8 @@ void ReadStart(PluginGlobals* globals) {
   // A host may start another read without finishing the last one; the host
   // has taken that image's pixels when its ReadStart returned.
   releaseImage(globals);
+  // A save whose write never came keeps nothing beyond the next read.
+  dropKeptStream(globals);
   record->data = nullptr;
   EnsureStoredOptions(globals);
   StoredOptions* options = storedOptions(globals);
@@ -80,9 +96,12 @@ void ReadStart(PluginGlobals* globals) {
   // The decoder frees what it holds when it throws, so a failed read leaves
   // nothing behind, whether or not the host goes on to call ReadFinish.
   const DecodedImage image = decodeJpegImage(file.get(), largestSide);
+  HeapBlockOwner metadata(image.metadata);
   globals->imageBuffer = image.pixels;
   describeImage(globals, image);
   noteFileProperties(storedOptions(globals), image);
+  noteOriginalSettings(storedOptions(globals), image);
+  deliverMetadata(globals, image);
 }
 
 void ReadContinue(PluginGlobals* globals) {

@@ -5,8 +5,11 @@
 #include "api/HostApi.h"
 #include "dialog/OptionsDialog.h"
 #include "engine/CompressionJob.h"
+#include "shell/BandedSave.h"
+#include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/KeptSave.h"
 #include "shell/SizingAnswers.h"
 #include "support/BufferSize.h"
 
@@ -38,6 +41,10 @@ DocumentPixels fetchDocumentPixels(PluginGlobals* globals) {
   return pixels;
 }
 
+int32_t saturatingAdd(int32_t bytes, size_t more) {
+  return more > size_t(INT32_MAX - bytes) ? INT32_MAX : bytes + int32_t(more);
+}
+
 StoredOptions* makeRecordForSave(PluginGlobals* globals) {
   if (EnsureStoredOptions(globals)) {
     StoredOptions* options = storedOptions(globals);
@@ -59,6 +66,13 @@ CompressionJob buildJob(const FormatRecord* record, const DocumentPixels& pixels
                         pixels.mask ? pixels.mask.rowBytes() : 0);
 }
 
+// What the document carries into the file, and what it knows of its original.
+void describeDocument(const PluginGlobals* globals, CompressionJob& job,
+                      const StoredOptions* options) {
+  job.metadata = documentMetadata(globals, options);
+  job.original = originalSettingsOf(options);
+}
+
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
   const CompressionSettings& settings = job.settings();
   options->progressive = settings.progressive;
@@ -67,6 +81,7 @@ void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
   options->quality = settings.quality;
   options->smoothing = settings.smoothing;
   options->smoothRegion = settings.smoothRegion;
+  storeMetadataChoice(options, job.metadata.choice);
   options->needsDialog = 0;
 }
 
@@ -85,6 +100,16 @@ void applyStoredSettings(CompressionJob& job, const StoredOptions* options) {
   job.setSmoothRegion(options->smoothRegion);
 }
 
+// Our host's sizing extension: measured in memory with the metadata a save
+// would write; the file, the record and any kept stream are left alone.
+void answerSizing(PluginGlobals* globals) {
+  FormatRecord* record = globals->record();
+  DocumentPixels pixels = fetchDocumentPixels(globals);
+  CompressionJob job = buildJob(record, pixels);
+  job.metadata = documentMetadata(globals, record->revertInfo ? storedOptions(globals) : nullptr);
+  answerSizingRequest(record->sizing, job);
+}
+
 }  // namespace
 
 void OptionsStart(PluginGlobals* globals) {
@@ -94,9 +119,12 @@ void OptionsStart(PluginGlobals* globals) {
   options->writePending = 1;
 
   DataPointerReset resetData(record);
+  dropKeptStream(globals);
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
+  describeDocument(globals, job, options);
   confirmSettings(globals, job, options);
+  keepCompletedStream(globals, job);
 }
 
 void EstimateStart(PluginGlobals* globals) {
@@ -109,18 +137,30 @@ void EstimateStart(PluginGlobals* globals) {
   const int32_t width = record->imageSize.h > 0 ? record->imageSize.h : 0;
   record->maxDataBytes =
       static_cast<int32_t>(clampedSize(uint32_t(height), uint32_t(width), 3, INT32_MAX));
+  // The metadata the file will carry comes on top of either bound.
+  const StoredOptions* options = record->revertInfo ? storedOptions(globals) : nullptr;
+  const size_t metadata = metadataMarkerBytes(documentMetadata(globals, options));
+  record->minDataBytes = saturatingAdd(record->minDataBytes, metadata);
+  record->maxDataBytes = saturatingAdd(record->maxDataBytes, metadata);
 }
 
 void WriteStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DataPointerReset resetData(record);
-  DocumentPixels pixels = fetchDocumentPixels(globals);
   if (record->sizing) {
-    // Our host's sizing extension: measured in memory, the record untouched.
-    CompressionJob job = buildJob(record, pixels);
-    answerSizingRequest(record->sizing, job);
+    answerSizing(globals);
     return;
   }
+  // Freed when this write ends, whether it was written or not.
+  std::unique_ptr<KeptStream> kept = takeKeptStream(globals);
+  // Plain settings without a dialog's file to write fetch the rows band by
+  // band, so that the save holds rows, not the image.
+  if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
+    storedOptions(globals)->written = 1;
+    storedOptions(globals)->writePending = 0;
+    return;
+  }
+  DocumentPixels pixels = fetchDocumentPixels(globals);
 
   const bool hadRecord = record->revertInfo != nullptr;
   StoredOptions* options = makeRecordForSave(globals);
@@ -130,13 +170,21 @@ void WriteStart(PluginGlobals* globals) {
   }
 
   CompressionJob job = buildJob(record, pixels);
-  if (options->needsDialog) confirmSettings(globals, job, options);
+  describeDocument(globals, job, options);
+  if (options->needsDialog) {
+    confirmSettings(globals, job, options);
+    kept = job.takeCompletedStream();
+  }
 
   job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
-  job.setMode(RunWrite);
-  job.run();
+  job.metadata = documentMetadata(globals, options);
+  // What the dialog's run made is the file these settings make.
+  if (!writeKeptStreamIfItMatches(kept.get(), job, record->dataFork)) {
+    job.setMode(RunWrite);
+    job.run();
+  }
 
   options->written = 1;
   options->writePending = 0;

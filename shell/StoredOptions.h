@@ -4,7 +4,13 @@
 //
 // Layout (little-endian, 20 bytes):
 //   0  u8    needsDialog    1: not yet confirmed in the options dialog
-//   1  u8[3] unused
+//   1  u8    originalQuality   the file's quality, estimated from its tables
+//                              (1..100), when the document was read from a
+//                              JPEG; 0 otherwise
+//   2  u8    originalFlags     of that file: bit 0 progressive, bit 1
+//                              full-resolution colour, bit 2 the quality is
+//                              exact (standard tables)
+//   3  u8    originalSampling  of that file's first component: h << 4 | v
 //   4  i32   quality        0..100
 //   8  i32   smoothing      0..100
 //   12 u8    progressive
@@ -14,15 +20,33 @@
 //   16 u8    written        1: a write with this record has completed
 //   17 u8    writePending   1 from the start of OptionsStart until a write completes
 //   18 u8    smoothRegion   0 Both, 1 Fore, 2 Back
-//   19 u8    unused
+//   19 u8    savedChoices   bit 0 drop EXIF, XMP, IPTC and comments; bit 1
+//                           drop the colour profile; bit 7 settings have been
+//                           accepted for this document
+// Records of earlier versions hold 0 in bytes 1 to 3 and 19: no original
+// known, every block kept, nothing accepted yet.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+enum OriginalFlag : uint8_t {
+  originalProgressive = 1,
+  originalFullColour = 2,
+  originalExact = 4,
+};
+
+enum SavedChoice : uint8_t {
+  dropDescriptiveMetadata = 1,
+  dropColourProfile = 2,
+  settingsAccepted = 128,
+};
+
 struct StoredOptions {
   uint8_t needsDialog;
-  uint8_t unused1[3];
+  uint8_t originalQuality;
+  uint8_t originalFlags;
+  uint8_t originalSampling;
   int32_t quality;
   int32_t smoothing;
   uint8_t progressive;
@@ -32,10 +56,12 @@ struct StoredOptions {
   uint8_t written;
   uint8_t writePending;
   uint8_t smoothRegion;
-  uint8_t unused2;
+  uint8_t savedChoices;
 };
 static_assert(sizeof(StoredOptions) == 20, "the host keeps exactly 20 bytes");
 static_assert(offsetof(StoredOptions, quality) == 4 && offsetof(StoredOptions, smoothing) == 8 &&
                   offsetof(StoredOptions, progressive) == 12 &&
-                  offsetof(StoredOptions, smoothRegion) == 18,
+                  offsetof(StoredOptions, smoothRegion) == 18 &&
+                  offsetof(StoredOptions, originalQuality) == 1 &&
+                  offsetof(StoredOptions, savedChoices) == 19,
               "fixed layout");

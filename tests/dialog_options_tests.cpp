@@ -18,7 +18,9 @@
 #include "dialog/PrivateMessages.h"
 #include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
+#include "helpers/FileBytes.h"
 #include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
@@ -30,8 +32,14 @@
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
+#include "host/StoredOptionsForgery.h"
 
 namespace {
+
+// Large enough that a run on the worker lasts long enough to be seen active
+// from the driver's thread (about a second under Wine).
+constexpr int32_t runLongWidth = 5000;
+constexpr int32_t runLongHeight = 3600;
 
 // Each pixel tells where it lies: red and green the low bytes of x and y, blue
 // their high bytes. The alpha channel, when there is one, covers the left half.
@@ -91,6 +99,21 @@ bool runActive(const DialogHand& hand) {
 }
 
 bool runComplete(const DialogHand& hand) { return !hand.text(IDC_FINAL_SIZE).empty(); }
+
+// The run no longer holds the dialog's thread: when it completes, the dialog
+// may not have painted yet, and the tiles are still being rendered on the
+// dialog's thread. Waits until nothing of the dialog or its panes awaits
+// painting, then gives the tiles of a small image time to finish.
+void waitUntilPaintedAndTiled(const DialogHand& hand) {
+  DialogHand::waitFor([&] {
+    if (GetUpdateRect(hand.dialog(), nullptr, FALSE)) return false;
+    for (int id : {IDC_SOURCE_PANE, IDC_JPEG_PANE}) {
+      if (GetUpdateRect(hand.paneOver(id), nullptr, FALSE)) return false;
+    }
+    return true;
+  });
+  Sleep(300);
+}
 
 // After a change that asked for a run: waits until a run later than the
 // dialog's first has completed. The count goes up when the run's message is
@@ -318,7 +341,7 @@ TEST_F(OptionsDialog, SwitchesAndRegionReachTheStoredRecordAndTheFile) {
 // What the status line and the size beside "JPEG" say while a run is on, when
 // it has completed, and after a change of speed; the final size is the file's.
 TEST_F(OptionsDialog, ReadoutShowsTheEstimateThenTheFileSizeAndTime) {
-  const Document document = positionDocument(1600, 1200, 3);
+  const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   Readout during, done, atSpeed;
   int startRunsBeforeSpeed = -1, startRunsAfterSpeed = -1;
   TakenMessages taken;
@@ -359,7 +382,7 @@ TEST_F(OptionsDialog, ReadoutShowsTheEstimateThenTheFileSizeAndTime) {
 }
 
 // "OK" and "Cancel" pressed during a run: the dialog ends once the run has
-// stopped at its next pause (the one end it posts), not when it would have
+// stopped at its next row (the one end it posts), not when it would have
 // completed.
 TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
   const struct Case {
@@ -370,7 +393,7 @@ TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button == IDOK ? "OK" : "Cancel");
     HostSession fresh(kestrelModule(), window.handle());
-    const Document document = positionDocument(1600, 1200, 3);
+    const Document document = positionDocument(runLongWidth, runLongHeight, 3);
     fresh.serveDocument(&document);
     TakenMessages taken;
     std::atomic<bool> pressedDuringRun{false};
@@ -397,17 +420,17 @@ TEST_F(OptionsDialog, OkOrCancelDuringARunEndsWhenTheRunStops) {
   EXPECT_EQ(alerts.count(), 0u) << "Cancel is silent";
 }
 
-// Three switches clicked between two slices of one run: the run starts again
+// Three switches clicked at once during one run: the run starts again
 // once, and the fresh run completes.
 TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
-  const Document document = positionDocument(1600, 1200, 3);
+  const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   const UINT burst = RegisterWindowMessageA("Kestrel tests: three clicks at once");
   TakenMessages taken;
   bool burstDuringRun = false;
   taken.onTaken = [&](const MSG& message) {
     if (message.message != burst) return;
-    // On the dialog's thread, inside the run's pump: the three clicks are
-    // queued behind this message and handled before the pump returns.
+    // On the dialog's thread while the worker runs: the three clicks are
+    // queued behind this message and handled before the worker's end.
     burstDuringRun = !IsWindowEnabled(GetDlgItem(message.hwnd, IDC_FIND));
     for (int id : {IDC_PROGRESSIVE, IDC_BETTER_IMAGE, IDC_HUFFMAN})
       PostMessageA(GetDlgItem(message.hwnd, id), BM_CLICK, 0, 0);
@@ -431,10 +454,10 @@ TEST_F(OptionsDialog, SeveralChangesDuringOnePauseRestartTheRunOnce) {
 
 // A change and "OK" handled in one go while no run is on: the change posts a
 // run and "OK" the end, so the run starts with the end waiting behind it. The
-// run stops at its first pause (an end that its pump hands over waits for it)
-// and the dialog ends, accepted, with the change.
+// run stops at its next row (an end that arrives while it is active waits
+// for it) and the dialog ends, accepted, with the change.
 TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
-  const Document document = positionDocument(1600, 1200, 3);
+  const Document document = positionDocument(runLongWidth, runLongHeight, 3);
   const UINT burst = RegisterWindowMessageA("Kestrel tests: a change and OK at once");
   TakenMessages taken;
   bool burstWhileIdle = false;
@@ -454,6 +477,53 @@ TEST_F(OptionsDialog, OkRightAfterAChangeEndsOnceTheNewRunHasStopped) {
   EXPECT_GE(taken.count(WM_FINISH_DIALOG), 1);
   EXPECT_EQ(record().progressive, 1);
   EXPECT_EQ(record().needsDialog, 0);
+  // The run of the old settings had completed: its file must not be the one
+  // written.
+  DWORD size = 0;
+  EXPECT_TRUE(writeFile(&size).progressive);
+}
+
+// The document's pixels compressed by plain libjpeg with a record's settings.
+std::vector<uint8_t> plainFile(const Document& document, const StoredOptions& options) {
+  const PlainImage image = {document.samples(), uint32_t(document.width()),
+                            uint32_t(document.height()), int32_t(document.width() * 3), 3};
+  return encodeJpeg(image, {options.quality, options.smoothing, options.betterImage != 0,
+                            options.progressive != 0, options.optimizeHuffman != 0});
+}
+
+// "OK" after the exact size is shown: the file written is the run's own
+// stream, plain libjpeg's bytes for the accepted settings. When the record
+// the host hands back to WriteStart says otherwise, the kept stream is not
+// used: the file follows the record.
+TEST_F(OptionsDialog, OkWritesTheRunsFileOnlyWhileTheRecordStillMatchesIt) {
+  const Document document = positionDocument(400, 300, 3);
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    hand.click(IDOK);
+  });
+  ASSERT_EQ(result, noErr);
+  const StoredOptions accepted = record();
+  DWORD size = 0;
+  writeFile(&size);
+  EXPECT_TRUE(fileBytes(file.path()) == plainFile(document, accepted));
+
+  ASSERT_EQ(showDialog(document,
+                       [&](DialogHand& hand) {
+                         DialogHand::waitFor([&] { return runComplete(hand); });
+                         hand.click(IDOK);
+                       }),
+            noErr);
+  AcceptedSettings changed;
+  changed.quality = accepted.quality == 80 ? 81 : 80;
+  changed.smoothing = accepted.smoothing;
+  changed.progressive = accepted.progressive;
+  changed.betterImage = accepted.betterImage;
+  changed.optimizeHuffman = accepted.optimizeHuffman;
+  ASSERT_TRUE(session.setRevertInfo(forgedRecord(changed, session.revertInfoBytes())));
+  writeFile(&size);
+  const StoredOptions forged = record();
+  EXPECT_EQ(forged.quality, changed.quality);
+  EXPECT_TRUE(fileBytes(file.path()) == plainFile(document, forged));
 }
 
 // The sliders are drawn straight onto the dialog: they must still be there
@@ -473,6 +543,7 @@ TEST_F(OptionsDialog, SlidersSurviveARepaint) {
       return pixels;
     };
     DialogHand::waitFor([&] { return runComplete(hand); });
+    waitUntilPaintedAndTiled(hand);
     before = rulerPixels();
     // Invalidated as a window moved away would leave it; the modal loop
     // paints it when it next finds its queue empty.
@@ -506,6 +577,7 @@ TEST_F(OptionsDialog, HiddenJpegPaneStillReceivesTheTiles) {
     hand.click(IDC_SHOW_JPEG);
     hand.type(IDC_QUALITY_EDIT, "0");  // a fresh run at the coarsest quality
     waitForLaterRun(hand, taken);
+    waitUntilPaintedAndTiled(hand);
     hiddenCentre = pixelOf(jpegPane, x, y);
     hand.click(IDC_SHOW_JPEG);
     for (int dy = 0; dy < 8; dy++)
@@ -547,6 +619,7 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
     hand.type(IDC_QUALITY_EDIT, "100");
     hand.type(IDC_SMOOTHING_EDIT, "0");
     waitForLaterRun(hand, taken);
+    waitUntilPaintedAndTiled(hand);
     atStart = pixelOf(sourcePane, 0, 0);
     hand.drag(jpegPane, POINT{50, 50}, POINT{100, 100});  // the image's corner stays
     pastTheLeftEdge = pixelOf(sourcePane, 0, 0);

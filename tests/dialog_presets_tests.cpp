@@ -84,7 +84,8 @@ class PresetsWindow {
     }
     return entries;
   }
-  // Set to each entry's position when it is inserted; nothing reads it.
+  // None: an entry's position in the box is its position in the list, and
+  // entries with data cost a WM_DELETEITEM each when the box goes.
   std::vector<LRESULT> itemData() const {
     std::vector<LRESULT> data;
     const LRESULT count = SendMessageA(item(IDC_PRESET_COMBO), CB_GETCOUNT, 0, 0);
@@ -192,7 +193,7 @@ TEST_F(PresetsTest, StoredFileAndRegistryOpenTheDialogAsLastClosed) {
   EXPECT_EQ(presetNames(*job), (std::vector<std::string>{"Default", "Last settings", "Q", "R"}));
   EXPECT_EQ(window.comboEntries(),
             (std::vector<std::string>{"Default", "Last settings", "Q", "R"}));
-  EXPECT_EQ(window.itemData(), (std::vector<LRESULT>{0, 1, 2, 3}));
+  EXPECT_EQ(window.itemData(), (std::vector<LRESULT>{0, 0, 0, 0}));
   EXPECT_EQ(settingsOf(job->presets->at(0)->settings), factory);
   EXPECT_EQ(settingsOf(job->settings()), presetP.settings);
   EXPECT_EQ(job->view, &view);
@@ -235,6 +236,23 @@ TEST_F(PresetsTest, ClosingStoresTheCurrentSettingsAndTheUserPresets) {
   EXPECT_EQ(job->showJpeg, 0);
   EXPECT_EQ(job->speedIndex, 9);
   EXPECT_EQ(next.text(IDC_TARGET_EDIT), "42");
+}
+
+// Windows refuses to replace a read-only file, and so does the module, also
+// under Wine run as root: the presets of the run are simply not saved.
+TEST_F(PresetsTest, ReadOnlyFileIsLeftAsItIs) {
+  const std::string path = presetFilePath();
+  const std::vector<uint8_t> stored = presetFileImage({presetP, presetQ});
+  ASSERT_TRUE(writeBytes(path, stored));
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  auto job = openJob();
+  job->setQuality(80);
+  persistDialogState(*job, window.get());
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(fileBytes(path), stored);
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_READONLY, 0u) << "still read-only";
+  EXPECT_FALSE(fileExists(path + ".new"));
 }
 
 // Persistence never reports: a folder where the file should be costs the stored
@@ -366,7 +384,7 @@ TEST_F(PresetsTest, AddingAsksForANameAndStoresACopyOfTheSettings) {
     EXPECT_EQ(fresh.enabled(IDC_DELETE_PRESET), c.added);
     if (c.added) {
       EXPECT_EQ(settingsOf(job->presets->at(2)->settings), current);
-      EXPECT_EQ(fresh.itemData(), (std::vector<LRESULT>{0, 1, 2}));
+      EXPECT_EQ(fresh.itemData(), (std::vector<LRESULT>{0, 0, 0}));
     }
     EXPECT_EQ(settingsOf(job->settings()), current);
   }

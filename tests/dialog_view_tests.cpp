@@ -8,9 +8,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "dialog/ControlIds.h"
 #include "dialog/DialogView.h"
+#include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/CompressionJob.h"
 #include "helpers/SmallJobTest.h"
@@ -235,22 +237,36 @@ TEST_F(DialogViewTest, ReadoutFollowsTheRunAndSkipsUnchangedTexts) {
   EXPECT_EQ(ControlsWindow::textWrites, 3);
 }
 
-// A quit posted while a run pumps is not the run's to take: it goes back for
-// the loop that owns it, and the run is asked to stop.
-TEST_F(DialogViewTest, PumpLeavesAQuitForItsLoopAndStopsTheRun) {
+// The worker's poster, called on another thread, only posts: the progress
+// and the end reach the dialog's queue with the run's serial.
+TEST_F(DialogViewTest, RunPosterPostsTheWorkersNewsToTheDialog) {
   ControlsWindow controls;
   auto job = makeJob();
-  job->setMode(RunDialog);
-  job->running = 1;
   DialogView view(controls.get(), *job);
+  const RunPoster poster = view.runPoster();
+  std::thread worker([&] {
+    poster(RunEvent::progressed, 41);
+    poster(RunEvent::ended, 41);
+  });
+  worker.join();
+  MSG message;
+  ASSERT_TRUE(PeekMessageA(&message, controls.get(), WM_RUN_PROGRESS, WM_RUN_ENDED, PM_REMOVE));
+  EXPECT_EQ(message.message, WM_RUN_PROGRESS);
+  EXPECT_EQ(message.wParam, 41u);
+  ASSERT_TRUE(PeekMessageA(&message, controls.get(), WM_RUN_PROGRESS, WM_RUN_ENDED, PM_REMOVE));
+  EXPECT_EQ(message.message, WM_RUN_ENDED);
+  EXPECT_EQ(message.wParam, 41u);
+}
+
+// A quit met by the target search's pump is not the pump's to take: it goes
+// back for the loop that owns it.
+TEST_F(DialogViewTest, PumpLeavesAQuitForItsLoop) {
   PostQuitMessage(7);
-  view.pumpMessages();
-  EXPECT_EQ(job->closeRequested, 1);
+  EXPECT_FALSE(dispatchWaitingMessages());
   MSG message;
   ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(message.message, UINT(WM_QUIT));
   EXPECT_EQ(message.wParam, 7u);
-  job->running = 0;
 }
 
 }  // namespace

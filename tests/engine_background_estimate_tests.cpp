@@ -1,27 +1,52 @@
-// The dialog run: a whole-image estimate cut into slices with the messages
-// pumped between them. What a completed run counts, how a changed setting or
-// "OK" stops it from inside a pump (also while the library finishes the file),
-// what is posted, and how the slices are cut.
+// The dialog run: a whole-image estimate on a worker thread, whose posts the
+// test's thread takes as the dialog's loop would. What a completed run counts
+// and keeps, how a changed setting or "OK" stops it at the next row, what is
+// posted, and that a stream of old settings is never handed on. A run is held
+// at a row (on the worker, before the row is fed) until the test asks for a
+// stop or lets it go, so that nothing depends on timing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/CompressionJob.h"
+#include "helpers/FileBytes.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "helpers/RecordingView.h"
+#include "helpers/ScratchFile.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 #include "helpers/Thrown.h"
 
 namespace {
 
+// Holds the worker before row `row` until a stop is asked of its run or the
+// test lets it go.
+class RowHold {
+ public:
+  void attach(CompressionJob& job, uint32_t row) {
+    job.beforeRow = [this, row](const EstimateRun& run, uint32_t next) {
+      if (next != row) return;
+      reached_ = true;
+      while (!released_ && run.stopRequested() == RunStop::none) Sleep(1);
+    };
+  }
+  void waitUntilHeld() const {
+    while (!reached_) Sleep(1);
+  }
+  void release() { released_ = true; }
+
+ private:
+  std::atomic<bool> reached_{false};
+  std::atomic<bool> released_{false};
+};
+
 // A job in the dialog mode with a recording view and a pane for its tiles. The
-// pump interval 0 pumps after every slice, as the run's protocol has it without
-// the throttle.
+// view is built first, so that it outlives the job's worker.
 struct DialogRun {
   DialogRun(TestImage&& picture, const CompressionSettings& settings = CompressionSettings())
       : image(std::move(picture)),
@@ -31,9 +56,22 @@ struct DialogRun {
                                              image.maskRowBytes)) {
     applySettings(*job, settings);
     job->setMode(RunDialog);
-    job->pumpIntervalMicroseconds = 0;
     view.target = {pane.data(), int32_t(image.width + 7) * 4, image.width + 7, image.height + 7};
     job->view = &view;
+  }
+
+  // The dialog's loop for the worker's posts, until the run's end is taken
+  // over. Throws the ErrorCode of a failed run.
+  void finish() {
+    for (;;) {
+      const std::pair<RunEvent, uint32_t> post = view.posts->take();
+      if (post.first == RunEvent::progressed) {
+        job->runProgressed(post.second);
+        continue;
+      }
+      job->runEnded(post.second);
+      return;
+    }
   }
 
   // What a measuring run of the same settings counts, the dialog mode kept.
@@ -45,54 +83,74 @@ struct DialogRun {
     return count;
   }
 
-  uint32_t rowsFed() const { return job->bytesConsumed / (3 * image.width); }
+  // The file a RunWrite run of the job's settings writes.
+  std::vector<uint8_t> written() {
+    ScratchFile file;
+    HANDLE handle = file.open(GENERIC_WRITE);
+    job->setOutputFile(handle);
+    job->setMode(RunWrite);
+    job->run();
+    CloseHandle(handle);
+    job->setMode(RunDialog);
+    return fileBytes(file.path());
+  }
 
   TestImage image;
   std::vector<uint8_t> pane;
-  std::unique_ptr<CompressionJob> job;
   RecordingView view;
+  std::unique_ptr<CompressionJob> job;
 };
 
 struct CompletionCase {
   const char* name;
   CompressionSettings settings;
   bool gray;
-  bool withView;
+  uint32_t height;
 };
 
+// 720 rows are enough for the spread sample (two dozen bands and more).
 const CompletionCase completionCases[] = {
-    {"defaults", CompressionSettings(), false, true},
-    {"plain huffman", settingsWith(75, 0, 0, 0), false, true},
-    {"progressive better", settingsWith(60, 0, 1, 1, 1), false, true},
-    {"region fore", settingsWith(80, 40, 0, 1, 0, Fore), false, true},
-    {"gray", settingsWith(40, 10), true, true},
-    {"gray progressive", settingsWith(90, 0, 0, 0, 1), true, true},
-    {"no view", CompressionSettings(), false, false},
+    {"defaults", CompressionSettings(), false, 90},
+    {"plain huffman", settingsWith(75, 0, 0, 0), false, 90},
+    {"progressive better", settingsWith(60, 0, 1, 1, 1), false, 90},
+    {"region fore", settingsWith(80, 40, 0, 1, 0, Fore), false, 90},
+    {"gray", settingsWith(40, 10), true, 90},
+    {"gray progressive", settingsWith(90, 0, 0, 0, 1), true, 90},
+    {"sampled defaults", CompressionSettings(), false, 720},
+    {"sampled progressive", settingsWith(50, 10, 0, 1, 1), false, 720},
 };
 
-TEST(BackgroundEstimate, CompletedRunCountsWhatAMeasuringRunCounts) {
+// The kept stream is the very file a write of the same settings makes, and the
+// counters are a measuring run's.
+TEST(BackgroundEstimate, CompletedRunKeepsTheFileThatAWriteMakes) {
   for (const CompletionCase& c : completionCases) {
     SCOPED_TRACE(c.name);
-    TestImage image = c.gray ? grayImage(150, 90, 5) : colourImage(150, 90, 5);
+    TestImage image = c.gray ? grayImage(150, c.height, 5) : colourImage(150, c.height, 5);
     addMaskRamp(image);
     DialogRun run(std::move(image), c.settings);
     const uint32_t expected = run.measured();
-    if (!c.withView) run.job->view = nullptr;
+    const std::vector<uint8_t> file = run.written();
+    ASSERT_EQ(file.size(), expected);
     const size_t blocksBefore = jpegMemoryUse().blocks;
     run.job->run();
+    EXPECT_EQ(run.job->running, 1);
+    run.finish();
     EXPECT_EQ(run.job->bytesWritten, expected);
     EXPECT_EQ(run.job->bytesConsumed, run.job->rawSize);
     EXPECT_EQ(run.job->running, 0);
-    EXPECT_EQ(run.job->activeCompressor, nullptr);
-    EXPECT_EQ(run.job->activeTileCodec, nullptr);
     EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
-    if (!c.withView) continue;
     EXPECT_EQ(run.view.runsStarted, 1);
     EXPECT_EQ(run.view.runsCompleted, 1);
-    EXPECT_EQ(run.view.tiles, 15);
-    EXPECT_GE(run.view.estimates, int(expected / 4096));
+    EXPECT_EQ(run.view.tiles, 0) << "the run renders no tiles";
     EXPECT_EQ(run.view.startRuns, 0);
     EXPECT_TRUE(run.view.finishResults.empty());
+    const KeptStream* kept = run.job->completedStream();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(sameSettings(kept->settings(), c.settings));
+    EXPECT_EQ(std::vector<uint8_t>(kept->data(), kept->data() + kept->size()), file);
+    if (c.height >= 720) {
+      EXPECT_NE(run.job->sampledSize, 0u) << "a tall image is sampled first";
+    }
   }
 }
 
@@ -119,188 +177,85 @@ TEST(BackgroundEstimate, KeptCoefficientsServeRunsOfOtherSettings) {
     applySettings(*run.job, row.settings);
     run.job->setMode(RunDialog);
     run.job->run();
+    run.finish();
     const TestImage& image = run.image;
-    const size_t plain =
-        encodeJpeg({image.pixels.data(), image.width, image.height, image.rowBytes, 3}, row.library)
-            .size();
-    EXPECT_EQ(run.job->bytesWritten, plain);
+    const std::vector<uint8_t> plain = encodeJpeg(
+        {image.pixels.data(), image.width, image.height, image.rowBytes, 3}, row.library);
+    EXPECT_EQ(run.job->bytesWritten, plain.size());
+    const KeptStream* kept = run.job->completedStream();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(kept->data(), kept->data() + kept->size()), plain);
   }
 }
-
-// The counters at the end of each slice, read at the pump that follows it.
-struct SliceState {
-  int tiles;
-  uint32_t rows;
-};
-
-struct SliceCase {
-  uint32_t width;
-  uint32_t height;
-  size_t slices;
-  std::vector<std::pair<size_t, SliceState>> checkpoints;  // slice number from 1
-};
-
-// More tiles than rows: the last row goes with tile 64, the other tiles follow
-// alone. Fewer tiles than rows: a row with each tile, then two rows a slice.
-const SliceCase sliceCases[] = {
-    {2048, 64, 128, {{1, {1, 1}}, {64, {64, 64}}, {65, {65, 64}}, {128, {128, 64}}}},
-    {64, 2048, 1088, {{1, {1, 1}}, {128, {128, 128}}, {129, {128, 130}}, {1088, {128, 2048}}}},
-    {33, 33, 19, {{4, {4, 4}}, {5, {4, 6}}, {19, {4, 33}}}},
-};
-
-// One colour everywhere: with plain codes its stream stays inside one block,
-// so that every pump of the run is a pump between two slices (the run also
-// pauses after each full block of output).
-TestImage flatImage(uint32_t width, uint32_t height) {
-  TestImage image = colourImage(width, height);
-  for (uint32_t y = 0; y < height; y++) {
-    for (uint32_t x = 0; x < width; x++) {
-      uint8_t* pixel = image.pixel(x, y);
-      pixel[0] = 90;
-      pixel[1] = 140;
-      pixel[2] = 30;
-    }
-  }
-  return image;
-}
-
-TEST(BackgroundEstimate, SlicesAreATileAndARowThenTwoRows) {
-  for (const SliceCase& c : sliceCases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    DialogRun run(flatImage(c.width, c.height), settingsWith(50, 0, 0, 0));
-    std::vector<SliceState> slices;
-    run.view.onPump = [&] { slices.push_back({run.view.tiles, run.rowsFed()}); };
-    run.job->run();
-    ASSERT_LT(run.job->bytesWritten, 4096u);
-    EXPECT_EQ(slices.size(), c.slices);
-    for (const auto& checkpoint : c.checkpoints) {
-      SCOPED_TRACE(checkpoint.first);
-      ASSERT_LE(checkpoint.first, slices.size());
-      EXPECT_EQ(slices[checkpoint.first - 1].tiles, checkpoint.second.tiles);
-      EXPECT_EQ(slices[checkpoint.first - 1].rows, checkpoint.second.rows);
-    }
-    EXPECT_EQ(run.view.runsCompleted, 1);
-  }
-}
-
-// Where a handler changes settings: after a slice; inside the counting
-// destination, right after a block of output was counted (plain codes write
-// while the rows are fed); or, with optimised codes and progressive scans,
-// while the library writes the file in jpeg_finish_compress and calls the
-// progress monitor.
-enum class StopPoint { afterSlice5, atOutput, whileFinishing };
 
 struct StopCase {
   const char* name;
   CompressionSettings settings;
-  StopPoint where;
+  uint32_t row;
 };
 
+// Plain codes write while rows are fed; optimised codes and progressive scans
+// write at the end. The last row is the one before the library's last passes.
 const StopCase stopCases[] = {
-    {"after slice 5", CompressionSettings(), StopPoint::afterSlice5},
-    {"at a block of plain codes", settingsWith(90, 0, 1, 0, 0), StopPoint::atOutput},
-    {"finishing optimised codes", settingsWith(70, 0, 0, 1, 0), StopPoint::whileFinishing},
-    {"finishing progressive", settingsWith(70, 0, 1, 0, 1), StopPoint::whileFinishing},
+    {"defaults at row 5", CompressionSettings(), 5},
+    {"plain codes at row 40", settingsWith(90, 0, 1, 0, 0), 40},
+    {"optimised codes at the last row", settingsWith(70, 0, 0, 1, 0), 99},
+    {"progressive at row 17", settingsWith(70, 0, 1, 0, 1), 17},
 };
 
-TestImage imageFor(StopPoint where) {
-  return where == StopPoint::whileFinishing ? flatImage(400, 100) : colourImage(400, 100, 2);
-}
-
-// Calls `act` once, at the pump of the case's stop point.
-std::function<void()> pumpAt(DialogRun& run, StopPoint where, std::function<void()> act) {
-  auto state = std::make_shared<std::pair<int, uint32_t>>(0, 0);  // pumps after the last row, bytes
-  auto acted = std::make_shared<bool>(false);
-  return [&run, where, act, state, acted] {
-    CompressionJob& job = *run.job;
-    if (job.bytesConsumed == job.rawSize) state->first++;
-    // With the pump interval 0 the first pump that sees more bytes is the one
-    // the counting destination makes when it counts them.
-    const bool newOutput = job.bytesWritten > state->second;
-    state->second = job.bytesWritten;
-    bool due = false;
-    switch (where) {
-      case StopPoint::afterSlice5: due = run.view.pumps == 5; break;
-      case StopPoint::atOutput: due = newOutput && job.bytesConsumed < job.rawSize; break;
-      // Past the last slice's own pump, only the library's callbacks pump.
-      case StopPoint::whileFinishing: due = state->first == 3; break;
-    }
-    if (!due || *acted) return;
-    *acted = true;
-    if (where == StopPoint::whileFinishing) {
-      // A flat image's codes fit one block: only the progress monitor pumps.
-      EXPECT_EQ(job.bytesWritten, 0u);
-    }
-    if (where == StopPoint::atOutput) {
-      // Inside a slice of the first part: its tile is shown, its column not
-      // yet passed.
-      ASSERT_LT(job.tileRow, job.tilesDown);
-      ASSERT_FALSE(run.view.shownTiles.empty());
-      EXPECT_EQ(run.view.shownTiles.back().x, job.tileColumn * 32);
-    }
-    act();
-  };
-}
-
-TEST(BackgroundEstimate, ChangedSettingsRestartTheRunOnce) {
+TEST(BackgroundEstimate, ChangedSettingsStopTheRunAtItsRowAndRestartItOnce) {
   for (const StopCase& c : stopCases) {
     SCOPED_TRACE(c.name);
-    DialogRun run(imageFor(c.where), c.settings);
-    bool changed = false;
-    run.view.onPump = pumpAt(run, c.where, [&] {
-      changed = true;
-      run.job->setQuality(33);
-      run.job->setSmoothing(44);
-      run.job->setBetterImage(1);
-    });
+    DialogRun run(colourImage(400, 100, 2), c.settings);
+    RowHold hold;
+    hold.attach(*run.job, c.row);
     const size_t blocksBefore = jpegMemoryUse().blocks;
     run.job->run();
-    ASSERT_TRUE(changed);
-    EXPECT_EQ(run.view.startRuns, 1);
+    hold.waitUntilHeld();
+    run.job->setQuality(33);
+    run.job->setSmoothing(44);
+    run.job->setBetterImage(1);
+    EXPECT_EQ(run.job->restartPending, 1);
+    run.finish();
+    EXPECT_EQ(run.job->bytesConsumed, c.row * 400u * 3) << "stopped before the held row";
+    EXPECT_EQ(run.view.startRuns, 1) << "one restart for three changes";
     EXPECT_EQ(run.view.runsCompleted, 0);
     EXPECT_EQ(run.job->running, 0);
-    EXPECT_EQ(run.job->activeCompressor, nullptr);
+    EXPECT_EQ(run.job->completedStream(), nullptr);
     EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
     EXPECT_TRUE(run.view.finishResults.empty());
 
     // WM_START_RUN: the next run starts from nothing and counts the new settings.
+    run.job->beforeRow = nullptr;
     const uint32_t expected = run.measured();
-    int tilesAtStart = run.view.tiles;
-    bool checkedStart = false;
-    run.view.onPump = [&] {
-      if (checkedStart) return;
-      checkedStart = true;
-      EXPECT_EQ(run.view.tiles - tilesAtStart, 1);
-      EXPECT_EQ(run.rowsFed(), 1u);
-      EXPECT_EQ(run.job->bytesWritten, 0u);
-    };
     run.job->run();
-    EXPECT_TRUE(checkedStart);
+    run.finish();
     EXPECT_EQ(run.job->bytesWritten, expected);
     EXPECT_EQ(run.view.runsStarted, 2);
     EXPECT_EQ(run.view.runsCompleted, 1);
     EXPECT_EQ(run.view.startRuns, 1);
+    ASSERT_NE(run.job->completedStream(), nullptr);
+    EXPECT_EQ(run.job->completedStream()->settings().quality, 33);
   }
 }
 
 // "OK" during a run: the end of the dialog is posted once the run has
-// stopped, even when a setting changed in the same slice.
+// stopped, even when a setting changed at the same time.
 TEST(BackgroundEstimate, CloseDuringARunPostsTheEndAfterTheRunStopped) {
   for (const StopCase& c : stopCases) {
     SCOPED_TRACE(c.name);
-    DialogRun run(imageFor(c.where), c.settings);
-    bool closed = false;
-    run.view.onPump = pumpAt(run, c.where, [&] {
-      closed = true;
-      run.job->setQuality(20);
-      run.job->requestClose();
-      EXPECT_TRUE(run.view.finishResults.empty());
-    });
+    DialogRun run(colourImage(400, 100, 2), c.settings);
+    RowHold hold;
+    hold.attach(*run.job, c.row);
     std::vector<int> runningWhenPosted;
     run.view.onFinishDialog = [&] { runningWhenPosted.push_back(run.job->running); };
     const size_t blocksBefore = jpegMemoryUse().blocks;
     run.job->run();
-    ASSERT_TRUE(closed);
+    hold.waitUntilHeld();
+    run.job->setQuality(20);
+    run.job->requestClose();
+    EXPECT_TRUE(run.view.finishResults.empty()) << "not before the run has stopped";
+    run.finish();
     EXPECT_EQ(run.view.finishResults, std::vector<intptr_t>{0});
     EXPECT_EQ(runningWhenPosted, std::vector<int>{0});
     EXPECT_EQ(run.view.startRuns, 0);
@@ -316,51 +271,75 @@ TEST(BackgroundEstimate, CloseWhileIdlePostsTheEndAtOnce) {
   EXPECT_EQ(run.job->closeRequested, 1);
 }
 
-// A WM_START_RUN dispatched by the run's own pump calls run() again: it
+// A run that completed with settings that changed before its end was taken
+// over: its stream is not handed on, and a fresh run is asked for.
+TEST(BackgroundEstimate, StreamOfOldSettingsIsNeverHandedOn) {
+  DialogRun run(colourImage(200, 120, 4));
+  run.job->run();
+  // Whether or not the worker has finished, its end is taken after the change.
+  run.job->setQuality(90);
+  EXPECT_EQ(run.job->completedStream(), nullptr);
+  run.finish();
+  EXPECT_EQ(run.job->completedStream(), nullptr);
+  EXPECT_EQ(run.job->takeCompletedStream(), nullptr);
+  EXPECT_EQ(run.view.startRuns, 1);
+  EXPECT_EQ(run.view.runsCompleted, 0);
+  run.job->run();
+  run.finish();
+  ASSERT_NE(run.job->completedStream(), nullptr);
+  EXPECT_EQ(run.job->completedStream()->settings().quality, 90);
+  run.job->setQuality(91);
+  EXPECT_EQ(run.job->completedStream(), nullptr) << "the dialog's settings moved on";
+}
+
+// A WM_START_RUN that arrives while a run is active calls run() again: it
 // returns at once and leaves the running estimate as it was.
-TEST(BackgroundEstimate, RunCalledFromAPumpReturnsAtOnce) {
+TEST(BackgroundEstimate, RunCalledDuringARunReturnsAtOnce) {
   DialogRun run(colourImage(100, 100));
   const uint32_t expected = run.measured();
-  int nestedCalls = 0;
-  run.view.onPump = [&] {
-    const uint32_t consumed = run.job->bytesConsumed;
-    const uint32_t column = run.job->tileColumn;
-    run.job->run();
-    nestedCalls++;
-    EXPECT_EQ(run.job->bytesConsumed, consumed);
-    EXPECT_EQ(run.job->tileColumn, column);
-    EXPECT_EQ(run.job->running, 1);
-  };
+  RowHold hold;
+  hold.attach(*run.job, 50);
   run.job->run();
-  EXPECT_GT(nestedCalls, 0);
+  hold.waitUntilHeld();
+  run.job->run();
+  EXPECT_EQ(run.job->running, 1);
   EXPECT_EQ(run.view.runsStarted, 1);
+  hold.release();
+  run.finish();
   EXPECT_EQ(run.view.runsCompleted, 1);
   EXPECT_EQ(run.job->bytesWritten, expected);
 }
 
-// A handler that switches the mode under a run (the dialog torn down) ends
-// it without a message; nothing is left allocated.
+// A mode change under a run (the dialog torn down) stops it and waits for it,
+// without a message; a late post of that run is ignored; nothing is left
+// allocated.
 TEST(BackgroundEstimate, ModeChangedUnderARunAbandonsIt) {
   DialogRun run(colourImage(100, 100));
-  run.view.onPump = [&] {
-    if (run.view.pumps == 3) run.job->setMode(RunIdle);
-  };
+  RowHold hold;
+  hold.attach(*run.job, 3);
   const size_t blocksBefore = jpegMemoryUse().blocks;
   run.job->run();
-  EXPECT_EQ(run.view.pumps, 3);
+  hold.waitUntilHeld();
+  run.job->setMode(RunIdle);
+  EXPECT_EQ(run.job->running, 0);
+  EXPECT_EQ(run.job->bytesConsumed, 3u * 100 * 3);
+  std::pair<RunEvent, uint32_t> late = run.view.posts->take();
+  while (late.first != RunEvent::ended) late = run.view.posts->take();
+  run.job->runEnded(late.second);
   EXPECT_EQ(run.view.startRuns, 0);
   EXPECT_TRUE(run.view.finishResults.empty());
   EXPECT_EQ(run.view.runsCompleted, 0);
   EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
 }
 
-// A codec error is a failure of the run: thrown to the dialog, the job idle.
+// A codec error is a failure of the run: thrown to the dialog when its end
+// is taken over, the job idle.
 TEST(BackgroundEstimate, CodecErrorLeavesTheRun) {
   DialogRun run(colourImage(70000, 1));
   const size_t blocksBefore = jpegMemoryUse().blocks;
-  EXPECT_EQ(codeThrownBy([&] { run.job->run(); }), errGeneric);
+  run.job->run();
+  EXPECT_EQ(codeThrownBy([&] { run.finish(); }), errGeneric);
   EXPECT_EQ(run.job->running, 0);
-  EXPECT_EQ(run.job->activeTileCodec, nullptr);
   EXPECT_EQ(run.view.runsStarted, 1);
   EXPECT_EQ(run.view.runsCompleted, 0);
   EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);

@@ -279,7 +279,6 @@ TEST(CompressionJobRun, DoesNothingInTheIdleMode) {
 void expectCleanFailure(CompressionJob& job, ErrorCode expected, size_t blocksBefore) {
   EXPECT_EQ(codeThrownBy([&] { job.run(); }), expected);
   EXPECT_EQ(job.running, 0);
-  EXPECT_EQ(job.activeCompressor, nullptr);
   EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "dialog/TileFill.h"
 #include "engine/CompressionJob.h"
 #include "engine/TileCodec.h"
 #include "engine/TileSource.h"
@@ -168,9 +169,20 @@ std::unique_ptr<CompressionJob> jobFor(TestImage& image) {
                                           image.rowBytes, image.maskData(), image.maskRowBytes);
 }
 
+// The dialog's tile fill, whose one codec serves every tile, turn after turn
+// until it is done; its requests for the next turn go to a window of its own
+// that nobody reads.
 void runDialogEstimate(CompressionJob& job) {
   job.setMode(RunDialog);
-  job.run();
+  HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  {
+    TileFill fill(window, job);
+    fill.restart();
+    while (fill.active()) fill.turn();
+  }
+  DestroyWindow(window);
 }
 
 struct TileCase {

@@ -4,12 +4,15 @@
 // workers are busy; and the measures on images whose answer is known.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 
 #include <vector>
 
+#include "api/MetadataRecord.h"
 #include "api/Owners.h"
 #include "engine/CompressionJob.h"
 #include "engine/ImageMeasures.h"
+#include "engine/MetadataBlocks.h"
 #include "engine/SizingRun.h"
 #include "engine/WorkerPlan.h"
 #include "helpers/ScratchFile.h"
@@ -30,9 +33,11 @@ CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t bette
 }
 
 // The size of the file the job's save writes with these settings.
-uint32_t savedSize(TestImage& image, const CompressionSettings& settings) {
+uint32_t savedSize(TestImage& image, const CompressionSettings& settings,
+                   const MetadataToWrite& metadata = MetadataToWrite()) {
   CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
                      image.maskData(), image.maskRowBytes);
+  job.metadata = metadata;
   job.setQuality(settings.quality);
   job.setSmoothing(settings.smoothing);
   job.setBetterImage(settings.betterImage);
@@ -85,6 +90,43 @@ TEST(SizingEngine, ExactSizesEqualSavesWithOneWorkerAndWithEight) {
         SCOPED_TRACE(i);
         EXPECT_EQ(answers[i].state, TrialState::measured);
         EXPECT_EQ(answers[i].bytes, savedSize(*image, table[i]));
+      }
+    }
+  }
+}
+
+// Trials write the document's metadata as a save does: with every choice of
+// what is kept, a trial's size is the file the job's save writes with it.
+TEST(SizingEngine, SizesCountTheMetadataAsTheSaveWritesIt) {
+  std::vector<uint8_t> exif(300, 0x5A), profile(70000), comment(12, 'c');
+  memcpy(exif.data(), "Exif\0\0", 6);
+  for (size_t i = 0; i < profile.size(); i++) profile[i] = uint8_t(i * 31 + 7);
+  MetadataRecordBuilder record;
+  record.append(MetadataExif, exif.data(), exif.size());
+  record.append(MetadataIcc, profile.data(), profile.size());
+  record.append(MetadataComment, comment.data(), comment.size());
+  TestImage image = colourImage(120, 80, 5);
+  const CompressionSettings settings[] = {settingsOf(50, 10, 0, 1, 0, Both),
+                                          settingsOf(90, 0, 1, 0, 1, Both)};
+  for (bool keepDescriptive : {true, false}) {
+    for (bool keepProfile : {true, false}) {
+      SCOPED_TRACE(int(keepDescriptive) * 2 + int(keepProfile));
+      const MetadataToWrite metadata{record.bytes(), record.size(),
+                                     MetadataChoice{keepDescriptive, keepProfile}};
+      CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes, nullptr,
+                         0);
+      job.metadata = metadata;
+      const SizingSource source = sizingSourceOf(job, false);
+      std::vector<SizingRequestItem> items;
+      for (const CompressionSettings& s : settings) items.push_back({s, false});
+      std::vector<SizingAnswer> answers(items.size());
+      measureAll(source, items.data(), answers.data(), items.size(), 2);
+      for (size_t i = 0; i < items.size(); i++) {
+        ASSERT_EQ(answers[i].state, TrialState::measured);
+        EXPECT_EQ(answers[i].bytes, savedSize(image, settings[i], metadata));
+        if (keepProfile) {
+          EXPECT_GT(answers[i].bytes, profile.size());
+        }
       }
     }
   }

@@ -180,7 +180,7 @@ TEST_F(HostFind, FailureWritesNothing) {
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});
 }
 
-TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytes) {
+TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytesInEitherCount) {
   const struct Case {
     const char* text;
     bool valid;
@@ -197,7 +197,21 @@ TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytes) {
       {"-5", false, 0},
       {" 5", false, 0},
       {"12X", false, 0},
-      {"5KB", false, 0},
+      {"5KB", true, 5000},
+      {"5kB", true, 5000},
+      {"5KiB", true, 5120},
+      {"2MB", true, 2000000},
+      {"2MiB", true, 2097152},
+      {"0.5M", true, 524288},
+      {"1.5K", true, 1536},
+      {"0.0004", false, 0},
+      {"0.6", true, 1},
+      {"12B", true, 12},
+      {"5Kb", false, 0},
+      {"5kb", false, 0},
+      {"1.2.3K", false, 0},
+      {"5.", false, 0},
+      {"5.K", false, 0},
       {"K", false, 0},
       {"4194304K", false, 0},
       {"4096M", false, 0},
@@ -274,7 +288,8 @@ TEST(HostFindProgram, PrintsTheTrialsTheBracketAndTheChoiceAndWritesTheChosenFil
     if (*c.option) {
       EXPECT_LE(sizeOf(output), target);
     }
-    EXPECT_EQ(fileContents(revertPathFor(output)).size(), 20u);
+    EXPECT_EQ(fileContents(revertPathFor(output)).size(), 32u)
+        << "the record and its tie to the file";
     EXPECT_EQ(sorted(folder.names()),
               (std::vector<std::string>{"Привет.jpg", "Привет.jpg.revert"}));
   }

@@ -8,11 +8,13 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/FileBytes.h"
 #include "helpers/HostProgramRun.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/ScratchFolder.h"
+#include "helpers/StoredRecord.h"
 #include "host/Netpbm.h"
 #include "host/RevertStore.h"
 #include "host/TextEncoding.h"
@@ -40,11 +42,15 @@ class HostProgram : public ::testing::Test {
 };
 
 TEST_F(HostProgram, UnattendedRunPrintsTheAlertAndClosesIt) {
-  const ProgramRun run =
-      runHost("--unattended open Z:\\no\\such\\folder\\missing.jpg \"" + output + ".ppm\"");
+  // A JPEG's first bytes and nothing after them: the host hands it over, the
+  // library refuses it.
+  const std::string broken = output + ".broken.jpg";
+  ASSERT_TRUE(writeFileContents(broken, std::string("\xFF\xD8\xFF\xE0garbage", 11)));
+  const ProgramRun run = runHost("--unattended open \"" + broken + "\" \"" + output + ".ppm\"");
+  DeleteFileA(broken.c_str());
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_TRUE(contains(run.output,
-                       "ALERT: The operation could not be completed because of an I/O error. #7"))
+  EXPECT_TRUE(contains(
+      run.output, "ALERT: The operation could not be completed because of an unkown error. #1"))
       << run.output;
   EXPECT_TRUE(contains(run.output, "closed it with OK")) << run.output;
   EXPECT_TRUE(contains(run.output, "ReadStart        1, failed")) << run.output;
@@ -60,7 +66,23 @@ TEST_F(HostProgram, BatchSaveWritesTheFileAndItsRecord) {
   DecodedJpeg written;
   ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
   EXPECT_TRUE(written.progressive);
-  EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()).size(), 20u);
+  EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()).size(), 32u);
+
+  // Without a record: the JPEG alone, and the earlier record goes with the file it named.
+  for (const char* command : {"save", "find"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(fileExists(revertPathFor(output)));
+    const std::string settings = std::string(command) == "save" ? "--quality 40" : "--target 5K";
+    const ProgramRun bare =
+        runHost(std::string("--unattended ") + command + " " + inQuotes(testImage("testorig.ppm")) +
+                " " + inQuotes(output) + " --no-record " + settings);
+    ASSERT_EQ(bare.exitCode, 0u) << bare.output;
+    EXPECT_FALSE(fileExists(revertPathFor(output))) << bare.output;
+    EXPECT_TRUE(contains(bare.output, "(no record)")) << bare.output;
+    ASSERT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
+    EXPECT_FALSE(written.progressive);
+    ASSERT_TRUE(writeFileContents(revertPathFor(output), "stale"));
+  }
 }
 
 TEST_F(HostProgram, WrongUsageIsExplained) {
@@ -76,6 +98,13 @@ TEST_F(HostProgram, WrongUsageIsExplained) {
       {"save a.ppm b.jpg --region middle", "--region needs both, fore or back"},
       {"open a.jpg b.ppm --progressive", "the save settings belong to the save, find, estimate"},
       {"find a.ppm b.jpg", "find needs --target SIZE or --min-ssim X"},
+      {"save a.jpg b.jpg --strip exif,gps", "--strip needs a list of exif, xmp, iptc, icc"},
+      {"save a.jpg b.jpg --strip", "--strip needs a list"},
+      {"estimate a.jpg --strip all", "--strip and --keep belong to the save and find commands"},
+      {"curve a.jpg --keep", "--strip and --keep belong to the save and find commands"},
+      {"find a.jpg b.jpg --target 5K --quality same", "find chooses the quality itself"},
+      {"estimate a.jpg --quality same", "--quality same belongs to the save command"},
+      {"find a.ppm --out-dir d --min-ssim 0.9", "--min-ssim and --workers belong to a find of one"},
       {"find a.ppm b.jpg --at-most", "find needs --target SIZE"},
       {"find a.ppm b.jpg --min-ssim 1.5", "--min-ssim needs a number from 0 to 1"},
       {"find a.ppm b.jpg --min-ssim 0.9 --at-most", "--at-most needs --target SIZE"},
@@ -84,7 +113,12 @@ TEST_F(HostProgram, WrongUsageIsExplained) {
       {"curve a.ppm --workers 0", "--workers needs a number from 1 to 64"},
       {"open a.jpg b.ppm --workers 2", "--workers belongs to the find, estimate and curve"},
       {"find a.ppm b.jpg --target 5K --quality 80", "find chooses the quality itself"},
-      {"find a.ppm b.jpg --target 5KB", "--target needs a size such as 200K, 1M or 500000"},
+      {"find a.ppm b.jpg --target 5Kb", "--target needs a size such as 500000 (bytes), 200K"},
+      {"estimate a.ppm --no-record", "--no-record belongs to the save and find commands"},
+      {"open a.jpg --out-dir d", "--out-dir belongs to the save and find commands"},
+      {"save a.ppm b.jpg -j 2", "-j belongs to a batch: use --out-dir DIR"},
+      {"save --out-dir d", "save --out-dir DIR takes one file name or more"},
+      {"save a.ppm --out-dir d -j 0", "-j needs a number of files at once"},
       {"find a.ppm b.jpg --target", "--target needs a size"},
       {"save a.ppm b.jpg --target 5K", "--target, --at-most and --min-ssim belong to the find"},
       {"estimate a.ppm --at-most", "--target, --at-most and --min-ssim belong to the find"},
@@ -138,7 +172,7 @@ TEST(HostProgramNames, NamesOfAnyScriptAreSavedOpenedAndPrinted) {
     EXPECT_TRUE(contains(save.output, "read " + input + ": 227 x 149 RGB")) << save.output;
     EXPECT_TRUE(contains(save.output, "wrote " + saved + " (record in " + saved + ".revert)"))
         << save.output;
-    EXPECT_EQ(fileContents(saved + ".revert").size(), 20u);
+    EXPECT_EQ(fileContents(saved + ".revert").size(), 32u);
 
     const ProgramRun open =
         runHost("--unattended open " + inQuotes(saved) + " " + inQuotes(reopened));
@@ -166,8 +200,7 @@ TEST_F(HostProgram, FailuresSayWhatTheSystemSays) {
   const ProgramRun open =
       runHost("--unattended open " + inQuotes(missing) + " " + inQuotes(output + ".ppm"));
   EXPECT_EQ(open.exitCode, 1u) << open.output;
-  EXPECT_TRUE(contains(open.output, missing + ": cannot open (")) << open.output;
-  EXPECT_TRUE(contains(open.output, ", error 2)")) << open.output;
+  EXPECT_TRUE(contains(open.output, missing + ": no such file")) << open.output;
 }
 
 TEST_F(HostProgram, SmoothingRegionIsReportedAsTheModuleUsedIt) {
@@ -238,6 +271,49 @@ TEST_F(HostProgram, UnattendedSaveGoesThroughTheOptionsDialog) {
   EXPECT_TRUE(contains(run.output, "OptionsStart     0, done")) << run.output;
   DecodedJpeg written;
   EXPECT_TRUE(decodeJpegFile(output.c_str(), &written)) << written.error;
+}
+
+// 96 megapixels through the dialog, which the large-address-aware host can
+// hold beside its panes and coefficients: the file that "OK" writes (the
+// dialog run's own stream) is byte for byte the batch save of the settings
+// that the dialog accepted.
+TEST_F(HostProgram, LargeImageSavedThroughTheDialogEqualsTheBatchSave) {
+  Document document;
+  std::string error;
+  ASSERT_TRUE(document.create(12000, 8000, plugInModeRGBColor, 3, &error)) << error;
+  uint8_t* sample = document.samples();
+  for (int32_t y = 0; y < 8000; y++) {
+    for (int32_t x = 0; x < 12000; x++, sample += 3) {
+      sample[0] = uint8_t(x / 47 + y / 13);
+      sample[1] = uint8_t((x ^ y) >> 4);
+      sample[2] = uint8_t((x * y) >> 11);
+    }
+  }
+  const std::string input = output + ".ppm";
+  ASSERT_TRUE(writeNetpbm(input, document, &error)) << error;
+  document = Document();
+  const ProgramRun dialog =
+      runHost("--unattended save " + inQuotes(input) + " " + inQuotes(output));
+  ASSERT_EQ(dialog.exitCode, 0u) << dialog.output;
+  EXPECT_TRUE(contains(dialog.output, "OptionsStart     0, done")) << dialog.output;
+  StoredOptions accepted = {};
+  ASSERT_TRUE(storedOptionsOf(fileBytes(revertPathFor(output)), &accepted));
+  const std::string batchOutput = output + ".batch.jpg";
+  std::string settings = " --quality " + std::to_string(accepted.quality) + " --smoothing " +
+                         std::to_string(accepted.smoothing);
+  if (accepted.progressive) settings += " --progressive";
+  if (accepted.betterImage) settings += " --better-image";
+  if (!accepted.optimizeHuffman) settings += " --no-optimize-huffman";
+  const ProgramRun batch =
+      runHost("--unattended save " + inQuotes(input) + " " + inQuotes(batchOutput) + settings);
+  DeleteFileA(input.c_str());
+  ASSERT_EQ(batch.exitCode, 0u) << batch.output;
+  const std::vector<uint8_t> fromDialog = fileBytes(output);
+  const std::vector<uint8_t> fromBatch = fileBytes(batchOutput);
+  DeleteFileA(batchOutput.c_str());
+  DeleteFileA(revertPathFor(batchOutput).c_str());
+  ASSERT_GT(fromDialog.size(), 100000u);
+  EXPECT_TRUE(fromDialog == fromBatch) << fromDialog.size() << " against " << fromBatch.size();
 }
 
 // Presses Cancel in the options dialog of the host program once its first

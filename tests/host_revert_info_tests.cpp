@@ -52,7 +52,8 @@ TEST_F(RevertInfo, SavedRecordIsFoundWhenTheFileIsOpenedAgain) {
 
   StoredOptions stored;
   ASSERT_TRUE(storedOptionsOf(loadRevertInfo(target, sizeof(StoredOptions)), &stored));
-  EXPECT_EQ(readWholeFile(revertPathFor(target).c_str()).size(), 20u) << "the raw record";
+  EXPECT_EQ(readWholeFile(revertPathFor(target).c_str()).size(), 32u)
+      << "the raw record and its tie to the file";
   EXPECT_EQ(stored.needsDialog, 0);
   EXPECT_EQ(stored.quality, 77);
   EXPECT_EQ(stored.progressive, 1);
@@ -88,6 +89,43 @@ TEST_F(RevertInfo, DamagedRecordIsNeverHandedToTheModule) {
   ASSERT_TRUE(storedOptionsOf(document.revertInfo, &record));
   EXPECT_EQ(record.quality, 0) << "a fresh record, not the damaged one";
   EXPECT_EQ(record.fromFile, 1);
+}
+
+// A record names the version of the file it belongs to; one written before
+// records did (the module's 20 bytes alone) is still taken.
+TEST_F(RevertInfo, RecordIsTakenOnlyBesideTheFileItNames) {
+  const std::vector<uint8_t> jpeg = readWholeFile(testImage("testorig.jpg").c_str());
+  ASSERT_TRUE(writeWholeFile(target, jpeg.data(), jpeg.size()));
+  StoredOptions stored = {};
+  stored.quality = 77;
+  const std::vector<uint8_t> record(reinterpret_cast<const uint8_t*>(&stored),
+                                    reinterpret_cast<const uint8_t*>(&stored) + sizeof stored);
+  const std::vector<uint8_t> tied = recordFileBytes(record, target);
+  ASSERT_EQ(tied.size(), 32u);
+  EXPECT_EQ(std::string(tied.begin() + 20, tied.begin() + 24), "KJPG");
+
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> recordFile;
+    bool changeTheFile;
+    bool taken;
+  } cases[] = {
+      {"tied to this file", tied, false, true},
+      {"from before the tie", record, false, true},
+      {"tied to another version", tied, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = jpeg;
+    if (c.changeTheFile) file[file.size() / 2] ^= 1;
+    ASSERT_TRUE(writeWholeFile(target, file.data(), file.size()));
+    ASSERT_TRUE(writeWholeFile(revertPathFor(target), c.recordFile.data(), c.recordFile.size()));
+    std::string ignored;
+    EXPECT_EQ(loadRevertInfo(target, sizeof(StoredOptions), &ignored),
+              c.taken ? record : std::vector<uint8_t>{});
+    EXPECT_EQ(ignored.empty(), c.taken) << ignored;
+    EXPECT_EQ(ignored.find("belongs to another version of") != std::string::npos, !c.taken);
+  }
 }
 
 }  // namespace

@@ -101,6 +101,30 @@ TEST_F(RegistrySettingsTest, FirstRunHasTheDefaultsAndClosingStoresFourValues) {
   expectMemory(loadRegistrySettings(), 0, 1, 6, 250);
 }
 
+// The metadata choice lives in two values of its own: a key without them (as
+// every earlier version left it) keeps everything, and the four older values
+// are written as before.
+TEST_F(RegistrySettingsTest, MetadataChoiceIsKeptInTwoValuesOfItsOwn) {
+  storeRaw("Transfer Rate", REG_NONE, littleEndian(5));
+  DialogMemory memory = loadRegistrySettings();
+  EXPECT_EQ(memory.keepDescriptiveMetadata, 1);
+  EXPECT_EQ(memory.keepColourProfile, 1);
+  EXPECT_EQ(memory.speedIndex, 5);
+
+  memory.keepColourProfile = 0;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Keep Metadata").data, littleEndian(1));
+  EXPECT_EQ(queryRaw("Keep Profile").data, littleEndian(0));
+  EXPECT_EQ(queryRaw("Transfer Rate").data, littleEndian(5));
+  const DialogMemory back = loadRegistrySettings();
+  EXPECT_EQ(back.keepDescriptiveMetadata, 1);
+  EXPECT_EQ(back.keepColourProfile, 0);
+
+  // Of a stored flag only the lowest byte counts.
+  storeRaw("Keep Metadata", REG_NONE, littleEndian(0x100));
+  EXPECT_EQ(loadRegistrySettings().keepDescriptiveMetadata, 0);
+}
+
 TEST_F(RegistrySettingsTest, StoredNumbersOutsideTheirRangesReadAsDefaults) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
+#include "engine/CompressionJob.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
@@ -124,6 +125,88 @@ TEST_F(SaveSession, AsksForTheMaskThenTheColourPlanes) {
     DecodedJpeg decoded;
     ASSERT_TRUE(decodeJpegFile(target.path(), &decoded)) << decoded.error;
     EXPECT_EQ(decoded.components, c.components);
+  }
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
+// The whole-image path's file for the document and settings, written by a
+// job of the module's own engine on an RGB copy of the document.
+std::vector<uint8_t> wholeImageWrite(const Document& document, const StoredOptions& options) {
+  const int channels = document.channels();
+  std::vector<uint8_t> rgb(size_t(document.width()) * document.height() * 3);
+  for (size_t p = 0; p < rgb.size() / 3; p++)
+    for (int c = 0; c < 3; c++)
+      rgb[3 * p + c] = document.samples()[p * channels + (channels >= 3 ? c : 0)];
+  CompressionJob job(uint32_t(document.width()), uint32_t(document.height()), rgb.data(),
+                     document.width() * 3, nullptr, 0);
+  ScratchFile target;
+  HANDLE handle = target.open(GENERIC_WRITE);
+  job.setOutputFile(handle);
+  job.setMode(RunIdle);
+  job.setQuality(unsigned(options.quality));
+  job.setSmoothing(unsigned(options.smoothing));
+  job.setOptimizeHuffman(options.optimizeHuffman);
+  job.setBetterImage(options.betterImage);
+  job.setProgressive(options.progressive);
+  job.setMode(RunWrite);
+  job.run();
+  CloseHandle(handle);
+  return readWholeFile(target.path());
+}
+
+// With standard Huffman codes and sequential scans the colour pixels come in
+// bands of rows, the mask is not asked for, and the file is the one the
+// whole-image path writes, byte for byte.
+TEST_F(SaveSession, PlainHuffmanSaveFetchesBandsAndWritesTheSameFile) {
+  const struct Case {
+    const char* what;
+    int16_t mode;
+    int channels;
+    bool grayRgb;  // an RGB document whose channels are all equal
+    int32_t smoothing;
+    uint8_t betterImage;
+  } cases[] = {
+      {"gray", plugInModeGrayScale, 1, false, 10, 0},
+      {"gray with alpha", plugInModeGrayScale, 2, false, 0, 0},
+      {"RGB", plugInModeRGBColor, 3, false, 10, 0},
+      {"RGB, better image", plugInModeRGBColor, 3, false, 30, 1},
+      {"RGB with alpha", plugInModeRGBColor, 4, false, 0, 0},
+      {"RGB that is gray throughout", plugInModeRGBColor, 3, true, 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document document = patternDocument(150, 141, c.mode, c.channels);
+    if (c.grayRgb)
+      for (size_t p = 0; p < document.byteCount(); p += 3)
+        document.samples()[p + 1] = document.samples()[p + 2] = document.samples()[p];
+    AcceptedSettings accepted;
+    accepted.optimizeHuffman = 0;
+    accepted.smoothing = c.smoothing;
+    accepted.betterImage = c.betterImage;
+    const StoredOptions options = acceptedRecord(accepted, {});
+    HostSession fresh(kestrelModule(), window.handle());
+    fresh.serveDocument(&document);
+    ASSERT_TRUE(fresh.setRevertInfo(recordBytes(options)));
+    ScratchFile target;
+    HANDLE handle = target.open(GENERIC_WRITE);
+    fresh.record().dataFork = handle;
+    ASSERT_EQ(fresh.call(formatSelectorWriteStart), noErr);
+    CloseHandle(handle);
+
+    const size_t bands = (141 + 63) / 64;
+    // The look for colour ends in the first band of a colour image; an RGB
+    // document that is gray throughout is read twice.
+    EXPECT_EQ(fresh.requests.size(), c.grayRgb ? 2 * bands : bands);
+    for (const PixelTransfer& request : fresh.requests) {
+      EXPECT_EQ(request.loPlane, 0) << "no mask";
+      EXPECT_LE(request.rect.bottom - request.rect.top, 64);
+    }
+    EXPECT_EQ(readWholeFile(target.path()), wholeImageWrite(document, options));
+    StoredOptions after = {};
+    ASSERT_TRUE(storedOptionsOf(fresh.revertInfoBytes(), &after));
+    EXPECT_EQ(after.written, 1);
+    EXPECT_EQ(after.writePending, 0);
+    EXPECT_EQ(fresh.record().data, nullptr);
   }
   EXPECT_EQ(alerts.count(), 0u);
 }

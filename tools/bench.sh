@@ -48,7 +48,7 @@ install_missing() {
     "${missing[@]}" >/dev/null
 }
 
-packages=(imagemagick jpegoptim)
+packages=(imagemagick jpegoptim libjpeg-turbo-progs time)
 if { [ "$photo" = "$default_photo" ] && [ ! -f "$photo" ]; } ||
    { [ "$large" = "$default_large" ] && [ ! -f "$large" ]; }; then
   packages+=(mate-backgrounds)
@@ -132,4 +132,65 @@ awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$op
          start / 1000, ours / 1000
   printf "  ImageMagick / kestrel find less Wine start %5.2f;  jpegoptim / kestrel find %5.2f\n",
          magick / ours, optim / ours
+}'
+
+# Peak memory of a batch save with standard Huffman codes on the large
+# photograph's 17.9 megapixels, each a whole process: the host holds the
+# document (3 bytes a pixel, as an image editor does); what the module and the
+# library hold beyond it is the peak less a run on a tiny image and less the
+# document, set beside cjpeg's own peak on the same file.
+djpeg "$large" >"$scratch/large.ppm"
+printf 'P6\n16 16\n255\n' >"$scratch/tiny.ppm"
+head -c 768 /dev/zero >>"$scratch/tiny.ppm"
+peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+kestrel_plain_save() {
+  peak_kb "$build/wine-run" "$build/bin/kestrel-host.exe" --unattended save "Z:$scratch/$1.ppm" \
+    "Z:$scratch/$1-plain.jpg" --quality 75 --no-optimize-huffman
+}
+"$build/wine-run" --start-server 30
+kestrel_tiny=$(kestrel_plain_save tiny)
+kestrel_large=$(kestrel_plain_save large)
+cjpeg_tiny=$(peak_kb cjpeg -quality 75 -outfile "$scratch/cjpeg-tiny.jpg" "$scratch/tiny.ppm")
+cjpeg_large=$(peak_kb cjpeg -quality 75 -outfile "$scratch/cjpeg-large.jpg" "$scratch/large.ppm")
+document_kb=$(($(stat -c %s "$scratch/large.ppm") / 1024))
+echo
+echo "peak memory of a plain-Huffman save of $(basename "$large") (17.9 MP), whole processes:"
+awk -v kt="$kestrel_tiny" -v kl="$kestrel_large" -v doc="$document_kb" -v ct="$cjpeg_tiny" \
+    -v cl="$cjpeg_large" 'BEGIN {
+  printf "  %-46s %8.1f MB\n", "kestrel-host under Wine, beyond its start", (kl - kt) / 1024
+  printf "  %-46s %8.1f MB\n", "  of which the host'"'"'s document", doc / 1024
+  printf "  %-46s %8.1f MB\n", "  the module and the library (the rest)", (kl - kt - doc) / 1024
+  printf "  %-46s %8.1f MB (%.1f MB beyond its start)\n", "cjpeg", cl / 1024, (cl - ct) / 1024
+}'
+
+# The options dialog with a preset file of 65,535 records (17 MB, as the
+# module itself writes them) against one of a single record: an unattended
+# dialog save, from the start to the exit, from a host folder of its own (the
+# preset file lies beside the host program), best of 3.
+presets=$scratch/presets
+mkdir -p "$presets"
+cp "$build/bin/kestrel-host.exe" "$build/bin/Kestrel4.dll" "$presets/"
+/usr/bin/python3 - "$presets" <<'PY'
+import struct, sys
+def write(name, count):
+    records = b''.join(('preset %05d' % i).encode().ljust(256, b'\0') + bytes([50 + i % 50, 10, 0, 1, 0, 0])
+                       for i in range(count))
+    open('%s/%s' % (sys.argv[1], name), 'wb').write(b'Kestrel400Pref' + struct.pack('<H', count) + records)
+write('one.dat', 1)
+write('many.dat', 65535)
+PY
+dialog_save() {
+  "$build/wine-run" "$presets/kestrel-host.exe" --unattended save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" \
+    "Z:$presets/out.jpg"
+}
+use_one() { cp "$presets/one.dat" "$presets/Ks4preffile.dat"; }
+use_many() { cp "$presets/many.dat" "$presets/Ks4preffile.dat"; }
+one_ms=$(best_ms use_one dialog_save)
+many_ms=$(best_ms use_many dialog_save)
+echo
+echo "options dialog, unattended save of testorig.ppm, whole runs, best of 3:"
+awk -v one="$one_ms" -v many="$many_ms" 'BEGIN {
+  printf "  %-34s %7.3f s\n", "preset file of 1 record", one / 1000
+  printf "  %-34s %7.3f s  (%.3f s more; goal: under 1 s more)\n", "preset file of 65,535 records",
+         many / 1000, (many - one) / 1000
 }'

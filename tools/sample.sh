@@ -7,7 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
-"$root/tools/build.sh" "$build"
+source "$root/tools/progress.sh"
+step "build" "$root/tools/build.sh" "$build"
 out=$build/sample
 mkdir -p "$out"
 cp "$build/deps/testimages/testorig.ppm" "$out/sample.ppm"
@@ -25,6 +26,7 @@ save_sample() {
   set -e
 }
 
+echo "sample: saving through the options dialog (the first start of Wine makes its prefix)" >&2
 save_sample
 [ "$status" -eq 0 ] || exit "$status"
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs everything the build and the tests need on a Debian 12 machine:
-# the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine, Xvfb, GoogleTest's
-# sources, Python 3 (it draws the artwork), and a deb-src entry so that
+# the i686 mingw-w64 toolchain, nasm, cmake, 32-bit Wine and its fonts (the
+# dialogs ask for its bitmap MS Sans Serif), Xvfb, GoogleTest's
+# sources, Python 3 (it draws the artwork), ImageMagick, numpy and djpeg (the
+# command-line tests read our files back with them; pgrep finds the host
+# there), and a deb-src entry so that
 # libjpeg-turbo's source package can be fetched. Run as root; a quick no-op
 # when everything is already there.
 set -euo pipefail
@@ -9,10 +12,10 @@ set -euo pipefail
 packages=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   nasm cmake make dpkg-dev
-  wine wine32:i386
+  wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
   googletest clang-format python3
-  libjpeg-turbo-progs python3-numpy python3-skimage
+  libimage-exiftool-perl libjpeg-turbo-progs imagemagick python3-numpy python3-skimage procps
 )
 
 missing=()

@@ -2,24 +2,18 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <windows.h>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <mutex>
+
 namespace {
 
-// The sizing engine's workers allocate at once: the count is kept under a lock.
+// A dialog run's worker, the preview tiles and the sizing engine's workers
+// allocate on several threads at once: the count is kept under a lock.
+std::mutex useMutex;
 JpegMemoryUse use = {};
-SRWLOCK useLock = SRWLOCK_INIT;
-
-class UseLock {
- public:
-  UseLock() { AcquireSRWLockExclusive(&useLock); }
-  ~UseLock() { ReleaseSRWLockExclusive(&useLock); }
-  UseLock(const UseLock&) = delete;
-  UseLock& operator=(const UseLock&) = delete;
-};
 
 // Each block carries its size in front, so that a free can be counted even
 // when the caller passes no size.
@@ -30,7 +24,7 @@ void* countedAlloc(size_t size) {
   auto* block = static_cast<unsigned char*>(malloc(size + headerSize));
   if (!block) return nullptr;
   *reinterpret_cast<size_t*>(block) = size;
-  UseLock locked;
+  std::lock_guard<std::mutex> lock(useMutex);
   use.blocks++;
   use.bytes += size;
   if (use.bytes > use.peakBytes) use.peakBytes = use.bytes;
@@ -41,7 +35,7 @@ void countedFree(void* object) {
   if (!object) return;
   unsigned char* block = static_cast<unsigned char*>(object) - headerSize;
   {
-    UseLock locked;
+    std::lock_guard<std::mutex> lock(useMutex);
     use.blocks--;
     use.bytes -= *reinterpret_cast<size_t*>(block);
   }
@@ -51,12 +45,12 @@ void countedFree(void* object) {
 }  // namespace
 
 JpegMemoryUse jpegMemoryUse() {
-  UseLock locked;
+  std::lock_guard<std::mutex> lock(useMutex);
   return use;
 }
 
 void resetJpegPeak() {
-  UseLock locked;
+  std::lock_guard<std::mutex> lock(useMutex);
   use.peakBytes = use.bytes;
 }
 

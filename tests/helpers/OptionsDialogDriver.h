@@ -3,7 +3,7 @@
 // into its edit boxes (WM_SETTEXT, which sends EN_CHANGE), clicks its buttons
 // (BM_CLICK), chooses combo box entries, drags the mouse over it, and reads
 // its controls back. Every message crosses to the dialog's thread, which
-// handles it whenever it pumps: in the modal loop or between a run's slices.
+// handles it in its modal loop (the run's compression is on a worker thread).
 #pragma once
 
 #include <windows.h>
@@ -89,10 +89,10 @@ class OptionsDialogDriver {
 HWND findOptionsDialog();
 
 // Counts what the calling thread's message loops take off its queue (a
-// WH_GETMESSAGE hook of that thread): the module's modal loop and the pumps of
-// its runs alike. `onTaken` runs on that thread for every message taken, so a
-// test can act between one message and the next, inside a single pump. One at
-// a time per process.
+// WH_GETMESSAGE hook of that thread): the module's modal loop and the target
+// search's pump alike. `onTaken` runs on that thread for every message taken,
+// so a test can act between one message and the next. One at a time per
+// process.
 class TakenMessages {
  public:
   TakenMessages();

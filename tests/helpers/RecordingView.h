@@ -4,7 +4,12 @@
 
 #include <stdint.h>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/JobView.h"
@@ -20,10 +25,11 @@ class RecordingView : public JobView {
     finishResults.push_back(result);
     if (onFinishDialog) onFinishDialog();
   }
-  // A pump is where a dialog's handlers would run: onPump stands for them.
-  void pumpMessages() override {
-    pumps++;
-    if (onPump) onPump();
+  // The worker's posts go into a queue of their own; the test's thread takes
+  // them (takePost) as a dialog's loop would.
+  RunPoster runPoster() override {
+    std::shared_ptr<PostQueue> queue = posts;
+    return [queue](RunEvent event, uint32_t serial) { queue->put(event, serial); };
   }
   void runStarted() override { runsStarted++; }
   void runCompleted() override { runsCompleted++; }
@@ -49,9 +55,33 @@ class RecordingView : public JobView {
       return x == other.x && y == other.y && width == other.width && height == other.height;
     }
   };
+  // A thread-safe queue of the worker's posts.
+  class PostQueue {
+   public:
+    void put(RunEvent event, uint32_t serial) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      posts_.push_back({event, serial});
+      ready_.notify_all();
+    }
+    // Blocks until a post is there.
+    std::pair<RunEvent, uint32_t> take() {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ready_.wait(lock, [this] { return !posts_.empty(); });
+      const std::pair<RunEvent, uint32_t> post = posts_.front();
+      posts_.pop_front();
+      return post;
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::pair<RunEvent, uint32_t>> posts_;
+  };
+
   // What tileTarget hands out; none unless a test gives one.
   PixelTarget target = {nullptr, 0, 0, 0};
-  std::function<void()> onPump;
+  // Shared with the posters handed out, which may outlive the view.
+  std::shared_ptr<PostQueue> posts = std::make_shared<PostQueue>();
   std::function<void()> onFinishDialog;
   std::vector<Tile> shownTiles;
   std::vector<unsigned> qualities;
@@ -60,7 +90,6 @@ class RecordingView : public JobView {
   std::vector<uint8_t> regions;
   std::vector<intptr_t> finishResults;
   int startRuns = 0;
-  int pumps = 0;
   int runsStarted = 0;
   int runsCompleted = 0;
   int estimates = 0;

@@ -1,0 +1,234 @@
+#include "host/BatchCommand.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "api/TargetSizeRule.h"
+#include "host/BatchReport.h"
+#include "host/BatchWorkers.h"
+#include "host/ConsoleText.h"
+#include "host/FindCommand.h"
+#include "host/HostSequences.h"
+#include "host/HostWindow.h"
+#include "host/InputCheck.h"
+#include "host/Interruption.h"
+#include "host/JpegCheck.h"
+#include "host/MetadataReport.h"
+#include "host/Netpbm.h"
+#include "host/RevertStore.h"
+#include "host/SystemError.h"
+#include "host/TextEncoding.h"
+
+namespace {
+
+// What one file may need at once: its pixels as the host holds them, the
+// module's copy and mask, the kept coefficients of optimised codes, for an
+// image of about 18 megapixels.
+constexpr uint64_t bytesPerFile = 256ull << 20;
+
+double secondsNow() {
+  LARGE_INTEGER frequency, count;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&count);
+  return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+std::string fullPath(const std::string& path) {
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(widen(path).c_str(), MAX_PATH, full, nullptr);
+  return length > 0 && length < MAX_PATH ? lowered(utf8Of(std::wstring(full, length)))
+                                         : lowered(path);
+}
+
+std::string outputFor(const std::string& input, const std::string& outDir) {
+  const size_t slash = input.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  const bool separated = !outDir.empty() && (outDir.back() == '\\' || outDir.back() == '/');
+  return outDir + (separated ? "" : "\\") + name + ".jpg";
+}
+
+uint64_t sizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool makeFolder(const std::string& path, std::string* error) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    *error = path + " is a file, not a folder for the outputs";
+    return false;
+  }
+  if (CreateDirectoryW(widen(path).c_str(), nullptr)) return true;
+  *error = path + ": cannot create the folder (" + systemErrorText(GetLastError()) + ")";
+  return false;
+}
+
+std::string failureOf(const SequenceReport& report) {
+  if (!report.hostError.empty()) return report.hostError;
+  for (const StepResult& step : report.steps)
+    if (step.result != noErr)
+      return std::string(selectorName(step.selector)) + " answered " + std::to_string(step.result);
+  return "the module gave no image";
+}
+
+// Opens an input as the single-file commands do, without their step lines.
+bool openBatchInput(PluginModule& module, HWND owner, const std::string& path, Document* document,
+                    FileOutcome* outcome) {
+  const InputKind kind = checkInputFile(path, &outcome->error);
+  if (kind == InputKind::refused) return false;
+  if (kind == InputKind::netpbm) {
+    if (!readNetpbm(path, document, &outcome->error)) return false;
+    document->revertInfo = loadRevertInfo(path, storedRecordSize());
+    return true;
+  }
+  const SequenceReport opened = openDocument(module, owner, path, document);
+  if (!opened.succeeded()) {
+    outcome->error = "the open failed: " + failureOf(opened);
+    return false;
+  }
+  JpegWarnings warnings;
+  checkJpegData(path, &warnings);
+  if (warnings.count > 0) outcome->note = "damaged: " + warnings.first;
+  return true;
+}
+
+// The settings for one input: those given, with --quality same the input's own.
+bool settingsFor(const BatchOptions& options, const Document& document, AcceptedSettings* settings,
+                 FileOutcome* outcome) {
+  *settings = options.settings;
+  if (!options.qualitySame) return true;
+  settings->quality = originalQuality(document);
+  if (settings->quality != 0) return true;
+  outcome->error = "--quality same needs a JPEG file: this input has no original quality";
+  return false;
+}
+
+void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, Document* document,
+             FileOutcome* outcome) {
+  document->metadata = strippedMetadata(document->metadata, options.stripKinds);
+  AcceptedSettings settings;
+  if (!settingsFor(options, *document, &settings, outcome)) return;
+  if (options.find) {
+    const FindReport found =
+        findAndSave(module, owner, document, outcome->output, settings, options.targetBytes,
+                    options.atMost, nullptr, options.keepRecord);
+    outcome->written = found.written;
+    if (found.written) outcome->quality = int(qualityOfTargetIndex(found.chosen));
+    if (!found.written)
+      outcome->error = !found.error.empty() ? found.error : "no quality gives at most the target";
+    return;
+  }
+  const SequenceReport saved = saveDocument(module, owner, document, outcome->output, &settings,
+                                            nullptr, options.keepRecord);
+  outcome->written = saved.succeeded();
+  outcome->quality = settings.quality;
+  if (!outcome->written) outcome->error = failureOf(saved);
+}
+
+// The files of a batch, handed out in turn to the workers, and what became of each.
+class BatchRun {
+ public:
+  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes)
+      : options_(options), outcomes_(std::move(outcomes)) {}
+
+  void work(PluginModule& module) {
+    HostWindow window;
+    for (size_t index = next_++; index < outcomes_.size(); index = next_++) {
+      if (interrupted()) return;
+      FileOutcome& outcome = outcomes_[index];
+      const double start = secondsNow();
+      outcome.inputBytes = sizeOf(outcome.input);
+      Document document;
+      if (openBatchInput(module, window.handle(), outcome.input, &document, &outcome))
+        saveOne(module, window.handle(), options_, &document, &outcome);
+      if (outcome.written) outcome.outputBytes = sizeOf(outcome.output);
+      outcome.seconds = secondsNow() - start;
+      outcome.done = true;
+      std::lock_guard<std::mutex> lock(printing_);
+      printFileLine(outcome, ++finished_, outcomes_.size());
+    }
+  }
+  void failWorker(const std::string& error) {
+    std::lock_guard<std::mutex> lock(printing_);
+    printError("%s\n", error.c_str());
+  }
+  const std::vector<FileOutcome>& outcomes() const { return outcomes_; }
+
+ private:
+  const BatchOptions& options_;
+  std::vector<FileOutcome> outcomes_;
+  std::atomic<size_t> next_{0};
+  size_t finished_ = 0;
+  std::mutex printing_;
+};
+
+void runWorker(BatchRun& run, PluginModule& first, unsigned worker) {
+  if (worker == 0) return run.work(first);
+  ModuleCopy copy;
+  std::string error;
+  if (!copy.load(first.path(), worker, &error)) return run.failWorker(error);
+  run.work(copy.module());
+}
+
+}  // namespace
+
+bool batchOutputs(const BatchOptions& options, std::vector<std::string>* outputs,
+                  std::string* error) {
+  outputs->clear();
+  std::vector<std::string> inputsSeen;
+  for (const std::string& input : options.inputs) inputsSeen.push_back(fullPath(input));
+  std::vector<std::string> seen;
+  for (const std::string& input : options.inputs) {
+    const std::string output = outputFor(input, options.outDir);
+    const std::string key = fullPath(output);
+    for (size_t i = 0; i < seen.size(); i++)
+      if (seen[i] == key) {
+        *error = options.inputs[i] + " and " + input + " would both be written as " + output;
+        return false;
+      }
+    for (const std::string& in : inputsSeen)
+      if (in == key) {
+        *error = output + " would replace an input of this run";
+        return false;
+      }
+    seen.push_back(key);
+    outputs->push_back(output);
+  }
+  return true;
+}
+
+int runBatch(PluginModule& module, const BatchOptions& options) {
+  std::vector<std::string> outputs;
+  std::string error;
+  if (!makeFolder(options.outDir, &error) || !batchOutputs(options, &outputs, &error)) {
+    printError("%s\n", error.c_str());
+    return 1;
+  }
+  std::vector<FileOutcome> outcomes(options.inputs.size());
+  for (size_t i = 0; i < outcomes.size(); i++) {
+    outcomes[i].input = options.inputs[i];
+    outcomes[i].output = outputs[i];
+  }
+  const unsigned workers = batchWorkerCount(options.jobs, outcomes.size(), bytesPerFile);
+  printOut("%s %u file%s into %s, %u at a time:\n", options.find ? "find" : "save",
+           unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
+           workers);
+  BatchRun run(options, std::move(outcomes));
+  std::vector<std::thread> threads;
+  for (unsigned worker = 0; worker < workers; worker++)
+    threads.emplace_back([&run, &module, worker] { runWorker(run, module, worker); });
+  for (std::thread& thread : threads) thread.join();
+  return printSummary(run.outcomes()) ? 0 : 1;
+}

@@ -1,0 +1,92 @@
+#include "host/JpegCheck.h"
+
+#include <stdio.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <vector>
+
+#include "api/Owners.h"
+#include "host/TextEncoding.h"
+
+namespace {
+
+// The library's error manager with the warnings kept. A fatal error is thrown
+// out of error_exit, which the library's documentation allows as long as
+// error_exit never returns (the library is built with unwind tables).
+struct CheckErrors {
+  jpeg_error_mgr manager;
+  JpegWarnings* warnings;
+};
+
+struct FatalJpegError {};
+
+std::string messageOf(j_common_ptr codec) {
+  char text[JMSG_LENGTH_MAX];
+  (*codec->err->format_message)(codec, text);
+  return text;
+}
+
+void collectWarning(j_common_ptr codec, int level) {
+  if (level >= 0) return;  // trace messages
+  JpegWarnings* warnings = reinterpret_cast<CheckErrors*>(codec->err)->warnings;
+  if (warnings->count++ == 0) warnings->first = messageOf(codec);
+}
+
+[[noreturn]] void throwFatal(j_common_ptr codec) {
+  JpegWarnings* warnings = reinterpret_cast<CheckErrors*>(codec->err)->warnings;
+  warnings->first = messageOf(codec);
+  throw FatalJpegError{};
+}
+
+class Decompressor {
+ public:
+  explicit Decompressor(JpegWarnings* warnings) {
+    errors_.warnings = warnings;
+    codec_.err = jpeg_std_error(&errors_.manager);
+    errors_.manager.emit_message = collectWarning;
+    errors_.manager.error_exit = throwFatal;
+    jpeg_create_decompress(&codec_);
+  }
+  ~Decompressor() { jpeg_destroy_decompress(&codec_); }
+  Decompressor(const Decompressor&) = delete;
+  Decompressor& operator=(const Decompressor&) = delete;
+
+  void readAll(FILE* file) {
+    jpeg_stdio_src(&codec_, file);
+    jpeg_read_header(&codec_, TRUE);
+    errors_.warnings->adobeInvertedCmyk =
+        codec_.saw_Adobe_marker &&
+        (codec_.jpeg_color_space == JCS_CMYK || codec_.jpeg_color_space == JCS_YCCK);
+    codec_.scale_num = 1;
+    codec_.scale_denom = 8;
+    codec_.dct_method = JDCT_IFAST;
+    codec_.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&codec_);
+    std::vector<JSAMPLE> row(size_t(codec_.output_width) * size_t(codec_.output_components));
+    JSAMPROW rows[1] = {row.data()};
+    while (codec_.output_scanline < codec_.output_height) jpeg_read_scanlines(&codec_, rows, 1);
+    jpeg_finish_decompress(&codec_);
+  }
+
+ private:
+  CheckErrors errors_;
+  jpeg_decompress_struct codec_;
+};
+
+}  // namespace
+
+bool checkJpegData(const std::string& path, JpegWarnings* warnings) {
+  OwnedFile file(_wfopen(widen(path).c_str(), L"rb"));
+  if (!file) {
+    warnings->first = "cannot open the file";
+    return false;
+  }
+  try {
+    Decompressor decompressor(warnings);
+    decompressor.readAll(file.get());
+  } catch (const FatalJpegError&) {
+    return false;
+  }
+  return true;
+}

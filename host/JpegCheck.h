@@ -1,0 +1,21 @@
+// The host's own reading of a JPEG file that the module has opened: the module
+// passes over the library's warnings (data cut short, corrupt entropy data)
+// in silence and opens what it can, so the host reads the file once more to
+// tell the user that the image may be incomplete.
+#pragma once
+
+#include <string>
+
+struct JpegWarnings {
+  unsigned count = 0;
+  std::string first;  // the library's text of the first warning
+  // CMYK (or YCCK) data behind an Adobe marker: as Adobe's programs store it,
+  // 0 is full ink, the inverse of what other programs and PAM files take.
+  bool adobeInvertedCmyk = false;
+};
+
+// Reads the whole file with the library at 1/8 scale (the entropy data is all
+// decoded, the pixels hardly) and collects its warnings. False when the file
+// cannot be read at all; `warnings` then holds the library's error text in
+// `first`.
+bool checkJpegData(const std::string& path, JpegWarnings* warnings);

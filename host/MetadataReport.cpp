@@ -1,0 +1,240 @@
+#include "host/MetadataReport.h"
+
+#include "api/MetadataRecord.h"
+#include "host/CommandLine.h"
+#include "host/ConsoleText.h"
+#include "host/StoredOptionsForgery.h"
+
+namespace {
+
+struct KindName {
+  const char* word;  // as --strip spells it
+  uint8_t strip;
+  const char* label;  // as the sizes are printed
+};
+
+const KindName kindNames[] = {
+    {"exif", stripExif, "EXIF"},          {"xmp", stripXmp, "XMP"},
+    {"iptc", stripIptc, "IPTC"},          {"icc", stripIcc, "ICC"},
+    {"comment", stripComment, "comment"},
+};
+
+uint8_t stripBitOf(uint8_t kind) {
+  switch (kind) {
+    case MetadataExif: return stripExif;
+    case MetadataXmp:
+    case MetadataXmpExtension: return stripXmp;
+    case MetadataIptc: return stripIptc;
+    case MetadataIcc: return stripIcc;
+    case MetadataComment: return stripComment;
+    default: return 0;
+  }
+}
+
+// 12345 as "12,345".
+std::string grouped(uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return digits;
+}
+
+// The payload bytes of each kind, by strip bit.
+struct KindSizes {
+  uint64_t bytes[5] = {};
+  uint64_t& of(uint8_t strip) {
+    for (int i = 0; i < 5; i++)
+      if (kindNames[i].strip == strip) return bytes[i];
+    return bytes[0];
+  }
+};
+
+KindSizes sizesOf(const std::vector<uint8_t>& record) {
+  KindSizes sizes;
+  MetadataReader reader(record.data(), record.size());
+  MetadataEntry entry;
+  while (reader.next(&entry))
+    if (stripBitOf(entry.kind)) sizes.of(stripBitOf(entry.kind)) += entry.length;
+  return sizes;
+}
+
+const char* markerName(uint8_t marker) {
+  switch (marker) {
+    case 0xE1: return "APP1";
+    case 0xE2: return "APP2";
+    case 0xED: return "APP13";
+    case 0xFE: return "COM";
+    default: return "marker";
+  }
+}
+
+std::string claimedName(uint8_t kind) {
+  switch (kind) {
+    case MetadataExif: return "the EXIF block";
+    case MetadataXmpExtension: return "an extended XMP chunk";
+    case MetadataIptc: return "the IPTC block";
+    case MetadataIcc: return "the colour profile (ICC)";
+    default: return "a block";
+  }
+}
+
+std::string reasonText(uint8_t reason) {
+  switch (reason) {
+    case DropMissingChunk: return "a chunk of its sequence is missing";
+    case DropRepeatedChunk: return "a chunk of its sequence is repeated";
+    case DropOverrun: return "it claims more bytes than it has";
+    case DropNoRoom: return "the file holds more metadata than the 32 MB kept of it";
+    case DropNotKept: return "a new file has no use for it (multi-picture or FlashPix data)";
+    default: return "its contents are not recognised";
+  }
+}
+
+void warnDropped(const DroppedMetadata& dropped) {
+  if (dropped.reason == DropNoRoom && dropped.marker == 0) {
+    printError("%s: warning: no memory for the file's %s B of metadata: none of it is kept\n",
+               programName().c_str(), grouped(dropped.bytes).c_str());
+    return;
+  }
+  printError("%s: warning: dropped %s (%s B in %s): %s; the image is not affected\n",
+             programName().c_str(), claimedName(dropped.claimedKind).c_str(),
+             grouped(dropped.bytes).c_str(), markerName(dropped.marker),
+             reasonText(dropped.reason).c_str());
+}
+
+void printOriginal(const OriginalReading& original, bool gray) {
+  if (original.quality == 0) return;
+  const char* colour = gray                  ? "one gray component"
+                       : original.fullColour ? "full-resolution colour"
+                                             : "subsampled colour";
+  printOut("  original file: quality %d (%s), %sprogressive, sampling %dx%d (%s)\n",
+           original.quality,
+           original.exact ? "exact: the standard tables at that quality"
+                          : "estimated: its tables are the nearest to that quality's",
+           original.progressive ? "" : "not ", original.hSampling, original.vSampling, colour);
+}
+
+bool readDocumentRecord(const Document& document, RecordReading* record) {
+  return readRecord(document.revertInfo, record);
+}
+
+}  // namespace
+
+int originalQuality(const Document& document) {
+  RecordReading record;
+  return readDocumentRecord(document, &record) ? record.original.quality : 0;
+}
+
+bool parseStripList(const std::string& text, uint8_t* kinds) {
+  if (text == "all") {
+    *kinds = stripAll;
+    return true;
+  }
+  uint8_t chosen = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = text.find(',', start);
+    const std::string word =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    uint8_t bit = 0;
+    for (const KindName& name : kindNames)
+      if (word == name.word) bit = name.strip;
+    if (bit == 0) return false;
+    chosen |= bit;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  *kinds = chosen;
+  return true;
+}
+
+std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_t kinds) {
+  MetadataReader reader(record.data(), record.size());
+  std::vector<uint8_t> kept(record.begin(), record.begin() + (reader.valid() ? 12 : 0));
+  uint32_t count = 0;
+  MetadataEntry entry;
+  while (reader.next(&entry)) {
+    if (stripBitOf(entry.kind) == 0 || (stripBitOf(entry.kind) & kinds)) continue;
+    const uint8_t* header = entry.payload - metadataEntryHeaderBytes;
+    kept.insert(kept.end(), header, entry.payload + entry.length);
+    count++;
+  }
+  if (count == 0) return {};
+  putMetadataLe32(kept.data() + 4, uint32_t(kept.size()));
+  putMetadataLe32(kept.data() + 8, count);
+  return kept;
+}
+
+std::string metadataSizesText(const std::vector<uint8_t>& record, uint8_t kinds) {
+  KindSizes sizes = sizesOf(record);
+  std::string text;
+  for (const KindName& name : kindNames) {
+    const uint64_t bytes = sizes.of(name.strip);
+    if (bytes == 0 || (kinds & name.strip)) continue;
+    text += (text.empty() ? "" : ", ") + std::string(name.label) + " " + grouped(bytes) + " B";
+  }
+  return text.empty() ? "none" : text;
+}
+
+void printOpenedMetadata(const Document& document) {
+  printOut("  metadata: %s\n", metadataSizesText(document.metadata).c_str());
+  MetadataReader reader(document.metadata.data(), document.metadata.size());
+  MetadataEntry entry;
+  DroppedMetadata dropped;
+  while (reader.next(&entry))
+    if (readDroppedMetadata(entry, &dropped)) warnDropped(dropped);
+  RecordReading record;
+  if (readDocumentRecord(document, &record))
+    printOriginal(record.original, document.mode() == plugInModeGrayScale);
+}
+
+void printMetadataLeftBehind(const Document& document, const std::string& output) {
+  const std::string sizes = metadataSizesText(document.metadata);
+  if (sizes == "none") return;
+  printOut(
+      "  %s holds the pixels only: the metadata (%s) stays in the JPEG file; save the JPEG "
+      "file itself to keep it\n",
+      output.c_str(), sizes.c_str());
+}
+
+void printSavedMetadata(const Document& document, bool hadProfile) {
+  RecordReading record;
+  const bool hasRecord = readDocumentRecord(document, &record);
+  uint8_t leftOut = 0;
+  if (hasRecord && record.dropsDescriptiveMetadata)
+    leftOut |= stripExif | stripXmp | stripIptc | stripComment;
+  if (hasRecord && record.dropsColourProfile) leftOut |= stripIcc;
+  printOut("  metadata kept: %s\n", metadataSizesText(document.metadata, leftOut).c_str());
+  const bool profileWritten = hasColourProfile(document.metadata) && !(leftOut & stripIcc);
+  if (hadProfile && !profileWritten)
+    printError(
+        "%s: warning: the colour profile is left out: the file's colours will look different "
+        "(viewers take them for sRGB)\n",
+        programName().c_str());
+  if (hasRecord && !record.needsDialog && record.original.quality != 0 &&
+      record.settings.quality > record.original.quality)
+    printOut(
+        "  note: quality %d is above the original's %d: the file grows without gaining "
+        "detail\n",
+        int(record.settings.quality), record.original.quality);
+}
+
+bool hasColourProfile(const std::vector<uint8_t>& record) {
+  return sizesOf(record).of(stripIcc) != 0;
+}
+
+bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSettings* settings,
+                 bool* hadProfile) {
+  *hadProfile = hasColourProfile(document->metadata);
+  document->metadata = strippedMetadata(document->metadata, options.stripKinds);
+  if (!options.qualitySame) return true;
+  const int quality = originalQuality(*document);
+  if (quality == 0) {
+    printError(
+        "%s: --quality same needs a JPEG file opened through the module: %s has no "
+        "original quality\n",
+        programName().c_str(), document->path.c_str());
+    return false;
+  }
+  settings->quality = quality;
+  printOut("  quality same as the original: %d\n", quality);
+  return true;
+}

@@ -1,0 +1,15 @@
+// WriteStart's path for settings that need only rows (engine/BandedWrite.h):
+// the host's pixels are fetched in bands of rows, a first pass telling
+// whether an RGB document is gray throughout (the whole-image path writes
+// such a document as grayscale, and so does this one), a second pass feeding
+// the compressor. The mask is not fetched: these settings smooth everywhere.
+#pragma once
+
+#include "shell/PluginGlobals.h"
+#include "shell/StoredOptions.h"
+
+// Writes the document into the host's file in bands and answers true when the
+// stored settings allow it and no dialog is due; answers false, having done
+// nothing, otherwise. Throws the run's ErrorCode on failure (errGeneric when
+// the host cannot deliver a band).
+bool writeStoredSettingsInBands(PluginGlobals* globals, const StoredOptions* options);

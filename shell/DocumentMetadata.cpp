@@ -1,0 +1,87 @@
+#include "shell/DocumentMetadata.h"
+
+#include <string.h>
+
+#include "api/HostApi.h"
+#include "api/MetadataRecord.h"
+#include "engine/MetadataBlocks.h"
+
+namespace {
+
+bool hostKeepsMetadata(const FormatRecord* record) { return record->keepsMetadata == 1; }
+
+// A host that has no room for the metadata still gets the image, and one
+// entry that says what was lost.
+void deliverNoRoom(FormatRecord* record, size_t lostBytes) {
+  MetadataRecordBuilder lost;
+  lost.appendDropped(0, 0, DropNoRoom, lostBytes);
+  Handle handle = record->hostNewHdl(int32_t(lost.size()));
+  if (!handle || !*handle) return;
+  memcpy(*handle, lost.bytes(), lost.size());
+  record->metadata = handle;
+}
+
+}  // namespace
+
+void deliverMetadata(PluginGlobals* globals, const DecodedImage& image) {
+  FormatRecord* record = globals->record();
+  if (!hostKeepsMetadata(record)) return;
+  record->metadata = nullptr;
+  if (!image.metadata) return;
+  Handle handle =
+      image.metadataBytes <= INT32_MAX ? record->hostNewHdl(int32_t(image.metadataBytes)) : nullptr;
+  if (!handle || !*handle) {
+    deliverNoRoom(record, image.metadataBytes);
+    return;
+  }
+  memcpy(*handle, image.metadata, image.metadataBytes);
+  record->metadata = handle;
+}
+
+void noteOriginalSettings(StoredOptions* options, const DecodedImage& image) {
+  options->originalQuality = image.quality.quality;
+  uint8_t flags = 0;
+  if (image.progressive) flags |= originalProgressive;
+  if (image.firstHSampling == 1 && image.firstVSampling == 1) flags |= originalFullColour;
+  if (image.quality.exact) flags |= originalExact;
+  options->originalFlags = flags;
+  options->originalSampling =
+      uint8_t((image.firstHSampling & 15) << 4 | (image.firstVSampling & 15));
+}
+
+OriginalSettings originalSettingsOf(const StoredOptions* options) {
+  OriginalSettings original;
+  if (!options || !options->fromFile || options->originalQuality == 0) return original;
+  original.known = true;
+  original.exact = (options->originalFlags & originalExact) != 0;
+  original.hSampling = options->originalSampling >> 4;
+  original.vSampling = options->originalSampling & 15;
+  original.settings.quality = options->originalQuality > 100 ? 100 : options->originalQuality;
+  original.settings.smoothing = 0;
+  original.settings.progressive = (options->originalFlags & originalProgressive) ? 1 : 0;
+  original.settings.betterImage = (options->originalFlags & originalFullColour) ? 1 : 0;
+  original.startFromOriginal = (options->savedChoices & settingsAccepted) == 0;
+  return original;
+}
+
+MetadataToWrite documentMetadata(const PluginGlobals* globals, const StoredOptions* options) {
+  MetadataToWrite metadata;
+  const FormatRecord* record = globals->record();
+  if (hostKeepsMetadata(record) && record->metadata && *record->metadata) {
+    metadata.record = reinterpret_cast<const uint8_t*>(*record->metadata);
+    // The host keeps at least the bytes the record's header states.
+    metadata.recordBytes = metadataRecordTotal(metadata.record, UINT32_MAX);
+  }
+  if (options) {
+    metadata.choice.keepDescriptive = (options->savedChoices & dropDescriptiveMetadata) == 0;
+    metadata.choice.keepProfile = (options->savedChoices & dropColourProfile) == 0;
+  }
+  return metadata;
+}
+
+void storeMetadataChoice(StoredOptions* options, const MetadataChoice& choice) {
+  uint8_t choices = settingsAccepted;
+  if (!choice.keepDescriptive) choices |= dropDescriptiveMetadata;
+  if (!choice.keepProfile) choices |= dropColourProfile;
+  options->savedChoices = choices;
+}

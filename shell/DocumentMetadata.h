@@ -1,0 +1,29 @@
+// What a document carries beside its pixels: the metadata blocks that the host
+// keeps in FormatRecord::metadata (when it keeps them), and what the
+// StoredOptions record knows of the file the document was read from.
+#pragma once
+
+#include "engine/JpegDecoder.h"
+#include "engine/MetadataMarkers.h"
+#include "engine/OriginalSettings.h"
+#include "shell/PluginGlobals.h"
+#include "shell/StoredOptions.h"
+
+// ReadStart: a new handle with the file's metadata record into the host's
+// metadata field (null when the file has none); nothing for a host that does
+// not keep metadata. When the host gives no handle that large, the image
+// still opens, with a record that only says the metadata was lost.
+void deliverMetadata(PluginGlobals* globals, const DecodedImage& image);
+
+// ReadStart: the file's quality, progressive flag and sampling into the record.
+void noteOriginalSettings(StoredOptions* options, const DecodedImage& image);
+
+// The record's knowledge of the original file, for a job.
+OriginalSettings originalSettingsOf(const StoredOptions* options);
+
+// The host's metadata with the choice the record holds; no blocks when the
+// host keeps none.
+MetadataToWrite documentMetadata(const PluginGlobals* globals, const StoredOptions* options);
+
+// After the dialog's OK: the choice and the fact that settings were accepted.
+void storeMetadataChoice(StoredOptions* options, const MetadataChoice& choice);

@@ -1,0 +1,41 @@
+#include "shell/KeptSave.h"
+
+#include "engine/CompressionJob.h"
+#include "engine/FileDestination.h"
+
+ImageIdentity imageIdentityOf(const CompressionJob& job) {
+  ImageIdentity identity;
+  identity.width = job.width;
+  identity.height = job.height;
+  identity.gray = job.gray;
+  // The mask shapes the file only where smoothing is confined to a region.
+  const bool maskMatters = job.settings().smoothRegion != Both;
+  identity.fingerprint =
+      imageFingerprint(job.pixels, job.rowBytes, job.width, job.height,
+                       maskMatters ? job.mask : nullptr, maskMatters ? job.maskRowBytes : 0);
+  identity.metadata = metadataFingerprint(job.metadata);
+  return identity;
+}
+
+void keepCompletedStream(PluginGlobals* globals, CompressionJob& job) {
+  dropKeptStream(globals);
+  std::unique_ptr<KeptStream> stream = job.takeCompletedStream();
+  if (!stream) return;
+  stream->image = imageIdentityOf(job);
+  globals->keptStream = stream.release();
+}
+
+std::unique_ptr<KeptStream> takeKeptStream(PluginGlobals* globals) {
+  std::unique_ptr<KeptStream> stream(globals->keptStream);
+  globals->keptStream = nullptr;
+  return stream;
+}
+
+void dropKeptStream(PluginGlobals* globals) { takeKeptStream(globals); }
+
+bool writeKeptStreamIfItMatches(const KeptStream* kept, const CompressionJob& job, HANDLE file) {
+  if (!kept || !sameSettings(kept->settings(), job.settings())) return false;
+  if (!(kept->image == imageIdentityOf(job))) return false;
+  writeStreamToFile(file, kept->data(), kept->size());
+  return true;
+}

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Metadata round trips through the built host program and Kestrel4.dll, each
+# file checked by programs of their own: exiftool reads the metadata, djpeg
+# decodes the image, cjpeg makes the files of known quality.
+#   roundtrip.sh BUILD_DIR CASE
+# The host and the module run from a scratch folder of their own, so the
+# preset file beside them is never the one ./kestrel uses; the tests' Wine
+# prefix keeps the registry apart, and the case that shows the dialog has a
+# prefix of its own, so that the registry values it stores never meet the
+# tests that expect a clean slate.
+set -euo pipefail
+build=$1
+case=$2
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+export KESTREL_WINEPREFIX=${KESTREL_WINEPREFIX:-$build/wineprefix-tests}
+work=$(mktemp -d "$build/metadata-test.XXXXXX")
+own_prefix=
+# A prefix of the case's own ends with it: no Wine process of it outlives the
+# display that test.sh stops.
+cleanup() {
+  if [ -n "$own_prefix" ]; then "$build/wine-run" --stop-server || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$build/bin/kestrel-host.exe" "$build/bin/Kestrel4.dll" "$work/"
+cd "$work"
+
+fail() {
+  echo "FAIL ($case): $*" >&2
+  exit 1
+}
+host() { "$build/wine-run" ./kestrel-host.exe --unattended "$@" 2>&1; }
+expect_in() { grep -qF -- "$2" <<<"$1" || fail "no \"$2\" in:"$'\n'"$1"; }
+expect_not_in() { ! grep -qF -- "$2" <<<"$1" || fail "\"$2\" in:"$'\n'"$1"; }
+tag() { exiftool -s3 -"$1" "$2"; }
+markers() { "$python" "$here/jpeg_markers.py" "$@"; }
+
+# A plain 320 x 240 JPEG at quality 92, 2 x 2 sampling, from cjpeg.
+plain_photo() {
+  convert -seed 1 -size 320x240 plasma:fractal -depth 8 ppm:photo.ppm
+  cjpeg -quality 92 photo.ppm >plain.jpg
+}
+
+# A camera's photograph: EXIF with make, model, date and "rotate 90 CW", a
+# 150,000-byte profile (three chunks), XMP, IPTC and a comment.
+camera_photo() {
+  plain_photo
+  markers profile 150000 camera.icc
+  cp plain.jpg camera.jpg
+  exiftool -q -overwrite_original -Make=Kestrel -Model="Test Cam 1" \
+    -DateTimeOriginal="2026:12:18 10:11:12" -Orientation#=6 '-ICC_Profile<=camera.icc' \
+    -XMP-dc:Title=Storm -IPTC:Keywords=storm -Comment=hello camera.jpg
+}
+
+# The image decodes whole at the size of the original.
+expect_whole_image() {
+  djpeg -pnm "$1" >decoded.pnm 2>djpeg.log || fail "djpeg cannot decode $1"
+  [ ! -s djpeg.log ] || fail "djpeg warns about $1: $(cat djpeg.log)"
+  [ "$(identify -format %wx%h decoded.pnm)" = 320x240 ] || fail "$1 is not 320 x 240"
+}
+
+expect_camera_metadata() {
+  local file=$1
+  [ "$(tag Make "$file")" = Kestrel ] || fail "make lost"
+  [ "$(tag Model "$file")" = "Test Cam 1" ] || fail "model lost"
+  [ "$(tag DateTimeOriginal "$file")" = "2026:12:18 10:11:12" ] || fail "date lost"
+  [ "$(tag Orientation "$file")" = "Rotate 90 CW" ] || fail "orientation lost"
+  exiftool -b -ICC_Profile "$file" | cmp -s - camera.icc || fail "the profile's bytes differ"
+  [ "$(tag XMP-dc:Title "$file")" = Storm ] || fail "XMP lost"
+  [ "$(tag IPTC:Keywords "$file")" = storm ] || fail "IPTC lost"
+  [ "$(tag File:Comment "$file")" = hello ] || fail "comment lost"
+}
+
+case $case in
+  CameraPhotoKeepsEverything)
+    camera_photo
+    out=$(host save camera.jpg out.jpg --quality 80)
+    expect_in "$out" "metadata: EXIF 238 B, XMP"
+    expect_in "$out" "ICC 150,000 B, comment 5 B"
+    expect_in "$out" "metadata kept: EXIF 238 B"
+    expect_camera_metadata out.jpg
+    expect_whole_image out.jpg
+    # The pixels were not turned: the orientation tag alone says how to show them.
+    [ "$(identify -format %wx%h out.jpg)" = 320x240 ] || fail "pixels rotated"
+    # Plain Huffman codes take the save that fetches the pixels in bands, and
+    # a batch of files another road again: both keep the same blocks.
+    host save camera.jpg plain.jpg --quality 80 --no-optimize-huffman >/dev/null
+    expect_camera_metadata plain.jpg
+    expect_whole_image plain.jpg
+    mkdir -p many
+    host save camera.jpg --out-dir many --quality 80 -j 1 >/dev/null
+    expect_camera_metadata many/camera.jpg
+    ;;
+  StripRemovesOnlyThatKind)
+    camera_photo
+    for kind in exif xmp iptc icc comment; do
+      out=$(host save camera.jpg "strip-$kind.jpg" --quality 80 --strip "$kind")
+      file=strip-$kind.jpg
+      has() { [ -n "$(tag "$1" "$file")" ]; }
+      for other in exif xmp iptc icc comment; do
+        case $other in
+          exif) probe=Make ;; xmp) probe=XMP-dc:Title ;; iptc) probe=IPTC:Keywords ;;
+          icc) probe=ProfileFileSignature ;; comment) probe=File:Comment ;;
+        esac
+        if [ "$other" = "$kind" ]; then
+          ! has "$probe" || fail "--strip $kind left $probe"
+        else
+          has "$probe" || fail "--strip $kind took $probe too"
+        fi
+      done
+      if [ "$kind" = icc ]; then
+        expect_in "$out" "warning: the colour profile is left out"
+      else
+        expect_not_in "$out" "colour profile is left out"
+      fi
+    done
+    out=$(host save camera.jpg all.jpg --quality 80 --strip all)
+    expect_in "$out" "metadata kept: none"
+    [ -z "$(tag Make all.jpg)$(tag ProfileFileSignature all.jpg)$(tag File:Comment all.jpg)" ] ||
+      fail "--strip all left metadata"
+    out=$(host save camera.jpg keep.jpg --quality 80 --strip icc --keep)
+    expect_camera_metadata keep.jpg
+    ;;
+  DamagedBlocksAreDroppedWithAWarning)
+    plain_photo
+    markers profile 150000 camera.icc
+    cp plain.jpg tagged.jpg
+    exiftool -q -overwrite_original -Make=Kestrel -Comment=kept tagged.jpg
+    for fault in missing repeated oversized; do
+      markers icc tagged.jpg "icc-$fault.jpg" camera.icc 65519 "$fault"
+    done
+    markers add tagged.jpg junk.jpg junk-app1
+    markers add tagged.jpg iptc.jpg iptc-overrun
+    markers add tagged.jpg mpf.jpg mpf
+    for file in icc-missing icc-repeated icc-oversized junk iptc mpf; do
+      out=$(host save "$file.jpg" "out-$file.jpg" --quality 80) || fail "$file: $out"
+      case $file in
+        icc-missing) expect_in "$out" "a chunk of its sequence is missing" ;;
+        icc-repeated) expect_in "$out" "a chunk of its sequence is repeated" ;;
+        icc-oversized) expect_in "$out" "dropped the colour profile (ICC" ;;
+        junk) expect_in "$out" "dropped a block (65,533 B in APP1): its contents are not recognised" ;;
+        iptc) expect_in "$out" "dropped the IPTC block" ;;
+        mpf) expect_in "$out" "(48 B in APP2): a new file has no use for it" ;;
+      esac
+      expect_in "$out" "metadata kept: EXIF"
+      expect_whole_image "out-$file.jpg"
+      [ "$(tag Make "out-$file.jpg")" = Kestrel ] || fail "$file: the good EXIF was lost"
+      [ "$(tag File:Comment "out-$file.jpg")" = kept ] || fail "$file: the comment was lost"
+      [ -z "$(tag ProfileFileSignature "out-$file.jpg")$(tag IPTC:Keywords "out-$file.jpg")" ] ||
+        fail "$file: a damaged block was written"
+    done
+    ;;
+  ExtendedXmpIsKept)
+    plain_photo
+    cp plain.jpg large.jpg
+    description=$(head -c 90000 /dev/zero | tr '\0' 'k')
+    exiftool -q -overwrite_original -XMP-dc:Description="$description" -XMP-dc:Title=Big large.jpg
+    [ "$(markers markers large.jpg | grep -c 'http://ns.adob')" -ge 2 ] ||
+      fail "exiftool wrote no extended XMP"
+    out=$(host save large.jpg out.jpg --quality 80)
+    [ "$(tag XMP-dc:Description out.jpg)" = "$description" ] || fail "extended XMP lost"
+    [ "$(tag XMP-dc:Title out.jpg)" = Big ] || fail "XMP lost"
+    ;;
+  QualityOfPlainLibjpegFilesIsExact)
+    plain_photo
+    for quality in 5 20 50 75 90 100; do
+      cjpeg -quality "$quality" photo.ppm >"q$quality.jpg"
+      out=$(host open "q$quality.jpg" out.ppm)
+      expect_in "$out" "original file: quality $quality (exact"
+    done
+    cjpeg -quality 60 -progressive -sample 1x1 photo.ppm >prog.jpg
+    out=$(host open prog.jpg out.ppm)
+    expect_in "$out" "quality 60 (exact: the standard tables at that quality), progressive, sampling 1x1"
+    cjpeg -grayscale -quality 40 photo.ppm >gray.jpg
+    expect_in "$(host open gray.jpg out.pgm)" "original file: quality 40 (exact"
+    ;;
+  CustomTablesGetTheNearestQuality)
+    plain_photo
+    # The standard tables at quality 75 with a few entries moved by one.
+    cjpeg -quality 75 photo.ppm >q75.jpg
+    "$python" - q75.jpg >tables.txt <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at, tables = 2, []
+while data[at + 1] != 0xDA:
+    length = struct.unpack(">H", data[at + 2:at + 4])[0]
+    if data[at + 1] == 0xDB:
+        tables.append(list(data[at + 5:at + 69]))
+    at += 2 + length
+zigzag = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34,
+          27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37,
+          44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63]
+for table in tables:
+    natural = [0] * 64
+    for i, z in enumerate(zigzag):
+        natural[z] = table[i]
+    for i in (5, 17, 40):
+        natural[i] += 1
+    print(" ".join(map(str, natural)))
+EOF
+    cjpeg -qtables tables.txt -qslots 0,1 photo.ppm >custom.jpg
+    expect_in "$(host open custom.jpg out.ppm)" "original file: quality 75 (estimated"
+    ;;
+  QualitySameAndTheNoteAboveTheOriginal)
+    plain_photo
+    cjpeg -quality 70 photo.ppm >q70.jpg
+    out=$(host save q70.jpg same.jpg --quality same)
+    expect_in "$out" "quality same as the original: 70"
+    expect_in "$(host open same.jpg out.ppm)" "original file: quality 70 (exact"
+    expect_not_in "$out" "grows without gaining detail"
+    out=$(host save q70.jpg above.jpg --quality 90)
+    expect_in "$out" "note: quality 90 is above the original's 70: the file grows without gaining detail"
+    out=$(host save photo.ppm none.jpg --quality same) && fail "--quality same without an original"
+    expect_in "$out" "--quality same needs a JPEG file"
+    ;;
+  DialogSizeIsTheFileSize)
+    export KESTREL_WINEPREFIX=$build/wineprefix-metadata-dialog
+    own_prefix=1
+    camera_photo
+    # No settings on the command line: the dialog shows, starts from the
+    # original's settings, and is accepted once its estimate is done.
+    out=$(host save camera.jpg dialog.jpg)
+    shown=$(sed -n 's/.*dialog readout: File Size: *\([0-9]*\) bytes.*/\1/p' <<<"$out")
+    [ -n "$shown" ] || fail "no readout in:"$'\n'"$out"
+    [ "$shown" = "$(stat -c %s dialog.jpg)" ] || fail "the dialog showed $shown bytes"
+    expect_in "$(host open dialog.jpg out.ppm)" "original file: quality 92 (exact"
+    expect_camera_metadata dialog.jpg
+    out=$(host find camera.jpg found.jpg --target 200K)
+    written=$(sed -n 's/^wrote found.jpg at quality [0-9]*: \([0-9]*\) bytes.*/\1/p' <<<"$out")
+    [ "$written" = "$(stat -c %s found.jpg)" ] || fail "find said $written bytes"
+    expect_camera_metadata found.jpg
+    ;;
+  *)
+    fail "unknown case"
+    ;;
+esac
+echo "ok: $case"
