@@ -101,6 +101,54 @@ typedef OSErr(__cdecl* AdvanceStateProc)(void);
 // A new block of `size` bytes kept by the host; null when there is no memory.
 typedef Handle(__cdecl* NewHandleProc)(int32_t size);
 
+// Our host's sizing extension. Our own host may ask the module, in the write
+// selectors of a document, for the exact sizes of the files that saves with
+// many settings would write, and for how near each decoded file lies to the
+// document (SSIM on luma, PSNR), all measured in memory: it points the
+// FormatRecord's `sizing` at a request and leaves dataFork null. WriteStart
+// then fetches the pixels as for a write, answers the request in rounds and
+// writes nothing. A host that does not know the field leaves it zero and sees
+// no change.
+constexpr int32_t sizingRequestVersion = 1;
+
+// One set of settings to measure, and the module's answer.
+struct SizingEntry {
+  // In: the settings, in the ranges of a save; the module clamps as its
+  // setters do (a region without an alpha channel smooths the whole image).
+  int32_t quality;
+  int32_t smoothing;
+  uint8_t progressive;
+  uint8_t betterImage;
+  uint8_t optimizeHuffman;
+  uint8_t smoothRegion;  // 0 both, 1 fore, 2 back
+  uint8_t withMeasures;  // 1: SSIM and PSNR as well
+  uint8_t reserved[3];
+  // Out: result 0 when answered, else the module's error code.
+  int32_t result;
+  uint32_t bytes;  // the size of the file that a save with the settings writes
+  double ssim;     // NaN for an image smaller than 11 × 11
+  double psnr;     // +infinity for a decoded file identical to the document
+};
+
+struct SizingRequest;
+// Called by the module after it has answered a round: the host may put the
+// next round's entries into `entries` (setting entryCount, at most
+// entryCapacity) and answer non-zero, or answer 0 when it needs no more.
+typedef int32_t(__cdecl* SizingRoundProc)(SizingRequest* request);
+
+struct SizingRequest {
+  int32_t version;        // sizingRequestVersion
+  int32_t workersAsked;   // 0: as many as the processors and the address space allow
+  int32_t entryCount;     // entries of this round
+  int32_t entryCapacity;  // entries the array holds
+  SizingEntry* entries;
+  SizingRoundProc nextRound;  // null: one round only
+  void* hostData;             // the host's, untouched by the module
+  // Out, for the last round: the worker threads used and why that many.
+  int32_t workersUsed;
+  char workersWhy[160];
+};
+
 struct FormatRecord {
   int32_t serialNumber;
   BufferProcs* bufferProcs;
@@ -133,6 +181,8 @@ struct FormatRecord {
   HostFileSpec* fileSpec;  // the file being opened
   HANDLE dataFork;         // the file being saved, opened for writing by the host
 
+  // Our host's sizing extension (above); zero from every other host.
+  SizingRequest* sizing;
   // The document's metadata blocks (EXIF, XMP, IPTC, the colour profile,
   // comments), ours: a host that keeps them sets keepsMetadata to 1; one that
   // leaves both fields zero sees no change, the module then neither reads nor

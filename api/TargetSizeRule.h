@@ -71,27 +71,117 @@ constexpr int32_t atMostTargetIndex(const TargetBracket& bracket, TargetOutcome 
   return outcome == TargetExactHit ? bracket.probe : bracket.lower;
 }
 
+// Whether the search ends after the trial just filed (one that did not hit
+// the target exactly); if so `outcome` says how and `probe` holds the choice.
+inline bool targetSearchEnds(TargetBracket& bracket, TargetOutcome* outcome) {
+  if (bracket.lower == targetIndexOfQuality100) {
+    bracket.probe = targetIndexOfQuality100;
+    *outcome = TargetAboveAll;
+    return true;
+  }
+  if (bracket.upper == 1) {
+    bracket.probe = 1;
+    *outcome = TargetBelowAll;
+    return true;
+  }
+  if (bracket.upper - bracket.lower != 1) return false;
+  bracket.probe = nearestTargetIndex(bracket);
+  *outcome = TargetBracketed;
+  return true;
+}
+
 // The bisection. `measure(quality)` compresses the whole image at that quality
 // and answers its size; `afterTrial(bracket)` runs after every trial that did
 // not hit the target exactly (progress, pending input) and answers false to
 // stop the search there. At most 7 trials: 102 halves to 1 in 7 steps.
 template <typename Measure, typename AfterTrial>
 TargetOutcome runTargetSearch(TargetBracket& bracket, Measure&& measure, AfterTrial&& afterTrial) {
+  TargetOutcome outcome = TargetCancelled;
   for (;;) {
     bracket.probe = nextTargetProbe(bracket);
     const uint32_t size = measure(qualityOfTargetIndex(bracket.probe));
     if (fileTargetTrial(bracket, size)) return TargetExactHit;
     if (!afterTrial(static_cast<const TargetBracket&>(bracket))) return TargetCancelled;
-    if (bracket.lower == targetIndexOfQuality100) {
-      bracket.probe = targetIndexOfQuality100;
-      return TargetAboveAll;
-    }
-    if (bracket.upper == 1) {
-      bracket.probe = 1;
-      return TargetBelowAll;
-    }
-    if (bracket.upper - bracket.lower == 1) break;
+    if (targetSearchEnds(bracket, &outcome)) return outcome;
   }
-  bracket.probe = nearestTargetIndex(bracket);
-  return TargetBracketed;
+}
+
+// The speculative form of the same bisection, for trials measured at once:
+// each round measures the probes of the next levels of the bisection's tree
+// (1 + 2 + 4 = 7 probes cover three levels), then the sequential rule is
+// replayed over the sizes known so far. The choice is always the sequential
+// search's own; with 7 or more trials at once it takes 3 rounds instead of 7.
+struct TargetProbeTable {
+  static constexpr int32_t indexCount = targetIndexAboveAll + 1;
+  uint8_t known[indexCount] = {};
+  uint32_t size[indexCount] = {};
+
+  void file(unsigned quality, uint32_t bytes) {
+    known[quality + 1] = 1;
+    size[quality + 1] = bytes;
+  }
+};
+
+// Adds the probes of `levels` levels below the bracket's state to `qualities`
+// (each once, none already known); answers how many there are now.
+inline int planTargetLevels(TargetBracket bracket, int levels, const TargetProbeTable& table,
+                            unsigned* qualities, int count, int capacity) {
+  if (levels <= 0) return count;
+  bracket.probe = nextTargetProbe(bracket);
+  const unsigned quality = qualityOfTargetIndex(bracket.probe);
+  bool planned = table.known[bracket.probe] != 0;
+  for (int i = 0; i < count && !planned; i++) planned = qualities[i] == quality;
+  if (!planned) {
+    if (count == capacity) return count;
+    qualities[count++] = quality;
+  }
+  // The two ways the trial can fall, each one size either side of the target.
+  TargetOutcome outcome;
+  for (const uint32_t size : {bracket.targetBytes + 1, bracket.targetBytes - 1}) {
+    TargetBracket next = bracket;
+    fileTargetTrial(next, size);
+    if (!targetSearchEnds(next, &outcome))
+      count = planTargetLevels(next, levels - 1, table, qualities, count, capacity);
+  }
+  return count;
+}
+
+// The levels whose probes fit in `capacity` trials: 1 → 1, 3 → 2, 7 → 3.
+constexpr int targetLevelsFor(int capacity) {
+  int levels = 1;
+  while (levels < 7 && (2 << levels) - 1 <= capacity) levels++;
+  return levels;
+}
+
+// Replays the sequential bisection from the start over the table, stopping at
+// the first probe not measured yet. True when the search has ended (its
+// outcome in `outcome`, its choice in bracket.probe); otherwise `bracket` is
+// the state before that probe. `afterTrial` is told each replayed trial, as
+// the sequential search tells it, and answers false to stop the replay there
+// (the search is then not ended).
+template <typename AfterTrial>
+bool replayTargetSearch(TargetBracket& bracket, const TargetProbeTable& table,
+                        TargetOutcome* outcome, AfterTrial&& afterTrial) {
+  const uint32_t target = bracket.targetBytes;
+  bracket = TargetBracket();
+  bracket.targetBytes = target;
+  for (;;) {
+    const int32_t probe = nextTargetProbe(bracket);
+    if (!table.known[probe]) return false;
+    bracket.probe = probe;
+    if (fileTargetTrial(bracket, table.size[probe])) {
+      *outcome = TargetExactHit;
+      return true;
+    }
+    if (!afterTrial(static_cast<const TargetBracket&>(bracket))) return false;
+    if (targetSearchEnds(bracket, outcome)) return true;
+  }
+}
+
+// The probes of the next round for the bracket's state (as replayTargetSearch
+// leaves it), at most `capacity`, at least one. Answers the count.
+inline int planTargetRound(const TargetBracket& bracket, const TargetProbeTable& table,
+                           unsigned* qualities, int capacity) {
+  if (capacity < 1) capacity = 1;
+  return planTargetLevels(bracket, targetLevelsFor(capacity), table, qualities, 0, capacity);
 }

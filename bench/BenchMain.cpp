@@ -1,9 +1,11 @@
 // The benchmark program: every ratio of the module against plain libjpeg,
 // measured side by side in one run on real photographs.
 //   kestrel_bench.exe PHOTO.jpg [LARGE.jpg] [--dialog-only] [--target K]
+//                     [--magick-seconds S]
 // The dialog's estimate is measured on LARGE (PHOTO when none is given),
 // its rows repeated up to 18 megapixels when it is smaller; with --target,
-// "Find" then searches LARGE for K kilobytes.
+// the sizing engine and "Find" then search LARGE (as extended) for K
+// kilobytes, beside ImageMagick's S seconds for the same search.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +30,7 @@ void describe(const char* what, const BenchImage& image, double least) {
 int main(int argc, char** argv) {
   bool dialogOnly = false;
   uint32_t targetKilobytes = 0;
+  double magickSeconds = 0;
   const char* paths[2] = {nullptr, nullptr};
   int pathCount = 0;
   for (int i = 1; i < argc; i++) {
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
       dialogOnly = true;
     } else if (strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
       targetKilobytes = uint32_t(strtoul(argv[++i], nullptr, 10));
+    } else if (strcmp(argv[i], "--magick-seconds") == 0 && i + 1 < argc) {
+      magickSeconds = strtod(argv[++i], nullptr);
     } else if (pathCount < 2) {
       paths[pathCount++] = argv[i];
     } else {
@@ -83,6 +88,8 @@ int main(int argc, char** argv) {
   if (targetKilobytes != 0) {
     printf("\n");
     large = BenchImage();
+    if (!benchSizingOn(paths[pathCount - 1], targetKilobytes, magickSeconds, freeBlocks)) return 1;
+    printf("\n");
     return benchTargetSearchOn(paths[pathCount - 1], targetKilobytes) ? 0 : 1;
   }
   return 0;

@@ -20,6 +20,12 @@ void benchReadStart(const BenchImage& image);
 // photograph of its own.
 // Loads the photograph (at least 18 megapixels asked for); false when it cannot.
 bool benchTargetSearchOn(const char* path, uint32_t targetKilobytes);
+// The sizing engine: Find in rounds with 1 to 8 workers against ImageMagick's
+// whole process (its seconds given, 0 when unknown), the curve and the costs
+// against plain compressions, memory and the largest image with two workers.
+bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeconds,
+                   const std::vector<size_t>& freeBlocks);
+
 // The dialog's background estimate: tiles, whole runs and their pump gaps.
 void benchDialogEstimate(BenchImage& image);
 // The preview panes: tiles shown at 100 % and Fit after a change, and what

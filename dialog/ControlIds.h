@@ -33,13 +33,18 @@
 #define IDC_FINAL_SIZE 1064
 #define IDC_TARGET_EDIT 1065
 #define IDC_FIND 1066
+#define IDC_FIND_AT_MOST 1067
 #define IDC_FORE 1068
 #define IDC_BACK 1069
 #define IDC_BOTH 1070
 #define IDC_KEEP_METADATA 1071
 #define IDC_KEEP_PROFILE 1072
 #define IDC_METADATA_NOTE 1073
-#define IDC_ZOOM_LEVEL 1074
+// The costs of the options one change away, made at run time in this order:
+// SSIM, Progressive, Better Image, Huffman, smoothing, regions.
+#define IDC_COST_FIRST 1074
+#define IDC_CURVE 1081
+#define IDC_ZOOM_LEVEL 1082
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

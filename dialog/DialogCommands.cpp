@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "dialog/ControlIds.h"
+#include "dialog/CurveView.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
@@ -93,7 +94,28 @@ void chooseRegion(OptionsDialogState& state) {
 void choosePreset(OptionsDialogState& state) { presetSelected(state.job, state.window); }
 void addUserPreset(OptionsDialogState& state) { addPreset(state.job, state.window); }
 void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state.window); }
-void findTarget(OptionsDialogState& state) { findTargetSize(state.job, state.window); }
+// A dialog run's worker owns the job's smoothing caches while it runs, and
+// the search's and the curve's trials read them: neither starts while a run
+// is active (both buttons are disabled then too).
+//
+// The costs' workers would only slow the search's: the run that follows the
+// search measures them again.
+void findTarget(OptionsDialogState& state) {
+  if (state.job.running) return;
+  state.view.costs().cancel();
+  findTargetSize(state.job, state.window);
+}
+
+// The curve's workers and the costs' would share the processors; the costs
+// come back with the run a new quality starts, or at once when none was chosen.
+void showCurve(OptionsDialogState& state) {
+  if (state.job.running) return;
+  const unsigned before = state.job.settings().quality;
+  state.view.costs().cancel();
+  showQualityCurve(state.job, state.window);
+  if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
+}
+
 void chooseMetadata(OptionsDialogState& state) { metadataChoiceClicked(state.job, state.window); }
 
 struct CommandRow {
@@ -120,6 +142,7 @@ const CommandRow commandRows[] = {
     {IDC_ADD_PRESET, anyNotification, addUserPreset},
     {IDC_DELETE_PRESET, anyNotification, deleteUserPreset},
     {IDC_FIND, anyNotification, findTarget},
+    {IDC_CURVE, anyNotification, showCurve},
     {IDC_KEEP_METADATA, anyNotification, chooseMetadata},
     {IDC_KEEP_PROFILE, anyNotification, chooseMetadata},
 };

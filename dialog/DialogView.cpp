@@ -92,8 +92,12 @@ RunPoster DialogView::runPoster() {
 }
 
 void DialogView::runStarted() {
+  // The costs' trials are abandoned and joined before the worker starts: it
+  // owns the job's smoothing caches from now until its end is taken over.
+  costs_.cancel();
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
   if (panes_) panes_->settingsChanged();
+  EnableWindow(GetDlgItem(dialog_, IDC_CURVE), FALSE);
   showMetadataNote(job_, dialog_);
   updateReadout(false);
   estimateThrottle_.wrote();
@@ -103,6 +107,8 @@ void DialogView::runStarted() {
 void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
+  EnableWindow(GetDlgItem(dialog_, IDC_CURVE), TRUE);
+  costs_.measure();
   giveFileToPanes();
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "dialog/EstimateThrottle.h"
+#include "dialog/OptionCosts.h"
 #include "engine/JobView.h"
 
 class CompressionJob;
@@ -15,12 +16,14 @@ class ScaleSlider;
 class DialogView : public JobView {
  public:
   // The readout reads the job's counters and settings.
-  DialogView(HWND dialog, CompressionJob& job) : dialog_(dialog), job_(job) {}
+  DialogView(HWND dialog, CompressionJob& job) : dialog_(dialog), job_(job), costs_(dialog, job) {}
   virtual ~DialogView() = default;
   DialogView(const DialogView&) = delete;
   DialogView& operator=(const DialogView&) = delete;
 
   HWND window() const { return dialog_; }
+  // The costs of the options one change away, measured after each run.
+  OptionCosts& costs() { return costs_; }
   // The dialog's custom controls, once built; each may be none. Detached (all
   // none) before they are destroyed.
   void attachControls(ScaleSlider* qualitySlider, ScaleSlider* smoothingSlider,
@@ -66,4 +69,5 @@ class DialogView : public JobView {
   ShownText statusShown_;
   ShownText finalSizeShown_;
   EstimateThrottle estimateThrottle_;
+  OptionCosts costs_;
 };

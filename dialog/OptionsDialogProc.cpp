@@ -3,9 +3,10 @@
 //
 // What runs where: the whole-image compression runs on the job's worker
 // thread; this thread stays in the dialog's own modal loop, where the
-// worker's posts (WM_RUN_PROGRESS, WM_RUN_ENDED) arrive among the user's
-// input, and the JPEG pane renders the tiles it shows in short batches of its
-// own (WM_RENDER_TILES, answered by the pane's window).
+// worker's posts (WM_RUN_PROGRESS, WM_RUN_ENDED) and the option costs'
+// finished trials arrive among the user's input, and the JPEG pane renders the
+// tiles it shows in short batches of its own (WM_RENDER_TILES, answered by the
+// pane's window).
 #include "dialog/OptionsDialogProc.h"
 
 #include "dialog/DialogCommands.h"
@@ -130,6 +131,12 @@ INT_PTR onDestroy(HWND window, WPARAM, LPARAM) {
   return FALSE;
 }
 
+INT_PTR onOptionCostMeasured(HWND window, WPARAM wParam, LPARAM lParam) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state) state->view.costs().trialMeasured(wParam, lParam);
+  return TRUE;
+}
+
 struct MessageRow {
   UINT message;
   MessageHandler handle;
@@ -141,7 +148,7 @@ const MessageRow messageRows[] = {
     {WM_LBUTTONDOWN, onButtonDown},   {WM_LBUTTONUP, onButtonUp},
     {WM_START_RUN, onStartRun},       {WM_FINISH_DIALOG, onFinishDialog},
     {WM_RUN_PROGRESS, onRunProgress}, {WM_RUN_ENDED, onRunEnded},
-    {WM_DESTROY, onDestroy},
+    {WM_DESTROY, onDestroy},          {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
 };
 
 }  // namespace

@@ -76,6 +76,7 @@ void restoreRegistryState(CompressionJob& job, HWND dialog) {
   char text[16];
   snprintf(text, sizeof text, "%d", static_cast<int>(memory.targetKilobytes));
   SetDlgItemTextA(dialog, IDC_TARGET_EDIT, text);
+  CheckDlgButton(dialog, IDC_FIND_AT_MOST, memory.findAtMost ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // Only the job's settings change: the controls are set from them afterwards,
@@ -99,6 +100,7 @@ DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
   // atoi's reading; nine characters cannot overflow 32 bits.
   memory.targetKilobytes = static_cast<int32_t>(strtol(text, nullptr, 10));
+  memory.findAtMost = IsDlgButtonChecked(dialog, IDC_FIND_AT_MOST) == BST_CHECKED;
   return memory;
 }
 

@@ -3,10 +3,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "dialog/ControlIds.h"
 #include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/CompressionJob.h"
+#include "engine/SizingRun.h"
+#include "engine/WorkerPlan.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
 
@@ -77,6 +83,7 @@ void TargetSearchDialog::findTargetSize(HWND dialog) {
   char text[targetTextChars + 1] = {};
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
   engine.begin(targetBytesFromText(text));
+  atMost = IsDlgButtonChecked(dialog, IDC_FIND_AT_MOST) == BST_CHECKED;
   progressResult = DialogBoxParamA(job.instance, MAKEINTRESOURCEA(IDD_TARGET_PROGRESS), mainDialog,
                                    targetProgressProc, reinterpret_cast<LPARAM>(this));
   activeSearch = nullptr;
@@ -91,7 +98,14 @@ void TargetSearchDialog::findTargetSize(HWND dialog) {
 
 void TargetSearchDialog::applyResult(unsigned qualityBefore) {
   CompressionJob& job = *engine.job;
-  const unsigned quality = engine.cancelled ? qualityBefore : qualityOfTargetIndex(engine.probe);
+  unsigned quality = engine.cancelled ? qualityBefore : qualityOfTargetIndex(engine.probe);
+  if (!engine.cancelled && atMost) {
+    const int32_t index = atMostTargetIndex(engine, engine.outcome);
+    // Even quality 0 is above the limit: nothing meets it, and the dialog
+    // keeps its quality rather than show one that breaks the limit.
+    if (index == targetIndexBelowAll) MessageBeep(MB_ICONEXCLAMATION);
+    quality = index == targetIndexBelowAll ? qualityBefore : qualityOfTargetIndex(index);
+  }
   // Another value first, so that the second call always changes the quality:
   // in RunDialog that brings the box and the slider into line and restarts
   // the estimate.
@@ -101,7 +115,48 @@ void TargetSearchDialog::applyResult(unsigned qualityBefore) {
 
 void TargetSearchDialog::search(HWND progress) {
   progressDialog = progress;
-  engine.search(*this);
+  CompressionJob& job = *engine.job;
+  const SizingSource source = sizingSourceOf(job, job.settings().smoothRegion != Both);
+  SizingRequestItem item;
+  item.settings = job.settings();
+  const WorkerPlan plan = planWorkers(source.shape, &item, 7, 0);
+  // The workers' coefficients stay put from round to round.
+  std::unique_ptr<WorkerStores> stores(new (std::nothrow) WorkerStores);
+  if (!stores) throw errNoMemory;
+  engine.searchInRounds(
+      *this, int(plan.workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
+        return measureRound(source, qualities, count, sizes, plan.workers, *stores);
+      });
+}
+
+bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned* qualities,
+                                      int count, uint32_t* sizes, unsigned workers,
+                                      WorkerStores& stores) {
+  std::vector<SizingRequestItem> items(static_cast<size_t>(count));
+  for (int i = 0; i < count; i++) {
+    items[i].settings = engine.job->settings();
+    items[i].settings.quality = uint8_t(qualities[i]);
+  }
+  std::vector<SizingAnswer> answers(static_cast<size_t>(count));
+  SizingRun run(source, items.data(), answers.data(), size_t(count), &stores);
+  run.start(workers);
+  while (!run.finished()) {
+    HANDLE finished = run.finishedEvent();
+    MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
+    // A WM_QUIT ends the search as "Cancel" does; the quit stays queued.
+    if (!dispatchWaitingMessages()) engine.cancel();
+    if (engine.cancelled) {
+      run.abandon();
+      return false;
+    }
+  }
+  run.wait();
+  for (int i = 0; i < count; i++) {
+    if (answers[i].state != TrialState::measured)
+      throw answers[i].error ? answers[i].error : errGeneric;
+    sizes[i] = answers[i].bytes;
+  }
+  return true;
 }
 
 void TargetSearchDialog::showProgress(double scale, double logSpan) {

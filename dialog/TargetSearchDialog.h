@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "engine/SizingRun.h"
+#include "engine/SizingSource.h"
 #include "engine/TargetSearch.h"
 
 class CompressionJob;
@@ -23,8 +25,10 @@ class TargetSearchDialog : public SearchProgress {
 
   // Runs the whole search for the options dialog and applies its result.
   void findTargetSize(HWND dialog);
-  // The bisection, run from the progress dialog's WM_START_RUN. Throws the
-  // ErrorCode of a failed measuring run.
+  // The bisection, run from the progress dialog's WM_START_RUN: its trials
+  // in rounds on the sizing engine's workers, as many at once as the plan
+  // allows, while the progress dialog's messages are dispatched. Throws the
+  // ErrorCode of a failed trial.
   void search(HWND progress);
   // The progress into the progress dialog's caption; then the waiting
   // messages, so that a click on "Cancel" is seen.
@@ -37,7 +41,12 @@ class TargetSearchDialog : public SearchProgress {
   // How dialog 137 ended: 1 searched, 2 a measuring run failed, 0 or -1 it
   // could not be shown.
   INT_PTR progressResult = 0;
+  // The "at most" box was ticked when "Find" was pressed.
+  bool atMost = false;
 
  private:
   void applyResult(unsigned qualityBefore);
+  // One round; false when "Cancel" stopped it, with no worker left running.
+  bool measureRound(const SizingSource& source, const unsigned* qualities, int count,
+                    uint32_t* sizes, unsigned workers, WorkerStores& stores);
 };

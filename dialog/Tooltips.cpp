@@ -98,5 +98,7 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
   tips->addAreaTool(smoothingSliderArea, "Adjust smoothing factor", false);
   addControl(IDC_KEEP_METADATA, "Keep the photograph's EXIF, XMP and IPTC data and comments");
   addControl(IDC_KEEP_PROFILE, "Keep the colour profile: without it the colours change");
+  addControl(IDC_FIND_AT_MOST, "Find the largest file that is not above the desired size");
+  addControl(IDC_CURVE, "Show the file size and SSIM at every quality; click to choose one");
   return tips;
 }

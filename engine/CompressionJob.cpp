@@ -3,11 +3,10 @@
 #include <string.h>
 
 #include "engine/CodecErrors.h"
+#include "engine/CompressorStart.h"
 #include "engine/CountingDestination.h"
 #include "engine/EstimateProgress.h"
 #include "engine/FileDestination.h"
-#include "engine/LibrarySettings.h"
-#include "engine/MetadataMarkers.h"
 #include "engine/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
@@ -126,14 +125,7 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& r
     // their coefficients stay put.
     coefficientStore.lendTo(cinfo);
   }
-  cinfo->image_width = width;
-  cinfo->image_height = height;
-  cinfo->input_components = gray ? 1 : 3;
-  cinfo->in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
-
-  applySettings(cinfo, run.settings, SettingsUse::wholeFile);
-  jpeg_start_compress(cinfo, TRUE);
-  writeMetadataMarkers(cinfo, run.metadata);
+  startWholeImageCompression(cinfo, {width, height, gray != 0}, run.settings, run.metadata);
 }
 
 void CompressionJob::feedRow(EstimateRun& run, uint8_t* grayRow) {

@@ -29,3 +29,32 @@ void TargetSearch::search(SearchProgress& progress, const TrialMeasure& measure)
         return !cancelled;
       });
 }
+
+void TargetSearch::searchInRounds(SearchProgress& progress, int trialsAtOnce,
+                                  const RoundMeasure& measure) {
+  const double scale = 100.0 / log(double(targetIndexAboveAll));
+  TargetProbeTable table;
+  int shown = 0;
+  rounds = 0;
+  for (;;) {
+    int replayed = 0;
+    const bool ended = replayTargetSearch(
+        static_cast<TargetBracket&>(*this), table, &outcome, [&](const TargetBracket& bracket) {
+          if (++replayed > shown)
+            progress.showProgress(scale, log(double(bracket.upper - bracket.lower)));
+          return !cancelled;
+        });
+    if (replayed > shown) shown = replayed;
+    if (ended) return;
+    if (cancelled) break;
+    unsigned qualities[TargetProbeTable::indexCount];
+    uint32_t sizes[TargetProbeTable::indexCount] = {};
+    const int count =
+        planTargetRound(*this, table, qualities, trialsAtOnce < 101 ? trialsAtOnce : 101);
+    rounds++;
+    if (!measure(qualities, count, sizes) || cancelled) break;
+    for (int i = 0; i < count; i++) table.file(qualities[i], sizes[i]);
+  }
+  cancelled = 1;
+  outcome = TargetCancelled;
+}

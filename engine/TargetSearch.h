@@ -26,6 +26,10 @@ class SearchProgress {
 
 // The size of the whole image compressed at a quality.
 typedef std::function<uint32_t(unsigned quality)> TrialMeasure;
+// The sizes of the whole image at `count` qualities, measured at once; false
+// when the search was cancelled meanwhile. Throws the ErrorCode of a trial
+// that failed.
+typedef std::function<bool(const unsigned* qualities, int count, uint32_t* sizes)> RoundMeasure;
 
 class TargetSearch : public TargetBracket {
  public:
@@ -39,6 +43,12 @@ class TargetSearch : public TargetBracket {
   void search(SearchProgress& progress);
   // The same over any measure, for a table of sizes.
   void search(SearchProgress& progress, const TrialMeasure& measure);
+  // The same choice found in rounds of up to `trialsAtOnce` trials measured at
+  // once (the speculative bisection of api/TargetSizeRule.h). The progress is
+  // shown once for each trial of the sequential search, as it becomes known.
+  void searchInRounds(SearchProgress& progress, int trialsAtOnce, const RoundMeasure& measure);
+  // Rounds measured by the last searchInRounds.
+  int rounds = 0;
   // "Cancel": the search stops after the trial in progress.
   void cancel() { cancelled = 1; }
   // One trial: the job's quality set, a whole measuring run, its byte count.

@@ -36,14 +36,26 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
   profile, comments); the dialog may leave parts out:
       --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all
       --keep                keep everything (the default)
-  find IN OUT.jpg --target SIZE [--at-most]
+  find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
                         save IN without the dialog at the quality whose file comes
                         nearest to SIZE (bytes; 200K, 1.5M, 200KiB or 2MiB count in
                         1024s, 200KB or 2MB in 1000s; the bytes are printed),
-                        found by the module's own search, a batch save per trial;
-                        --at-most takes the largest quality whose file is not above
-                        SIZE. The save settings but --quality apply.
-  estimate IN           the module's smallest and largest file size for IN
+                        found by the module's own search, its trials measured in
+                        memory; --at-most takes the largest quality whose file is not
+                        above SIZE. With --min-ssim as well, nothing is written (exit 1)
+                        when the choice's SSIM lies below X. The save settings but
+                        --quality apply.
+  find IN OUT.jpg --min-ssim X
+                        save IN at the lowest quality whose SSIM is at least X (0..1),
+                        found by bisection (SSIM almost always grows with quality)
+  estimate IN [settings]
+                        the module's smallest and largest file size for IN, then the
+                        exact size for the settings and what each option one change
+                        away costs
+  curve IN [settings] [--csv FILE] [--svg FILE]
+                        size, SSIM and PSNR at every quality 0..100; --csv writes them
+                        as quality,bytes,ssim,psnr, --svg draws them
+  --workers N           (find, estimate, curve) at most N of the module's worker threads
   about                 the module's About box
 
   --no-record           save or find writes OUT alone, without OUT.revert (an old
@@ -58,8 +70,10 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
 A save writes OUT.part and OUT.revert.part (the module's record for the document), and
 only when both are whole on the disk do they replace OUT and OUT.revert: a failed save
 leaves both as they were, and a read-only OUT is never replaced. The record is read
-back when OUT is opened or saved again. find writes each trial as OUT.find-qN.part and
-puts the chosen one in place the same way; the others are removed.
+back when OUT is opened or saved again. find measures its trials in memory (sizes
+include the metadata the file carries) and saves only the chosen quality, the same
+way. SSIM is taken on luma (0.299 R + 0.587 G + 0.114 B) with an 11 x 11 Gaussian
+window (sigma 1.5), PSNR over every channel.
 OUT.revert names the version of OUT it belongs to (size and CRC-32): after a crash
 between the two, a record beside another OUT is ignored, with a word. SIGINT (Ctrl-C)
 and SIGTERM stop a save or find at its next step: the run's working files are
@@ -200,6 +214,22 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     ++*i;
   } else if (argument == "--at-most") {
     options->atMost = true;
+  } else if (argument == "--min-ssim") {
+    char* end = nullptr;
+    const double value = hasValue ? strtod(arguments[*i + 1].c_str(), &end) : -1;
+    if (!hasValue || *end || !(value >= 0 && value <= 1))
+      return usageError("--min-ssim needs a number from 0 to 1, such as 0.95");
+    options->minSsim = value;
+    ++*i;
+  } else if (argument == "--csv" || argument == "--svg") {
+    if (!hasValue) return usageError(argument + " needs a file name");
+    (argument == "--csv" ? options->csvFile : options->svgFile) = arguments[++*i];
+  } else if (argument == "--workers") {
+    int32_t workers = 0;
+    if (!hasValue || !parsePercent(arguments[*i + 1], &workers) || workers < 1 || workers > 64)
+      return usageError("--workers needs a number from 1 to 64");
+    options->workers = workers;
+    ++*i;
   } else {
     return takeOutputOption(arguments, i, options);
   }
@@ -220,28 +250,52 @@ int checkFileNames(const ProgramOptions& options, size_t files) {
   return -1;
 }
 
+// Which commands take the settings, the metadata choice and the options of
+// find and of the sizing engine; an exit status, or -1 to go on.
+int checkSizingOptions(const ProgramOptions& options) {
+  const bool find = options.command == "find";
+  const bool curve = options.command == "curve";
+  const bool sizing = find || curve || options.command == "estimate";
+  const bool saves = find || options.command == "save";
+  if (options.batch && options.command != "save" && !sizing)
+    return usageError("the save settings belong to the save, find, estimate and curve commands");
+  if (options.metadataChosen && !saves)
+    return usageError("--strip and --keep belong to the save and find commands");
+  if ((find || curve) && options.qualityGiven)
+    return usageError(options.command + " chooses the quality itself: --quality belongs to save");
+  if (options.qualitySame && !saves)
+    return usageError("--quality same belongs to the save command");
+  if (find && options.targetBytes == 0 && options.minSsim < 0)
+    return usageError("find needs --target SIZE or --min-ssim X");
+  if (find && options.atMost && options.targetBytes == 0)
+    return usageError("--at-most needs --target SIZE");
+  if (!find && (options.targetBytes != 0 || options.atMost || options.minSsim >= 0))
+    return usageError("--target, --at-most and --min-ssim belong to the find command");
+  if (!options.outDir.empty() && (options.minSsim >= 0 || options.workers))
+    return usageError("--min-ssim and --workers belong to a find of one file");
+  if (!curve && (!options.csvFile.empty() || !options.svgFile.empty()))
+    return usageError("--csv and --svg belong to the curve command");
+  if (!sizing && options.workers)
+    return usageError("--workers belongs to the find, estimate and curve commands");
+  if (options.noRecord && !saves)
+    return usageError("--no-record belongs to the save and find commands");
+  return -1;
+}
+
 int checkCommand(const ProgramOptions& options) {
   struct Command {
     const char* name;
     size_t files;
   };
-  static const Command commands[] = {
-      {"open", 2}, {"save", 2}, {"find", 2}, {"estimate", 1}, {"about", 0}};
+  static const Command commands[] = {{"open", 2},     {"save", 2},  {"find", 2},
+                                     {"estimate", 1}, {"curve", 1}, {"about", 0}};
   if (options.command.empty()) return usageError("no command given");
   for (const Command& command : commands) {
     if (options.command != command.name) continue;
     const int names = checkFileNames(options, command.files);
     if (names >= 0) return names;
-    const bool find = options.command == "find";
-    if ((options.batch || options.metadataChosen) && options.command != "save" && !find)
-      return usageError("the save settings belong to the save and find commands");
-    if (find && options.qualityGiven)
-      return usageError("find chooses the quality itself: --quality belongs to save");
-    if (find && options.targetBytes == 0) return usageError("find needs --target SIZE");
-    if (options.noRecord && options.command != "save" && !find)
-      return usageError("--no-record belongs to the save and find commands");
-    if (!find && (options.targetBytes != 0 || options.atMost))
-      return usageError("--target and --at-most belong to the find command");
+    const int sizing = checkSizingOptions(options);
+    if (sizing >= 0) return sizing;
     if (options.command == "open" && !hasNetpbmExtension(options.files[1]))
       return usageError("open writes .pgm, .ppm or .pam files, not " + options.files[1]);
     return -1;

@@ -26,6 +26,10 @@ struct ProgramOptions {
   AcceptedSettings accepted;
   uint32_t targetBytes = 0;     // find's --target; 0 when none was given
   bool atMost = false;          // find's --at-most
+  double minSsim = -1;          // find's --min-ssim; negative when none was given
+  std::string csvFile;          // curve's --csv
+  std::string svgFile;          // curve's --svg
+  int32_t workers = 0;          // --workers for the module's sizing; 0 as many as fit
   uint8_t stripKinds = 0;       // --strip: metadata kinds left out (host/MetadataReport.h)
   bool metadataChosen = false;  // --strip or --keep was given
   bool qualitySame = false;     // --quality same: the original file's quality

@@ -17,46 +17,6 @@
 
 namespace {
 
-// A trial that could not be saved; it ends the search.
-struct TrialFailed {
-  std::string why;
-};
-
-struct TrialFile {
-  std::unique_ptr<PendingFile> jpeg;
-  std::vector<uint8_t> record;  // what the module left in revertInfo
-};
-
-// The trials' files by quality index. Only the bracket's ends and the last
-// trial are kept while the search goes on, the only ones it can choose; the
-// files still here when the object goes are removed with their PendingFile.
-class TrialFiles {
- public:
-  explicit TrialFiles(std::string output) : output_(std::move(output)) {}
-
-  PendingFile& fresh(int32_t index) {
-    files_.erase(index);
-    std::string path = output_ + ".find-q" + std::to_string(qualityOfTargetIndex(index)) + ".part";
-    files_[index].jpeg.reset(new PendingFile(output_, std::move(path)));
-    return *files_[index].jpeg;
-  }
-  void keepOnly(const TargetBracket& bracket) {
-    for (auto it = files_.begin(); it != files_.end();) {
-      const int32_t index = it->first;
-      const bool kept = index == bracket.upper || index == bracket.lower || index == bracket.probe;
-      it = kept ? std::next(it) : files_.erase(it);
-    }
-  }
-  TrialFile* find(int32_t index) {
-    const auto it = files_.find(index);
-    return it == files_.end() ? nullptr : &it->second;
-  }
-
- private:
-  std::string output_;
-  std::map<int32_t, TrialFile> files_;
-};
-
 bool sizeOfFile(const std::string& path, uint32_t* size) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return false;
@@ -72,54 +32,125 @@ std::string failureOf(const SequenceReport& sequence) {
   return "the size of its file cannot be read";
 }
 
-// One trial: a batch save at the quality into the trial's file, starting from
-// the document's record as it was before the search.
-class TrialSaver {
- public:
-  TrialSaver(PluginModule& module, HWND owner, Document* document, const AcceptedSettings& settings,
-             TrialFiles& files, FindReport& report, TrialObserver observer)
-      : module_(module),
-        owner_(owner),
-        document_(document),
-        settings_(settings),
-        files_(files),
-        report_(report),
-        observer_(observer),
-        original_(document->revertInfo) {}
-  // Every trial leaves the record as it found it, a failed one too.
-  ~TrialSaver() { document_->revertInfo = original_; }
-  TrialSaver(const TrialSaver&) = delete;
-  TrialSaver& operator=(const TrialSaver&) = delete;
+unsigned processorCount() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+}
 
-  uint32_t measure(unsigned quality) {
-    const int32_t index = int32_t(quality) + 1;
-    PendingFile& jpeg = files_.fresh(index);
-    AcceptedSettings trialSettings = settings_;
-    trialSettings.quality = int32_t(quality);
-    const SequenceReport sequence = writeDocument(module_, owner_, document_, jpeg, &trialSettings);
-    uint32_t size = 0;
-    if (!sequence.succeeded() || !sizeOfFile(jpeg.path(), &size))
-      throw TrialFailed{"the batch save at quality " + std::to_string(quality) +
-                        " failed: " + failureOf(sequence)};
-    files_.find(index)->record = document_->revertInfo;
-    document_->revertInfo = original_;
-    report_.trials.push_back({quality, size});
-    if (observer_) observer_(report_);
-    pausePoint("find-trial");
-    if (interrupted()) throw TrialFailed{"stopped by " + interruptedSignalName()};
-    return size;
+// The speculative search on the module's sizing engine: each round measures
+// the probes of the next bisection levels at once, and the sequential rule is
+// replayed over what is known, so the trials reported are the sequential
+// search's own.
+class RoundSearch {
+ public:
+  RoundSearch(FindReport& report, const AcceptedSettings& settings, TrialObserver observer)
+      : report_(report), settings_(settings), observer_(observer) {}
+
+  // The next round's probes, at most `capacity`, into `round`.
+  void plan(std::vector<SizingPoint>& round, unsigned capacity) {
+    unsigned qualities[TargetProbeTable::indexCount];
+    const int count =
+        planTargetRound(report_.bracket, table_, qualities, int(capacity < 101 ? capacity : 101));
+    round.assign(size_t(count), SizingPoint());
+    for (int i = 0; i < count; i++) {
+      round[i].settings = settings_;
+      round[i].settings.quality = int32_t(qualities[i]);
+    }
+  }
+  // Files a round's answers and replays; true when another round is needed.
+  // A signal that arrived meanwhile ends the search once the round's trials
+  // are told.
+  bool file(const std::vector<SizingPoint>& round) {
+    for (const SizingPoint& point : round) {
+      if (point.result != 0) {
+        failure = "the measure at quality " + std::to_string(point.settings.quality) +
+                  " failed: the module answered " + std::to_string(point.result);
+        return false;
+      }
+      table_.file(unsigned(point.settings.quality), point.bytes);
+    }
+    const bool more = !replay();
+    if (interrupted()) {
+      failure = "stopped by " + interruptedSignalName();
+      return false;
+    }
+    return more;
   }
 
+  std::string failure;
+  bool ended = false;
+
  private:
-  PluginModule& module_;
-  HWND owner_;
-  Document* document_;
-  const AcceptedSettings& settings_;
-  TrialFiles& files_;
+  bool replay() {
+    size_t replayed = 0;
+    ended = replayTargetSearch(report_.bracket, table_, &report_.outcome,
+                               [&](const TargetBracket& bracket) {
+                                 note(++replayed, bracket.probe);
+                                 return true;
+                               });
+    if (ended && report_.outcome == TargetExactHit) note(++replayed, report_.bracket.probe);
+    return ended;
+  }
+  void note(size_t replayed, int32_t probe) {
+    if (replayed <= report_.trials.size()) return;
+    report_.trials.push_back({qualityOfTargetIndex(probe), table_.size[probe]});
+    if (observer_) observer_(report_);
+    pausePoint("find-trial");
+  }
+
   FindReport& report_;
+  const AcceptedSettings& settings_;
   TrialObserver observer_;
-  const std::vector<uint8_t> original_;
+  TargetProbeTable table_;
 };
+
+// Measures the choice's SSIM; false when it cannot be had or lies below the floor.
+bool meetsFloor(PluginModule& module, HWND owner, const Document& document,
+                const AcceptedSettings& settings, FindReport& report) {
+  std::vector<SizingPoint> round(1);
+  round[0].settings = settings;
+  round[0].settings.quality = int32_t(qualityOfTargetIndex(report.chosen));
+  round[0].withMeasures = true;
+  SizingSession session;
+  session.workersAsked = report.sizing.workersAsked;
+  const SequenceReport sequence = measureDocument(
+      module, owner, document, round, [](std::vector<SizingPoint>&) { return false; }, &session);
+  if (!sequence.succeeded() || round[0].result != 0) {
+    report.error = "the SSIM at the chosen quality could not be measured";
+    return false;
+  }
+  report.chosenSsim = round[0].ssim;
+  report.belowFloor = !(round[0].ssim >= report.minSsim);
+  return !report.belowFloor;
+}
+
+}  // namespace
+
+bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
+                       const std::string& output, const AcceptedSettings& settings,
+                       uint32_t measuredSize, std::string* error, bool keepRecord) {
+  PendingFile jpeg(output);
+  const SequenceReport sequence = writeDocument(module, owner, document, jpeg, &settings);
+  if (!sequence.succeeded()) {
+    *error = "the save at quality " + std::to_string(settings.quality) +
+             " failed: " + failureOf(sequence);
+    return false;
+  }
+  uint32_t size = 0;
+  if (!sizeOfFile(jpeg.path(), &size) || size != measuredSize) {
+    *error = "the save at quality " + std::to_string(settings.quality) + " wrote " +
+             std::to_string(size) + " bytes where the module measured " +
+             std::to_string(measuredSize);
+    return false;
+  }
+  pausePoint("save-written");
+  // The placement refuses to replace anything once a signal has arrived, and
+  // the pending file goes with `jpeg`.
+  return placeDocument(jpeg, document, error, keepRecord);
+}
+
+namespace {
 
 uint32_t sizeOfTrial(const FindReport& report, int32_t index) {
   for (const FindTrial& trial : report.trials)
@@ -167,8 +198,12 @@ void printEnds(const FindReport& report) {
 
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
-                       uint32_t targetBytes, bool atMost, TrialObserver observer, bool keepRecord) {
+                       uint32_t targetBytes, bool atMost, TrialObserver observer, bool keepRecord,
+                       double minSsim, int32_t workers) {
   FindReport report;
+  report.sizing.workersAsked = workers;
+  report.hasFloor = minSsim >= 0;
+  report.minSsim = minSsim;
   report.bracket.targetBytes = targetBytes;
   report.atMost = atMost;
   if (targetBytes == 0) {
@@ -178,28 +213,34 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
   // A refused output is known before the first trial, so no search is spent on it.
   if (!isReplaceable(output, &report.error) || !isReplaceable(revertPathFor(output), &report.error))
     return report;
-  TrialFiles files(output);
-  try {
-    TrialSaver saver(module, owner, document, settings, files, report, observer);
-    report.outcome = runTargetSearch(
-        report.bracket, [&](unsigned quality) { return saver.measure(quality); },
-        [&](const TargetBracket& now) {
-          files.keepOnly(now);
-          return true;
-        });
-  } catch (const TrialFailed& failed) {
-    report.error = failed.why;
+  RoundSearch search(report, settings, observer);
+  std::vector<SizingPoint> round;
+  search.plan(round, workers > 0 ? unsigned(workers) : processorCount());
+  const SequenceReport sequence = measureDocument(
+      module, owner, *document, round,
+      [&](std::vector<SizingPoint>& answered) {
+        if (!search.file(answered)) return false;
+        search.plan(answered,
+                    unsigned(report.sizing.workersUsed > 0 ? report.sizing.workersUsed : 1));
+        return true;
+      },
+      &report.sizing);
+  if (!search.failure.empty() || !sequence.succeeded() || !search.ended) {
+    report.error = !search.failure.empty() ? search.failure
+                   : !sequence.succeeded()
+                       ? "the measures of the trials failed: " + failureOf(sequence)
+                       : "the search did not end";
     return report;
   }
   report.searched = true;
   report.chosen = atMost ? atMostTargetIndex(report.bracket, report.outcome) : report.bracket.probe;
   if (report.chosen == targetIndexBelowAll) return report;
   report.chosenSize = sizeOfTrial(report, report.chosen);
-  TrialFile* kept = files.find(report.chosen);
-  const std::vector<uint8_t> original = document->revertInfo;
-  document->revertInfo = kept->record;
-  report.written = placeDocument(*kept->jpeg, document, &report.error, keepRecord);
-  if (!report.written) document->revertInfo = original;
+  if (report.hasFloor && !meetsFloor(module, owner, *document, settings, report)) return report;
+  AcceptedSettings chosen = settings;
+  chosen.quality = int32_t(qualityOfTargetIndex(report.chosen));
+  report.written = saveChosenQuality(module, owner, document, output, chosen, report.chosenSize,
+                                     &report.error, keepRecord);
   return report;
 }
 
@@ -226,6 +267,14 @@ void printFindOutcome(const FindReport& report, const std::string& output) {
       return;
     }
     printOut("at most the target: quality %u\n", qualityOfTargetIndex(report.chosen));
+  }
+  if (report.hasFloor && report.chosenSsim == report.chosenSsim) {
+    printOut("SSIM at quality %u: %.5f, the floor %.5f%s\n", qualityOfTargetIndex(report.chosen),
+             report.chosenSsim, report.minSsim, report.belowFloor ? ": below it" : "");
+    if (report.belowFloor) {
+      printOut("the choice's SSIM is below the floor: %s was not written\n", output.c_str());
+      return;
+    }
   }
   if (!report.written) return;
   // Written with --no-record, the file has no record beside it.

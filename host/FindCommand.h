@@ -1,10 +1,10 @@
 // The find command: the quality at which a document saves closest to a target
 // size, found by the same bisection as the module's "Find" (api/
-// TargetSizeRule.h). Each trial is a batch save through the module into a
-// pending file of its own beside the output, "<OUT>.find-qN.part", whose size
-// is exactly what the module's measuring run counts. The chosen trial's file
-// then becomes the output with its record through the placement of a save
-// (host/SavePlacement.h); every other trial's file is removed.
+// TargetSizeRule.h) in its speculative form: the module's sizing engine
+// measures the probes of the next levels at once, in memory (host/
+// SizingClient.h), and the sequential rule is replayed over the sizes. Only
+// the chosen quality is then saved, by a batch save through the module put in
+// place with its record (host/SavePlacement.h); no trial writes a file.
 #pragma once
 
 #include <stdint.h>
@@ -16,6 +16,7 @@
 #include "api/TargetSizeRule.h"
 #include "host/Document.h"
 #include "host/PluginModule.h"
+#include "host/SizingClient.h"
 #include "host/StoredOptionsForgery.h"
 
 struct FindTrial {
@@ -35,21 +36,37 @@ struct FindReport {
   int32_t chosen = targetIndexBelowAll;
   uint32_t chosenSize = 0;
   bool written = false;
-  std::string error;  // why nothing was written, when a trial or the placement failed
+  // The quality floor given with the target: the choice's SSIM must reach it.
+  bool hasFloor = false;
+  double minSsim = 0;
+  double chosenSsim = 0;
+  bool belowFloor = false;  // it did not: nothing was written
+  SizingSession sizing;     // the module's workers for the trials
+  std::string error;        // why nothing was written, when a trial or the placement failed
 };
 
 // Told after every trial, which is report.trials.back().
 typedef void (*TrialObserver)(const FindReport& report);
 
 // Runs the search on the document with the other settings as given and saves
-// `output` at the chosen quality. Nothing is written and no trial's file stays
-// behind when a trial fails, when the output cannot be replaced (checked
-// before any trial), when, with atMost, no quality meets the target, or when a
-// signal arrives (host/Interruption.h): the search then stops after its trial.
+// `output` at the chosen quality, with its record unless keepRecord is false.
+// Nothing is written and no working file stays behind when a trial fails,
+// when the output cannot be replaced (checked before any trial), when with
+// atMost no quality meets the target, when with a floor (minSsim of 0 or
+// more) the choice's SSIM lies below it, or when a signal arrives
+// (host/Interruption.h): the search then stops after its round.
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
                        uint32_t targetBytes, bool atMost, TrialObserver observer = nullptr,
-                       bool keepRecord = true);
+                       bool keepRecord = true, double minSsim = -1, int32_t workers = 0);
+
+// Saves the document at these settings through a batch save of the module and
+// puts it in place (with its record unless keepRecord is false), after
+// checking that the file is exactly `measuredSize` bytes (what the module
+// measured for them). False with a reason otherwise, a signal's too.
+bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
+                       const std::string& output, const AcceptedSettings& settings,
+                       uint32_t measuredSize, std::string* error, bool keepRecord = true);
 
 // What the find command prints: each trial as it comes, and in the end the
 // bracket, the choice and what was written.

@@ -52,7 +52,8 @@ void continueReading(HostSession& session, SequenceReport& report) {
                      std::to_string(mostReadContinues) + " ReadContinue calls";
 }
 
-// The host's own check before it offers a document to the module's Save As.
+}  // namespace
+
 bool moduleCanSave(const PluginModule& module, const Document& document, std::string* error) {
   const PiplInfo& info = module.info();
   if (!info.savesMode(document.mode())) {
@@ -66,6 +67,8 @@ bool moduleCanSave(const PluginModule& module, const Document& document, std::st
   }
   return true;
 }
+
+namespace {
 
 // Puts the accepted record into the document's revertInfo handle (a new one
 // when there is none or it is too small).

@@ -43,6 +43,10 @@ struct SequenceReport {
   bool succeeded() const { return hostError.empty() && failedResult() == noErr; }
 };
 
+// The host's own check before it offers a document to the module's Save As
+// (or asks it for sizes): the module saves the document's mode and size.
+bool moduleCanSave(const PluginModule& module, const Document& document, std::string* error);
+
 // The selector's name as the host API spells it without its prefix ("ReadStart").
 const char* selectorName(int16_t selector);
 

@@ -24,7 +24,9 @@
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
+#include "host/QualityFloor.h"
 #include "host/RevertStore.h"
+#include "host/SizingTables.h"
 #include "host/TextEncoding.h"
 
 namespace {
@@ -247,6 +249,26 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   return exitFailure;
 }
 
+int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
+             const AcceptedSettings& accepted, bool hadProfile, Document* document) {
+  const std::string& output = options.files[1];
+  printOut("find the lowest quality with SSIM of at least %.5f, measured in memory:\n",
+           options.minSsim);
+  const FloorReport report = findQualityFloor(module, owner, document, output, accepted,
+                                              options.minSsim, options.workers, !options.noRecord);
+  printFloorOutcome(report, output);
+  if (report.written) {
+    printRecord(*document);
+    printSavedMetadata(*document, hadProfile);
+    return exitSuccess;
+  }
+  if (!report.error.empty()) {
+    printHostError(report.error);
+    printOut("the find failed: %s was not written\n", output.c_str());
+  }
+  return exitFailure;
+}
+
 int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   const std::string& output = options.files[1];
   Document document;
@@ -255,12 +277,15 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
-  printOut("find the quality for %lu bytes%s, a batch save through the module per trial:\n",
+  if (options.targetBytes == 0)
+    return runFloor(module, owner, options, accepted, hadProfile, &document);
+  printOut("find the quality for %lu bytes%s, the trials measured in memory by the module:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
   const FindReport report =
       findAndSave(module, owner, &document, output, accepted, options.targetBytes, options.atMost,
-                  printFindTrial, !options.noRecord);
+                  printFindTrial, !options.noRecord, options.minSsim, options.workers);
+  printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
   if (report.written) {
     printRecord(document);
@@ -286,7 +311,14 @@ int runEstimate(PluginModule& module, HWND owner, const ProgramOptions& options)
     return exitFailure;
   }
   printOut("minDataBytes %d, maxDataBytes %d\n", int(minBytes), int(maxBytes));
-  return exitSuccess;
+  return runEstimateTable(module, owner, document, options.accepted, options.workers);
+}
+
+int runCurveCommand(PluginModule& module, HWND owner, const ProgramOptions& options) {
+  Document document;
+  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  return runCurve(module, owner, document, options.accepted, {options.csvFile, options.svgFile},
+                  options.workers);
 }
 
 int runAbout(PluginModule& module, HWND owner) {
@@ -362,6 +394,7 @@ int run(const ProgramOptions& options) {
   if (options.command == "save") return runSave(module, window.handle(), options, watchers);
   if (options.command == "find") return runFind(module, window.handle(), options);
   if (options.command == "estimate") return runEstimate(module, window.handle(), options);
+  if (options.command == "curve") return runCurveCommand(module, window.handle(), options);
   return runAbout(module, window.handle());
 }
 

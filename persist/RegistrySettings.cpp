@@ -10,6 +10,8 @@ constexpr char showOriginalValue[] = "Show Original";
 constexpr char showJpegValue[] = "Show JPEG";
 constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
+// Added beside the others: a key without it reads as "nearest size".
+constexpr char finderAtMostValue[] = "Finder At Most";
 constexpr char keepMetadataValue[] = "Keep Metadata";
 constexpr char keepProfileValue[] = "Keep Profile";
 constexpr char zoomLevelValue[] = "Zoom Level";
@@ -99,6 +101,7 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(showJpegValue, value)) memory.showJpeg = static_cast<uint8_t>(value);
   if (key.readInt(transferRateValue, value)) memory.speedIndex = speedOrDefault(value);
   if (key.readInt(finderTextValue, value)) memory.targetKilobytes = targetOrDefault(value);
+  if (key.readInt(finderAtMostValue, value)) memory.findAtMost = value == 1;
   if (key.readInt(keepMetadataValue, value))
     memory.keepDescriptiveMetadata = static_cast<uint8_t>(value) != 0;
   if (key.readInt(keepProfileValue, value))
@@ -114,6 +117,7 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(showJpegValue, memory.showJpeg);
   key.writeInt(transferRateValue, memory.speedIndex);
   key.writeInt(finderTextValue, targetOrDefault(memory.targetKilobytes));
+  key.writeInt(finderAtMostValue, memory.findAtMost ? 1 : 0);
   key.writeInt(keepMetadataValue, memory.keepDescriptiveMetadata);
   key.writeInt(keepProfileValue, memory.keepColourProfile);
   key.writeInt(zoomLevelValue, zoomOrDefault(memory.zoomPercent));

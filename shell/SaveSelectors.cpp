@@ -10,6 +10,7 @@
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
 #include "shell/KeptSave.h"
+#include "shell/SizingAnswers.h"
 #include "support/BufferSize.h"
 
 namespace {
@@ -99,6 +100,16 @@ void applyStoredSettings(CompressionJob& job, const StoredOptions* options) {
   job.setSmoothRegion(options->smoothRegion);
 }
 
+// Our host's sizing extension: measured in memory with the metadata a save
+// would write; the file, the record and any kept stream are left alone.
+void answerSizing(PluginGlobals* globals) {
+  FormatRecord* record = globals->record();
+  DocumentPixels pixels = fetchDocumentPixels(globals);
+  CompressionJob job = buildJob(record, pixels);
+  job.metadata = documentMetadata(globals, record->revertInfo ? storedOptions(globals) : nullptr);
+  answerSizingRequest(record->sizing, job);
+}
+
 }  // namespace
 
 void OptionsStart(PluginGlobals* globals) {
@@ -136,6 +147,10 @@ void EstimateStart(PluginGlobals* globals) {
 void WriteStart(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DataPointerReset resetData(record);
+  if (record->sizing) {
+    answerSizing(globals);
+    return;
+  }
   // Freed when this write ends, whether it was written or not.
   std::unique_ptr<KeptStream> kept = takeKeptStream(globals);
   // Plain settings without a dialog's file to write fetch the rows band by

@@ -120,8 +120,15 @@ TEST(OptionsDialogMetadata, KeptProfileIsWrittenByteForByteAndHigherQualityIsNot
       noteAbove = hand.text(IDC_METADATA_NOTE);
       return noteAbove.find("Above") != std::string::npos;
     });
+    // The run at 95 began with the note; until the run at 80 begins, the
+    // readout still shows its size, which the final size at 80 is not.
+    uint32_t at95 = 0;
+    DialogHand::waitFor([&] { return (at95 = finalReadoutBytes(hand)) != 0; });
     hand.type(IDC_QUALITY_EDIT, "80");
-    DialogHand::waitFor([&] { return (shown = finalReadoutBytes(hand)) != 0; });
+    DialogHand::waitFor([&] {
+      shown = finalReadoutBytes(hand);
+      return shown != 0 && shown != at95;
+    });
     hand.click(IDOK);
   });
   ScratchFile output;

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
+#include "dialog/CurveView.h"
 #include "dialog/PrivateMessages.h"
+#include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/FileBytes.h"
 #include "helpers/JpegDecode.h"
@@ -239,6 +241,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
     std::vector<int> stops = {IDOK,
                               IDCANCEL,
                               IDC_SPEED_COMBO,
+                              IDC_CURVE,
                               IDC_PROGRESSIVE,
                               IDC_BETTER_IMAGE,
                               IDC_HUFFMAN,
@@ -249,7 +252,8 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_PRESET_COMBO,
                               IDC_ADD_PRESET,
                               IDC_TARGET_EDIT,
-                              IDC_FIND};
+                              IDC_FIND,
+                              IDC_FIND_AT_MOST};
     if (c.regionsEnabled) stops.push_back(IDC_BOTH);
     EXPECT_EQ(tabOrder, stops);
   }
@@ -653,15 +657,28 @@ TEST_F(OptionsDialog, PanesPanTogetherWithinTheImage) {
 
 // "Find" pressed once the first run has completed: dialog 137 comes over the
 // disabled options dialog and goes, and the quality box then shows the
-// quality that the engine's own search settles on for the typed target. "OK"
+// quality that the engine's own search settles on for the typed target (with
+// "at most" ticked, the largest of its trials not above the target). "OK"
 // accepts it, and the file written is the size that search measured there.
-TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
+// The box is set either way, whatever the last dialog left in the registry.
+class OptionsDialogFind : public OptionsDialog, public testing::WithParamInterface<bool> {};
+
+TEST_P(OptionsDialogFind, SetsTheQualityThatTheEnginesSearchChooses) {
+  const bool atMost = GetParam();
   Document photo;
   std::string error;
   ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
   const uint32_t targetK = 6;
   const EngineSearch engine = engineTargetSearch(photo, settingsWith(50, 10), targetK * 1024);
   ASSERT_NE(engine.quality, 50u) << "a target that moves the quality";
+  unsigned expected = engine.quality;
+  if (atMost) {
+    uint32_t best = 0;
+    for (const auto& trial : engine.trials)
+      if (trial.second <= targetK * 1024 && trial.second >= best)
+        best = trial.second, expected = trial.first;
+    ASSERT_NE(expected, engine.quality) << "the nearest size lies above the target";
+  }
   TakenMessages taken;
   std::atomic<HWND> progress{nullptr};
   std::atomic<bool> ownerDisabled{false};
@@ -680,6 +697,7 @@ TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
   const OSErr result = showDialog(photo, [&](DialogHand& hand) {
     DialogHand::waitFor([&] { return runComplete(hand); });
     hand.type(IDC_TARGET_EDIT, std::to_string(targetK).c_str());
+    if (hand.ticked(IDC_FIND_AT_MOST) != atMost) hand.click(IDC_FIND_AT_MOST);
     findEnabled = hand.enabled(IDC_FIND);
     hand.click(IDC_FIND);
     progressGone = DialogHand::waitFor([&] { return progress && !IsWindow(progress); });
@@ -692,13 +710,148 @@ TEST_F(OptionsDialog, FindSetsTheQualityThatTheEnginesSearchChooses) {
   EXPECT_NE(progress.load(), nullptr) << "dialog 137 was shown";
   EXPECT_TRUE(progressGone);
   EXPECT_TRUE(ownerDisabled) << "dialog 137 is modal over the options dialog";
-  EXPECT_EQ(qualityAfter, std::to_string(engine.quality));
+  EXPECT_EQ(qualityAfter, std::to_string(expected));
   EXPECT_EQ(targetAfter, std::to_string(targetK));
-  EXPECT_EQ(record().quality, engine.quality);
+  EXPECT_EQ(record().quality, expected);
   DWORD fileSize = 0;
   writeFile(&fileSize);
-  EXPECT_EQ(fileSize, engine.sizeAt(engine.quality));
+  EXPECT_EQ(fileSize, engine.sizeAt(expected));
+  if (atMost) {
+    EXPECT_LE(fileSize, targetK * 1024);
+  }
   EXPECT_EQ(alerts.count(), 0u);
 }
 
+INSTANTIATE_TEST_SUITE_P(NearestAndAtMost, OptionsDialogFind, testing::Bool());
+
 }  // namespace
+
+namespace {
+
+// The size a measuring run of the job counts for the photograph (the size its
+// save writes, as the compression tests show).
+uint32_t measuredSize(Document& photo, const CompressionSettings& settings) {
+  CompressionJob job(uint32_t(photo.width()), uint32_t(photo.height()), photo.samples(),
+                     photo.width() * 3, nullptr, 0);
+  applySettings(job, settings);
+  job.setMode(RunMeasure);
+  job.run();
+  return job.bytesWritten;
+}
+
+std::string costOf(uint32_t base, uint32_t changed) {
+  const double difference = double(changed) - double(base);
+  char text[48];
+  snprintf(text, sizeof text, "%+.1f K (%+.1f %%)", difference / 1024.0, 100.0 * difference / base);
+  return text;
+}
+
+// The settings the dialog shows.
+CompressionSettings shownSettings(const DialogHand& hand) {
+  return settingsWith(uint8_t(atoi(hand.text(IDC_QUALITY_EDIT).c_str())),
+                      uint8_t(atoi(hand.text(IDC_SMOOTHING_EDIT).c_str())),
+                      hand.ticked(IDC_BETTER_IMAGE), hand.ticked(IDC_HUFFMAN),
+                      hand.ticked(IDC_PROGRESSIVE));
+}
+
+// What the costs beside the switches and the smoothing box must read for the
+// shown settings: the differences of the sizes their saves write.
+std::vector<std::string> expectedCosts(Document& photo, const CompressionSettings& shown) {
+  const uint32_t base = measuredSize(photo, shown);
+  std::vector<std::string> texts;
+  CompressionSettings s = shown;
+  s.progressive ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  s.betterImage ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  s.optimizeHuffman ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  std::string smoothing;
+  for (int value : {0, shown.smoothing - 10, shown.smoothing + 10}) {
+    if (value < 0 || value > 100 || value == shown.smoothing || (value == 0 && !smoothing.empty()))
+      continue;
+    s.smoothing = uint8_t(value);
+    smoothing += (smoothing.empty() ? "" : "   ") + std::to_string(value) + ": " +
+                 costOf(base, measuredSize(photo, s));
+    s = shown;
+  }
+  texts.push_back(smoothing);
+  return texts;
+}
+
+std::vector<std::string> shownCosts(const DialogHand& hand) {
+  std::vector<std::string> texts;
+  for (int place = 1; place <= 4; place++) texts.push_back(hand.text(IDC_COST_FIRST + place));
+  return texts;
+}
+
+}  // namespace
+
+// After each completed run the costs of the options one change away stand
+// beside their controls, equal to the differences of the saves' sizes, with
+// the SSIM under "Speed:"; after a change they follow the new settings.
+TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  std::vector<std::string> first, firstExpected, second, secondExpected;
+  std::string ssim;
+  showDialog(photo, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST + 4).empty(); });
+    first = shownCosts(hand);
+    ssim = hand.text(IDC_COST_FIRST);
+    firstExpected = expectedCosts(photo, shownSettings(hand));
+    hand.click(IDC_PROGRESSIVE);
+    // The new set is shown in place order: once the smoothing text stands
+    // again beside a changed progressive one, the switches' are all in.
+    DialogHand::waitFor([&] {
+      return hand.text(IDC_COST_FIRST + 1) != first[0] && !hand.text(IDC_COST_FIRST + 4).empty();
+    });
+    second = shownCosts(hand);
+    secondExpected = expectedCosts(photo, shownSettings(hand));
+    hand.click(IDCANCEL);
+  });
+  EXPECT_EQ(first, firstExpected);
+  EXPECT_EQ(second, secondExpected);
+  EXPECT_NE(first[0], second[0]) << "the progressive cost flips sign with the switch";
+  EXPECT_EQ(ssim.compare(0, 7, "SSIM 0."), 0) << ssim;
+  EXPECT_EQ(SizingRun::liveWorkers(), 0);
+}
+
+// "Curve" after a completed run: a window over the disabled dialog measures
+// its 21 points; a click on the plot at quality 80 closes it and sets 80,
+// which a new run then estimates and "OK" accepts.
+TEST_F(OptionsDialog, CurveClickSetsTheQuality) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  bool dialogDisabled = false, measured = false, curveGone = false;
+  std::string qualityAfter;
+  const OSErr result = showDialog(photo, [&](DialogHand& hand) {
+    DialogHand::waitFor([&] { return runComplete(hand); });
+    // Posted, as a click would be: the button's handler runs the curve's own
+    // loop and returns only once the curve is closed.
+    PostMessageA(hand.item(IDC_CURVE), BM_CLICK, 0, 0);
+    HWND curve = nullptr;
+    measured = DialogHand::waitFor([&] {
+      curve = FindWindowA("KestrelQualityCurve",
+                          "Curve: size and SSIM over quality, every point measured");
+      return curve != nullptr;
+    });
+    if (!measured) return;
+    dialogDisabled = !IsWindowEnabled(findOptionsDialog());
+    const RECT plot = curvePlotArea(curve);
+    const int x = plot.left + (plot.right - plot.left) * 80 / 100;
+    ASSERT_EQ(curveQualityAt(plot, x), 80);
+    PostMessageA(curve, WM_LBUTTONUP, 0, MAKELPARAM(x, (plot.top + plot.bottom) / 2));
+    curveGone = DialogHand::waitFor([&] { return !IsWindow(curve); });
+    DialogHand::waitFor([&] { return hand.text(IDC_QUALITY_EDIT) == "80" && runComplete(hand); });
+    qualityAfter = hand.text(IDC_QUALITY_EDIT);
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_TRUE(measured) << "every point of the curve was measured";
+  EXPECT_TRUE(dialogDisabled) << "the curve is modal over the options dialog";
+  EXPECT_TRUE(curveGone);
+  EXPECT_EQ(qualityAfter, "80");
+  EXPECT_EQ(record().quality, 80);
+  EXPECT_EQ(SizingRun::liveWorkers(), 0);
+}

@@ -8,14 +8,17 @@
 #include <string.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog/ControlIds.h"
 #include "dialog/DialogView.h"
 #include "dialog/TargetSearchDialog.h"
 #include "engine/CompressionJob.h"
+#include "engine/SizingRun.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/RecordingView.h"
 #include "helpers/TestImage.h"
@@ -55,8 +58,8 @@ class OptionsWindow {
   HWND window;
 };
 
-// What the progress dialog showed: each caption, with the quality the job held
-// while the caption was set (the trial just measured).
+// What the progress dialog showed: each caption, with the quality of the trial
+// it reports (the search's probe when the caption was set).
 struct ProgressSeen {
   struct Trial {
     std::string caption;
@@ -67,6 +70,7 @@ struct ProgressSeen {
   bool ownerEnabled = false;  // the options dialog was enabled during a trial
   int clickCancelAt = 0;      // the caption after which "Cancel" is clicked
   const CompressionJob* job = nullptr;
+  const TargetSearch* search = nullptr;  // the trial just measured is its probe
   const RecordingView* recording = nullptr;
   HWND owner = nullptr;
 };
@@ -79,7 +83,7 @@ LRESULT CALLBACK watchCaptions(int code, WPARAM wParam, LPARAM lParam) {
       strncmp(reinterpret_cast<const char*>(call->lParam), progressPrefix,
               strlen(progressPrefix)) == 0) {
     seen->trials.push_back({reinterpret_cast<const char*>(call->lParam),
-                            seen->job->settings().quality,
+                            qualityOfTargetIndex(seen->search->probe),
                             seen->recording ? seen->recording->qualities.size() : 0});
     if (IsWindowEnabled(seen->owner)) seen->ownerEnabled = true;
     if (int(seen->trials.size()) == seen->clickCancelAt) {
@@ -108,6 +112,21 @@ class CaptionWatch {
  private:
   HHOOK hook;
 };
+
+BOOL CALLBACK takeProgressBox(HWND window, LPARAM result) {
+  char caption[64] = "";
+  GetWindowTextA(window, caption, sizeof caption);
+  if (strncmp(caption, "Targeting File Size", 19) != 0) return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
+}
+
+// Dialog 137 among the thread's windows (never another test process's).
+HWND progressBoxOf(DWORD thread) {
+  HWND found = nullptr;
+  EnumThreadWindows(thread, takeProgressBox, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 HINSTANCE kestrelInstance() {
   EXPECT_TRUE(kestrelModule().loaded());
@@ -149,6 +168,7 @@ class FindTargetSize : public testing::Test {
   std::unique_ptr<TargetSearchDialog> find(const char* targetText) {
     options.setText(IDC_TARGET_EDIT, targetText);
     auto search = std::make_unique<TargetSearchDialog>(*job);
+    progress.search = &search->engine;
     CaptionWatch watch(progress);
     EXPECT_TRUE(watch.active());
     search->findTargetSize(options.get());
@@ -257,6 +277,45 @@ TEST_F(FindTargetSize, CancelRestoresTheQualityAndRestartsTheEstimate) {
     EXPECT_EQ(recording.qualities.back(), before);
     EXPECT_GE(recording.startRuns, 1);
   }
+}
+
+// "Cancel" clicked while a round's trials run on the workers: the search stops
+// at once, no worker is left when "Find" returns, the quality goes back to
+// what it was and no caption ever showed (the first round never ended).
+TEST_F(FindTargetSize, CancelDuringARoundLeavesNoWorkerAndRestoresTheQuality) {
+  TestImage large = colourImage(2400, 2000, 9);
+  job = std::make_unique<CompressionJob>(large.width, large.height, large.pixels.data(),
+                                         large.rowBytes, nullptr, 0);
+  job->instance = kestrelInstance();
+  job->setMode(RunDialog);
+  job->view = view.get();
+  job->setBetterImage(1);
+  job->setProgressive(1);
+  job->setQuality(42);
+  progress.job = job.get();
+  ASSERT_EQ(SizingRun::liveWorkers(), 0);
+  // As a user would: once the workers run, a click on dialog 137's "Cancel".
+  std::atomic<bool> clicked{false};
+  const DWORD dialogThread = GetCurrentThreadId();
+  std::thread user([&] {
+    for (int i = 0; i < 30000 && !clicked; i++) {
+      const HWND box = progressBoxOf(dialogThread);
+      if (box && SizingRun::liveWorkers() > 0) {
+        PostMessageA(GetDlgItem(box, IDCANCEL), BM_CLICK, 0, 0);
+        clicked = true;
+      }
+      Sleep(1);
+    }
+  });
+  const auto search = find("9999");
+  user.join();
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(SizingRun::liveWorkers(), 0) << "no worker outlives the search";
+  EXPECT_EQ(search->engine.cancelled, 1);
+  EXPECT_EQ(search->engine.rounds, 1);
+  EXPECT_TRUE(progress.trials.empty());
+  EXPECT_EQ(job->settings().quality, 42);
+  EXPECT_EQ(options.text(IDC_QUALITY_EDIT), "42");
 }
 
 // A target that is empty, zero, negative or not a number counts as 1 K; one

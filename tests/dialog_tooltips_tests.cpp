@@ -1,5 +1,5 @@
 // The options dialog's tooltips on a real tooltip control of the common
-// controls: the 20 tools in order with their texts, flags and areas, and a
+// controls: the 22 tools in order with their texts, flags and areas, and a
 // dialog that goes on without tips when the tooltip class is missing.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -29,7 +29,7 @@ const int windowToolIds[] = {
     IDC_HUFFMAN,     IDC_QUALITY_EDIT,  IDC_SMOOTHING_EDIT, IDC_TARGET_EDIT,
     IDC_FIND,        IDC_FORE,          IDC_BACK,           IDC_BOTH};
 // After the two slider areas.
-const int metadataToolIds[] = {IDC_KEEP_METADATA, IDC_KEEP_PROFILE};
+const int trailingToolIds[] = {IDC_KEEP_METADATA, IDC_KEEP_PROFILE, IDC_FIND_AT_MOST, IDC_CURVE};
 
 const char* const leadingTexts[] = {
     "Select the simulated download speed",
@@ -52,7 +52,7 @@ class ToolsDialog {
  public:
   ToolsDialog() : dialog(0, 0, 500, 400) {
     std::vector<int> ids(std::begin(windowToolIds), std::end(windowToolIds));
-    ids.insert(ids.end(), std::begin(metadataToolIds), std::end(metadataToolIds));
+    ids.insert(ids.end(), std::begin(trailingToolIds), std::end(trailingToolIds));
     for (int id : ids) {
       CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, dialog.get(),
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
@@ -101,7 +101,7 @@ bool sameRect(const RECT& a, const RECT& b) {
 const RECT qualityArea = {22, 326, 22 + 351, 326 + 25};
 const RECT smoothingArea = {22, 369, 22 + 351, 369 + 25};
 
-TEST(Tooltips, TwentyToolsInOrderWithTheirTexts) {
+TEST(Tooltips, TwentyTwoToolsInOrderWithTheirTexts) {
   initCommonControls();
   for (bool alpha : {true, false}) {
     SCOPED_TRACE(alpha ? "with an alpha channel" : "without an alpha channel");
@@ -116,7 +116,7 @@ TEST(Tooltips, TwentyToolsInOrderWithTheirTexts) {
     EXPECT_TRUE(GetWindowLongA(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(GetWindowLongA(tip, GWL_STYLE) & TTS_ALWAYSTIP);
     EXPECT_EQ(GetParent(tip), nullptr);
-    ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 20);
+    ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 22);
 
     const char* fore = alpha
                            ? "Smoothing only alters areas that are foreground in the alpha channel"
@@ -151,16 +151,19 @@ TEST(Tooltips, TwentyToolsInOrderWithTheirTexts) {
     EXPECT_TRUE(sameRect(smoothing.rect, smoothingArea));
     EXPECT_EQ(quality.text, "Adjust quality factor");
     EXPECT_EQ(smoothing.text, "Adjust smoothing factor");
-    // The metadata boxes come last.
-    const char* const metadataTexts[] = {
+    // The metadata boxes, "at most" and "Curve" come last.
+    const char* const trailingTexts[] = {
         "Keep the photograph's EXIF, XMP and IPTC data and comments",
-        "Keep the colour profile: without it the colours change"};
-    for (int i = 0; i < 2; i++) {
+        "Keep the colour profile: without it the colours change",
+        "Find the largest file that is not above the desired size",
+        "Show the file size and SSIM at every quality; click to choose one"};
+    for (int i = 0; i < 4; i++) {
+      SCOPED_TRACE(trailingToolIds[i]);
       const Tool tool = toolAt(tip, 18 + i);
-      HWND control = GetDlgItem(dialog.get(), metadataToolIds[i]);
+      HWND control = GetDlgItem(dialog.get(), trailingToolIds[i]);
       ASSERT_NE(control, nullptr);
       EXPECT_EQ(tool.id, reinterpret_cast<UINT_PTR>(control));
-      EXPECT_EQ(tool.text, metadataTexts[i]);
+      EXPECT_EQ(tool.text, trailingTexts[i]);
     }
 
     tips.reset();

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/CompressionJob.h"
+#include "engine/SizingRun.h"
 #include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
 
@@ -256,6 +258,45 @@ TEST_F(DialogViewTest, RunPosterPostsTheWorkersNewsToTheDialog) {
   ASSERT_TRUE(PeekMessageA(&message, controls.get(), WM_RUN_PROGRESS, WM_RUN_ENDED, PM_REMOVE));
   EXPECT_EQ(message.message, WM_RUN_ENDED);
   EXPECT_EQ(message.wParam, 41u);
+}
+
+// A dialog run's worker owns the job's smoothing caches, which the costs'
+// trials read: they are abandoned and joined before a run starts, so that no
+// sizing worker is alive at any row the run's worker compresses; a completed
+// run starts them again, and a cancel leaves none.
+TEST_F(DialogViewTest, CostsNeverRunBesideADialogRun) {
+  ControlsWindow controls;
+  TestImage image = colourImage(1200, 900, 7);
+  addMaskRamp(image);
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                     image.maskData(), image.maskRowBytes);
+  job.setSmoothRegion(Fore);
+  DialogView view(controls.get(), job);
+  job.view = &view;
+  job.setMode(RunDialog);
+  std::atomic<LONG> liveAtARow{0};
+  job.beforeRow = [&](const EstimateRun&, uint32_t) {
+    const LONG live = SizingRun::liveWorkers();
+    if (live > liveAtARow.load()) liveAtARow.store(live);
+  };
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    view.costs().measure();
+    job.run();
+    ASSERT_TRUE(job.running);
+    MSG message;
+    while (GetMessageA(&message, controls.get(), WM_RUN_ENDED, WM_RUN_ENDED) > 0) {
+      job.runEnded(uint32_t(message.wParam));
+      if (!job.running) break;
+    }
+    EXPECT_EQ(liveAtARow.load(), 0);
+    // The hand-over of the completed run started the costs again.
+    EXPECT_FALSE(job.running);
+  }
+  view.costs().cancel();
+  EXPECT_EQ(SizingRun::liveWorkers(), 0);
+  job.beforeRow = nullptr;
+  job.view = nullptr;
 }
 
 // A quit met by the target search's pump is not the pump's to take: it goes

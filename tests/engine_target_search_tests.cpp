@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/CompressionJob.h"
+#include "engine/SizingRun.h"
 #include "engine/TargetSearch.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/TestImage.h"
@@ -181,3 +182,140 @@ TEST(TargetSearch, TrialsAreMeasuringRunsOfTheJob) {
 }
 
 }  // namespace
+
+// The speculative search against the sequential one over recorded size tables:
+// the same trials reported in the same order, the same outcome and choice,
+// for every kind of target (each size exactly, one byte either side, the
+// middles between neighbours, which are ties when the sum is even, below
+// quality 0 and above quality 100), at every number of trials at once.
+struct SizeTable {
+  const char* name;
+  std::vector<uint32_t> sizes;  // by quality
+};
+
+std::vector<SizeTable> recordedTables() {
+  std::vector<SizeTable> tables = {{"rising", {}}, {"plateaus", {}}, {"noisy", {}}};
+  for (unsigned q = 0; q <= 100; q++) {
+    tables[0].sizes.push_back(1000 + q * 137);
+    tables[1].sizes.push_back(4000 + (q / 10) * 900);
+    tables[2].sizes.push_back(3000 + q * 80 + (q * 7919 % 13) * 25);
+  }
+  // The real photograph's sizes at every quality, from the sizing engine.
+  TestImage photo = colourImage(227, 149, 11);
+  SizingSource source;
+  source.shape = {photo.width, photo.height, false};
+  source.pixels = photo.pixels.data();
+  source.rowBytes = photo.rowBytes;
+  std::vector<SizingRequestItem> items(101);
+  for (unsigned q = 0; q <= 100; q++) items[q].settings.quality = uint8_t(q);
+  std::vector<SizingAnswer> answers(101);
+  measureAll(source, items.data(), answers.data(), 101, 8);
+  tables.push_back({"image", {}});
+  for (const SizingAnswer& answer : answers) tables.back().sizes.push_back(answer.bytes);
+  return tables;
+}
+
+std::vector<uint32_t> targetsFor(const std::vector<uint32_t>& sizes) {
+  std::vector<uint32_t> targets = {1, sizes.front() - 1, sizes.back() + 1, sizes.back() * 2};
+  for (size_t q = 0; q < sizes.size(); q++) {
+    targets.insert(targets.end(), {sizes[q], sizes[q] - 1, sizes[q] + 1});
+    if (q + 1 < sizes.size()) targets.push_back((sizes[q] + sizes[q + 1]) / 2);
+  }
+  return targets;
+}
+
+struct SearchTrace {
+  std::vector<double> percents;
+  TargetOutcome outcome;
+  int32_t probe, lower, upper;
+  int rounds = 0;
+};
+
+SearchTrace sequentialTrace(uint32_t target, const std::vector<uint32_t>& sizes) {
+  TargetSearch search;
+  search.begin(target);
+  CountingProgress progress(search);
+  search.search(progress, [&](unsigned quality) { return sizes[quality]; });
+  return {progress.percents, search.outcome, search.probe, search.lower, search.upper};
+}
+
+SearchTrace roundTrace(uint32_t target, const std::vector<uint32_t>& sizes, int atOnce) {
+  TargetSearch search;
+  search.begin(target);
+  CountingProgress progress(search);
+  search.searchInRounds(progress, atOnce, [&](const unsigned* qualities, int count, uint32_t* out) {
+    EXPECT_LE(count, atOnce);
+    EXPECT_GE(count, 1);
+    for (int i = 0; i < count; i++) out[i] = sizes[qualities[i]];
+    return true;
+  });
+  return {progress.percents, search.outcome, search.probe,
+          search.lower,      search.upper,   search.rounds};
+}
+
+TEST(SpeculativeTargetSearch, ChoosesAsTheSequentialRuleOnRecordedTables) {
+  for (const SizeTable& table : recordedTables()) {
+    SCOPED_TRACE(table.name);
+    for (uint32_t target : targetsFor(table.sizes)) {
+      SCOPED_TRACE(target);
+      const SearchTrace sequential = sequentialTrace(target, table.sizes);
+      for (int atOnce : {1, 2, 3, 4, 7, 8, 16, 101}) {
+        SCOPED_TRACE(atOnce);
+        const SearchTrace rounds = roundTrace(target, table.sizes, atOnce);
+        ASSERT_EQ(rounds.outcome, sequential.outcome);
+        ASSERT_EQ(rounds.probe, sequential.probe);
+        ASSERT_EQ(rounds.lower, sequential.lower);
+        ASSERT_EQ(rounds.upper, sequential.upper);
+        ASSERT_EQ(rounds.percents, sequential.percents);
+        if (atOnce >= 7) {
+          ASSERT_LE(rounds.rounds, 3);
+        }
+        if (atOnce == 1) {
+          const size_t trials = sequential.percents.size() + (sequential.outcome == TargetExactHit);
+          ASSERT_EQ(size_t(rounds.rounds), trials) << "one trial a round";
+        }
+      }
+    }
+  }
+}
+
+// The cases the rule is known by, with seven trials at once: three rounds
+// for a search of seven trials, one for an exact hit at the first probe.
+TEST(SpeculativeTargetSearch, KnownCasesInThreeRounds) {
+  std::vector<uint32_t> sizes(101);
+  const struct Case {
+    uint32_t at60, at61, target;
+    TargetOutcome outcome;
+    unsigned quality;
+    int rounds;
+  } cases[] = {
+      {20000, 20700, target20K, TargetBracketed, 61, 3},
+      {20300, 20800, target20K, TargetBracketed, 60, 3},
+      {20280, 20680, target20K, TargetBracketed, 60, 3},  // the tie: the smaller file
+      {20280, 20680, 1000000, TargetAboveAll, 100, 3},
+      {20280, 20680, 1024, TargetBelowAll, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    for (unsigned q = 0; q <= 100; q++) sizes[q] = bracketSizes(c.at60, c.at61)(q);
+    const SearchTrace trace = roundTrace(c.target, sizes, 7);
+    EXPECT_EQ(trace.outcome, c.outcome);
+    EXPECT_EQ(qualityOfTargetIndex(trace.probe), c.quality);
+    EXPECT_EQ(trace.rounds, c.rounds);
+  }
+  for (unsigned q = 0; q <= 100; q++) sizes[q] = target20K + (int(q) - 50) * 50;
+  const SearchTrace hit = roundTrace(target20K, sizes, 7);
+  EXPECT_EQ(hit.outcome, TargetExactHit);
+  EXPECT_EQ(qualityOfTargetIndex(hit.probe), 50u);
+  EXPECT_EQ(hit.rounds, 1);
+}
+
+TEST(SpeculativeTargetSearch, ARoundStoppedByCancelEndsTheSearch) {
+  TargetSearch search;
+  search.begin(target20K);
+  CountingProgress progress(search);
+  search.searchInRounds(progress, 7, [](const unsigned*, int, uint32_t*) { return false; });
+  EXPECT_EQ(search.outcome, TargetCancelled);
+  EXPECT_EQ(search.cancelled, 1);
+  EXPECT_TRUE(progress.percents.empty());
+}

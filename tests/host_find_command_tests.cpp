@@ -166,7 +166,7 @@ TEST_F(HostFind, FailureWritesNothing) {
   const FindReport failing =
       findAndSave(kestrelModule(), window.handle(), &cmyk, output, {}, 2000, false);
   EXPECT_FALSE(failing.written);
-  EXPECT_NE(failing.error.find("the batch save at quality 50 failed"), std::string::npos)
+  EXPECT_NE(failing.error.find("the measures of the trials failed"), std::string::npos)
       << failing.error;
   EXPECT_EQ(fileContents(output), "old");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});

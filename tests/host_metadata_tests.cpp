@@ -17,6 +17,7 @@
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
+#include "host/SizingClient.h"
 #include "host/StoredOptionsForgery.h"
 
 namespace {
@@ -108,6 +109,41 @@ TEST_F(HostMetadata, KeptBlocksReachTheSaveAndTheEstimate) {
   EXPECT_TRUE(found.exif);
   EXPECT_EQ(found.profile, syntheticProfile());
   DeleteFileA((std::string(output.path()) + ".revert").c_str());
+}
+
+// The sizing extension counts the metadata a save writes: every size it
+// answers is, to the byte, the file that a batch save of the same settings
+// writes with the document's EXIF block and profile (both checked in the file,
+// so that equal sizes cannot come from leaving them out on both sides).
+TEST_F(HostMetadata, MeasuredSizesAreTheSavedFilesWithTheirMetadata) {
+  Document document;
+  ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
+  std::vector<SizingPoint> round(4);
+  const int32_t qualities[] = {5, 60, 95, 75};
+  for (size_t i = 0; i < round.size(); i++) round[i].settings.quality = qualities[i];
+  round[2].settings.progressive = 1;
+  round[3].settings.optimizeHuffman = 0;
+  round[3].withMeasures = true;
+  SizingSession session;
+  session.workersAsked = 2;
+  const SequenceReport measured = measureDocument(
+      kestrelModule(), window.handle(), document, round,
+      [](std::vector<SizingPoint>&) { return false; }, &session);
+  ASSERT_TRUE(measured.succeeded()) << measured.hostError;
+  for (const SizingPoint& point : round) {
+    SCOPED_TRACE(point.settings.quality);
+    ASSERT_EQ(point.result, 0);
+    EXPECT_GT(point.bytes, photoProfileBytes);
+    ScratchFile output;
+    ASSERT_TRUE(saveDocument(kestrelModule(), window.handle(), &document, output.path(),
+                             &point.settings, nullptr, false)
+                    .succeeded());
+    const std::vector<uint8_t> file = fileBytes(output.path());
+    EXPECT_EQ(file.size(), point.bytes);
+    const FoundMetadata found = metadataOf(file);
+    EXPECT_TRUE(found.exif);
+    EXPECT_EQ(found.profile, syntheticProfile());
+  }
 }
 
 }  // namespace

@@ -185,9 +185,9 @@ TEST(HostSaveOnFullDisk, NothingIsCalledWrittenThatDidNotReachTheDisk) {
   emptyFolder(disk);
 }
 
-// A find whose second trial finds the disk full: the first trial's file goes
-// too, and the old file and record stay as they were.
-TEST(HostSaveOnFullDisk, FindWhoseTrialFailsLeavesNoTrialFile) {
+// A find whose chosen save finds the disk full: its trials were measured in
+// memory and wrote nothing, and the old file and record stay as they were.
+TEST(HostSaveOnFullDisk, FindWhoseSaveFailsLeavesNoFile) {
   const std::string disk = KESTREL_SMALL_DISK "\\";
   if (!isTheSmallDisk(disk))
     GTEST_SKIP() << disk << " is not the 64 KB disk that the ctest fixture SmallDisk mounts "
@@ -195,13 +195,13 @@ TEST(HostSaveOnFullDisk, FindWhoseTrialFailsLeavesNoTrialFile) {
   ASSERT_TRUE(emptyFolder(disk));
   const SaveTarget target(disk);
   ASSERT_TRUE(target.putOldSave());
-  // One page: the first trial (quality 50, under 4 K) fits, the second (75) does not.
+  // One page: the choice (quality 84, over 6 K) does not fit.
   ASSERT_TRUE(fillDiskBut(disk, pageBytes));
   const ProgramRun run = runHost("--unattended find " + inQuotes(testImage("testorig.ppm")) + " " +
                                  inQuotes(target.file) + " --target 6K");
   EXPECT_EQ(run.exitCode, 1u) << run.output;
-  EXPECT_TRUE(contains(run.output, "  trial 1: quality  50 gives ")) << run.output;
-  EXPECT_TRUE(contains(run.output, "the batch save at quality 75 failed")) << run.output;
+  EXPECT_TRUE(contains(run.output, "  trial 7: quality  83 gives ")) << run.output;
+  EXPECT_TRUE(contains(run.output, "the save at quality 84 failed")) << run.output;
   EXPECT_TRUE(contains(run.output, "the find failed: " + target.file + " was not written"))
       << run.output;
   EXPECT_EQ(fileContents(target.file), oldJpeg);

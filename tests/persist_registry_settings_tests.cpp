@@ -171,6 +171,28 @@ TEST_F(RegistrySettingsTest, StoredNumbersOutsideTheirRangesReadAsDefaults) {
   }
 }
 
+// "at most" beside "Find" is a value of its own beside the four: absent, it
+// reads as off; stored as 1 it is on and anything else is off; the four keep
+// their values and layout whatever it holds.
+TEST_F(RegistrySettingsTest, FindAtMostIsAValueBesideTheOthers) {
+  clearPersistedState();
+  EXPECT_FALSE(loadRegistrySettings().findAtMost);
+  DialogMemory memory;
+  memory.findAtMost = true;
+  memory.targetKilobytes = 250;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Finder At Most").type, DWORD(REG_NONE));
+  EXPECT_EQ(queryRaw("Finder At Most").data, littleEndian(1));
+  EXPECT_EQ(queryRaw("Finder Text").data, littleEndian(250));
+  EXPECT_TRUE(loadRegistrySettings().findAtMost);
+  for (int32_t stored : {0, 2, -1}) {
+    storeRaw("Finder At Most", REG_NONE, littleEndian(stored));
+    EXPECT_FALSE(loadRegistrySettings().findAtMost) << stored;
+  }
+  expectMemory(loadRegistrySettings(), 1, 1, 3, 250);
+  clearPersistedState();
+}
+
 // Any type is taken when the data is exactly 4 bytes; other sizes count as not
 // read, with nothing of an earlier value left over in the number.
 TEST_F(RegistrySettingsTest, OnlyFourBytesOfDataAreANumber) {

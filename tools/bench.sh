@@ -7,7 +7,10 @@
 # display of its own. It prints the module's ratios against plain libjpeg, the
 # dialog's estimate, "Find" against its own trials, and the find command
 # against ImageMagick's and jpegoptim's own searches for the same target size
-# (Debian's imagemagick and jpegoptim). --dialog-only measures only the dialog.
+# (Debian's imagemagick and jpegoptim), less Wine's own start; and the sizing
+# engine: Find in process with 1 to 8 workers beside ImageMagick's whole
+# search, the 101-quality curve and the costs of every option against plain
+# compressions. --dialog-only measures only the dialog.
 #   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,14 +65,6 @@ export KESTREL_WINEPREFIX="$build/wineprefix-bench"
 export KESTREL_WINE_UNMANAGED=1
 source "$root/tools/xvfb.sh"
 start_xvfb "$build/wine-run"
-dialog_only=0
-case " ${options[*]:-} " in *" --dialog-only "*) dialog_only=1 ;; esac
-search=(--target "$target_k")
-[ "$dialog_only" -eq 1 ] && search=()
-"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
-  ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
-[ "$dialog_only" -eq 1 ] && exit 0
-
 # The same target for three searches, each a whole process from the JPEG file
 # to the file written: the best wall-clock time of three runs, and where each
 # lands. ImageMagick is given the target in bytes (its K is 1000); jpegoptim
@@ -105,16 +100,39 @@ kestrel_find() {
     "Z:$scratch/$1.jpg" --target "${target_k}K" --smoothing 0 "${@:2}"
 }
 
+dialog_only=0
+case " ${options[*]:-} " in *" --dialog-only "*) dialog_only=1 ;; esac
+search=()
+if [ "$dialog_only" -eq 0 ]; then
+  # ImageMagick's whole search first, for the in-process Find to stand beside.
+  magick_ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" \
+    "$scratch/magick.jpg")
+  search=(--target "$target_k" --magick-seconds "$(awk -v ms="$magick_ms" 'BEGIN { print ms / 1000 }')")
+fi
+"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
+  ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
+[ "$dialog_only" -eq 1 ] && exit 0
+
 echo
 echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
-ms=$(best_ms nothing kestrel_find kestrel)
-landing "kestrel find (nearest, under Wine)" "$ms" "$scratch/kestrel.jpg"
+kestrel_help() { "$build/wine-run" "$build/bin/kestrel-host.exe" --help; }
+start_ms=$(best_ms nothing kestrel_help)
+find_ms=$(best_ms nothing kestrel_find kestrel)
+landing "kestrel find (nearest, under Wine)" "$find_ms" "$scratch/kestrel.jpg"
 ms=$(best_ms nothing kestrel_find kestrel-at-most --at-most)
 landing "kestrel find --at-most" "$ms" "$scratch/kestrel-at-most.jpg"
-ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" "$scratch/magick.jpg")
-landing "ImageMagick -define jpeg:extent" "$ms" "$scratch/magick.jpg"
-ms=$(best_ms fresh_copy jpegoptim -q "--size=$target_k" "$scratch/jpegoptim.jpg")
-landing "jpegoptim --size" "$ms" "$scratch/jpegoptim.jpg"
+magick_ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" "$scratch/magick.jpg")
+landing "ImageMagick -define jpeg:extent" "$magick_ms" "$scratch/magick.jpg"
+optim_ms=$(best_ms fresh_copy jpegoptim -q "--size=$target_k" "$scratch/jpegoptim.jpg")
+landing "jpegoptim --size" "$optim_ms" "$scratch/jpegoptim.jpg"
+# Wine's own start (the host printing its usage) is no part of the search.
+awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$optim_ms" 'BEGIN {
+  ours = find - start
+  printf "  %-34s %7.3f s;  kestrel find less it %7.3f s\n", "kestrel --help (Wine start)",
+         start / 1000, ours / 1000
+  printf "  ImageMagick / kestrel find less Wine start %5.2f;  jpegoptim / kestrel find %5.2f\n",
+         magick / ours, optim / ours
+}'
 
 # Peak memory of a batch save with standard Huffman codes on the large
 # photograph's 17.9 megapixels, each a whole process: the host holds the

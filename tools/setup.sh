@@ -15,7 +15,7 @@ packages=(
   wine wine32:i386 fonts-wine
   xvfb xauth x11-utils
   googletest clang-format python3
-  libimage-exiftool-perl libjpeg-turbo-progs imagemagick python3-numpy procps
+  libimage-exiftool-perl libjpeg-turbo-progs imagemagick python3-numpy python3-skimage procps
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SIGINT and SIGTERM during save and find, delivered while the host waits at
-# a named point with its working files on the disk: the exit status says which
-# signal, no .part file is left, and OUT and OUT.revert are as they were.
+# a named point: the exit status says which signal, no .part file is left, and
+# OUT and OUT.revert are as they were. At "save-written" the working files are
+# on the disk; find's trials are measured in memory, so at "find-trial" there
+# are none yet.
 source "$(dirname "$0")/common.sh" "$@"
 
 out=$work/out.jpg
@@ -14,6 +16,8 @@ cp "$out.revert" "$work/old.revert"
 interrupt() {
   local signal=$1 status=$2 point=$3
   shift 3
+  local expect_parts=1
+  [ "$point" = find-trial ] && expect_parts=0
   local note=$work/note log=$work/run.log
   rm -f "$note"
   # A background job of a script starts with SIGINT ignored; the launcher, like
@@ -29,7 +33,11 @@ interrupt() {
   fi
   local parts
   parts=$(find "$work" -name '*.part' | wc -l)
-  [ "$parts" -gt 0 ] || fail "$point: no working file on the disk when the signal came"
+  if [ "$expect_parts" -eq 1 ]; then
+    [ "$parts" -gt 0 ] || fail "$point: no working file on the disk when the signal came"
+  else
+    [ "$parts" -eq 0 ] || fail "$point: a trial left a file on the disk"
+  fi
   kill "-$signal" "$launcher"
   local got=0
   wait "$launcher" || got=$?
@@ -44,4 +52,6 @@ interrupt INT 130 save-written save "$images/testorig.ppm" "$out" --quality 90
 interrupt TERM 143 save-written save "$images/testorig.ppm" "$out" --quality 90
 interrupt INT 130 find-trial find "$images/testorig.ppm" "$out" --target 6K
 interrupt TERM 143 find-trial find "$images/testorig.ppm" "$out" --target 6K
+interrupt INT 130 save-written find "$images/testorig.ppm" "$out" --target 6K
+interrupt TERM 143 save-written find "$images/testorig.ppm" "$out" --min-ssim 0.9
 finish

@@ -10,7 +10,8 @@
 
 namespace {
 
-// A dialog run's worker and the preview tiles allocate on two threads at once.
+// A dialog run's worker, the preview tiles and the sizing engine's workers
+// allocate on several threads at once: the count is kept under a lock.
 std::mutex useMutex;
 JpegMemoryUse use = {};
 

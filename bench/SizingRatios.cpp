@@ -1,0 +1,190 @@
+// The sizing engine on the 18-megapixel photograph: Find's speculative search
+// in process with 1, 2, 4 and 8 workers against ImageMagick's whole jpeg:extent
+// process (timed by tools/bench.sh just before); the 101-point curve, sizes
+// only and with SSIM, against one plain compression; the costs of every
+// option against the exact size's own trial; the library's memory at 8
+// workers; and the largest image for which Find still gets two workers.
+#include <math.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "bench/BenchMeasures.h"
+#include "bench/BenchSave.h"
+#include "bench/BenchTiming.h"
+#include "engine/SizingRun.h"
+#include "engine/TargetSearch.h"
+#include "engine/WorkerPlan.h"
+#include "helpers/JpegEncode.h"
+#include "helpers/JpegMemoryCounter.h"
+#include "helpers/SettingsCases.h"
+
+namespace {
+
+constexpr int turns = 3;
+constexpr double findGoal = 3.0, curveGoal = 8.0, curveSsimGoal = 16.0, costsGoal = 1.5;
+
+class NoProgress : public SearchProgress {
+ public:
+  void showProgress(double, double) override {}
+};
+
+SizingSource sourceOf(BenchImage& image) {
+  SizingSource source;
+  source.shape = {image.width, image.height, false};
+  source.pixels = image.pixelData();
+  source.rowBytes = image.rowBytes;
+  return source;
+}
+
+std::vector<SizingAnswer> measureBatch(const SizingSource& source,
+                                       const std::vector<SizingRequestItem>& items,
+                                       unsigned workers, WorkerStores* stores = nullptr) {
+  std::vector<SizingAnswer> answers(items.size());
+  measureAll(source, items.data(), answers.data(), items.size(), workers, stores);
+  for (const SizingAnswer& answer : answers)
+    if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
+  return answers;
+}
+
+// One Find: the speculative search over rounds measured by `workers` workers,
+// whose coefficient stores are kept from round to round as the dialog keeps them.
+unsigned findWith(const SizingSource& source, const CompressionSettings& settings, uint32_t target,
+                  unsigned workers, int* rounds, WorkerStores& stores) {
+  TargetSearch search;
+  search.begin(target);
+  NoProgress quiet;
+  search.searchInRounds(
+      quiet, int(workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
+        std::vector<SizingRequestItem> items(static_cast<size_t>(count), {settings, false});
+        for (int i = 0; i < count; i++) items[i].settings.quality = uint8_t(qualities[i]);
+        const std::vector<SizingAnswer> answers = measureBatch(source, items, workers, &stores);
+        for (int i = 0; i < count; i++) sizes[i] = answers[i].bytes;
+        return true;
+      });
+  *rounds = search.rounds;
+  return qualityOfTargetIndex(search.probe);
+}
+
+template <typename Action>
+double bestSeconds(Action action) {
+  double best = 1e30;
+  for (int i = 0; i < turns; i++) best = std::min(best, secondsOf(action));
+  return best;
+}
+
+void benchFind(const SizingSource& source, const CompressionSettings& settings, uint32_t target,
+               double magickSeconds) {
+  printf("Find %u bytes in process, speculative rounds (best of %d):\n", target, turns);
+  unsigned firstChoice = 0;
+  for (unsigned workers : {1u, 2u, 4u, 8u}) {
+    int rounds = 0;
+    unsigned quality = 0;
+    resetJpegPeak();
+    const size_t before = jpegMemoryUse().bytes;
+    std::unique_ptr<WorkerStores> stores(new WorkerStores);
+    const double seconds = bestSeconds(
+        [&] { quality = findWith(source, settings, target, workers, &rounds, *stores); });
+    if (workers == 1) firstChoice = quality;
+    if (quality != firstChoice) benchFailure("Find chose differently with more workers");
+    printf("  %u worker%s  %7.3f s  %d rounds  quality %u", workers, workers == 1 ? " " : "s",
+           seconds, rounds, quality);
+    if (magickSeconds > 0)
+      printf("  ImageMagick / ours %5.2f%s", magickSeconds / seconds,
+             workers == 8 ? (magickSeconds / seconds >= findGoal ? "  ok" : "  BELOW GOAL 3") : "");
+    printf("\n");
+    if (workers == 8) {
+      size_t kept = 0;
+      for (const CoefficientStore& store : stores->stores) kept += store.bytes();
+      printf(
+          "  memory at 8 workers beyond the host's buffers: %.0f MB of kept coefficients"
+          " + %.0f MB at the library's peak\n",
+          kept / 1048576.0, (jpegMemoryUse().peakBytes - before) / 1048576.0);
+    }
+  }
+  if (magickSeconds > 0)
+    printf("  ImageMagick's whole jpeg:extent process: %7.3f s\n", magickSeconds);
+}
+
+void benchCurve(BenchImage& image, const SizingSource& source,
+                const CompressionSettings& settings) {
+  const LibraryParameters parameters = {settings.quality, settings.smoothing, false, false,
+                                        settings.optimizeHuffman != 0};
+  const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
+  const double plainSeconds = bestSeconds([&] { encodeJpeg(plain, parameters); });
+  // Highest quality first, as the curve command asks: the longest trials first.
+  std::vector<SizingRequestItem> items(101, {settings, false});
+  for (unsigned q = 0; q <= 100; q++) items[q].settings.quality = uint8_t(100 - q);
+  const WorkerPlan plan = planWorkers(source.shape, items.data(), items.size(), 0);
+  const double sizes = bestSeconds([&] { measureBatch(source, items, plan.workers); });
+  for (SizingRequestItem& item : items) item.withMeasures = true;
+  const WorkerPlan measured = planWorkers(source.shape, items.data(), items.size(), 0);
+  const double withSsim = secondsOf([&] { measureBatch(source, items, measured.workers); });
+  printf("curve of 101 qualities against one plain compression (%7.3f s):\n", plainSeconds);
+  printf("  sizes only  %7.3f s  %5.2f x  %s  (%s)\n", sizes, sizes / plainSeconds,
+         sizes / plainSeconds <= curveGoal ? "ok" : "ABOVE GOAL 8", plan.why);
+  printf("  with SSIM   %7.3f s  %5.2f x  %s  (%s)\n", withSsim, withSsim / plainSeconds,
+         withSsim / plainSeconds <= curveSsimGoal ? "ok" : "ABOVE GOAL 16", measured.why);
+}
+
+void benchCosts(const SizingSource& source, const CompressionSettings& settings) {
+  std::vector<SizingRequestItem> changes;
+  auto add = [&](CompressionSettings changed) { changes.push_back({changed, false}); };
+  CompressionSettings s = settings;
+  s.progressive ^= 1, add(s), s = settings;
+  s.betterImage ^= 1, add(s), s = settings;
+  s.optimizeHuffman ^= 1, add(s), s = settings;
+  for (int smoothing : {0, settings.smoothing - 10, settings.smoothing + 10}) {
+    if (smoothing < 0 || smoothing > 100 || smoothing == settings.smoothing) continue;
+    s.smoothing = uint8_t(smoothing), add(s), s = settings;
+  }
+  const std::vector<SizingRequestItem> base(1, {settings, false});
+  const double exact = bestSeconds([&] { measureBatch(source, base, 1); });
+  const WorkerPlan plan = planWorkers(source.shape, changes.data(), changes.size(), 0);
+  const double costs = bestSeconds([&] { measureBatch(source, changes, plan.workers); });
+  printf("costs of %u options one change away %7.3f s, the exact size %7.3f s: %5.2f x  %s\n",
+         unsigned(changes.size()), costs, exact, costs / exact,
+         costs / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+}
+
+// Free address space at the start less the host's buffers (RGB and a mask,
+// 4 bytes a pixel) must hold two optimised trials beside the reserve.
+void benchLargestTwoWorkerImage(const std::vector<size_t>& freeBlocks) {
+  uint64_t free = 0;
+  for (size_t block : freeBlocks) free += block;
+  unsigned largest = 0;
+  for (unsigned megapixels = 1; megapixels < 400; megapixels++) {
+    const double side = sqrt(megapixels * 1e6 / 1.5);
+    const ImageShape shape = {uint32_t(side * 1.5), uint32_t(side), false};
+    const uint64_t host = uint64_t(shape.width) * shape.height * 4;
+    if (host >= free) break;
+    const SizingRequestItem item = {settingsWith(75, 0), false};
+    const uint64_t perTrial = trialMemoryEstimate(shape, item);
+    if (planWorkersFor(8, free - host, perTrial, 7, 0).workers < 2) break;
+    largest = megapixels;
+  }
+  printf("largest 3:2 image for which Find still gets 2 workers: %u megapixels (%.0f MB free)\n",
+         largest, free / 1048576.0);
+}
+
+}  // namespace
+
+bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeconds,
+                   const std::vector<size_t>& freeBlocks) {
+  BenchImage image;
+  if (!loadBenchImage(path, &image)) return false;
+  printf("sizing engine on %s: %u x %u, %.1f megapixels, q75 s0 huffman\n", path, image.width,
+         image.height, double(image.width) * image.height / 1e6);
+  const SizingSource source = sourceOf(image);
+  const CompressionSettings settings = settingsWith(75, 0);
+  benchFind(source, settings, targetKilobytes * 1024, magickSeconds);
+  printf("\n");
+  benchCurve(image, source, settings);
+  printf("\n");
+  benchCosts(source, settings);
+  benchLargestTwoWorkerImage(freeBlocks);
+  return true;
+}

@@ -1,0 +1,133 @@
+#include "dialog/OptionCosts.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "dialog/ControlIds.h"
+#include "engine/CompressionJob.h"
+#include "engine/WorkerPlan.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+// Each text's rectangle in dialog units: the switches' below their second
+// lines, smoothing's beside its box, the regions' under the smoothing ruler,
+// the SSIM in the free space under "Speed:".
+constexpr RECT placeRects[OptionCosts::placeCount] = {
+    {329, 50, 408, 58},   {342, 96, 408, 104}, {342, 123, 408, 131},
+    {342, 150, 408, 158}, {84, 235, 290, 243}, {15, 257, 290, 265},
+};
+
+const char* regionLabels[] = {"Both", "Fore", "Back"};
+
+std::string costText(uint32_t base, uint32_t changed) {
+  const double difference = double(changed) - double(base);
+  char text[48];
+  snprintf(text, sizeof text, "%+.1f K (%+.1f %%)", difference / 1024.0,
+           base ? 100.0 * difference / double(base) : 0.0);
+  return text;
+}
+
+}  // namespace
+
+void OptionCosts::addChanges(const CompressionSettings& settings) {
+  auto add = [&](Place place, const char* label, CompressionSettings changed) {
+    items_.push_back({changed, false});
+    Change change = {place, {}};
+    snprintf(change.label, sizeof change.label, "%s", label);
+    changes_.push_back(change);
+  };
+  CompressionSettings s = settings;
+  s.progressive ^= 1, add(progressive, "", s), s = settings;
+  s.betterImage ^= 1, add(betterImage, "", s), s = settings;
+  s.optimizeHuffman ^= 1, add(huffman, "", s), s = settings;
+  const int values[] = {0, settings.smoothing - 10, settings.smoothing + 10};
+  for (int i = 0; i < 3; i++) {
+    const int value = values[i];
+    if (value < 0 || value > 100 || value == settings.smoothing || (i > 0 && value == 0)) continue;
+    char label[16];
+    snprintf(label, sizeof label, "%d: ", value);
+    s.smoothing = uint8_t(value), add(smoothing, label, s), s = settings;
+  }
+  if (!job_.mask) return;
+  for (uint8_t other = Both; other <= Back; other++) {
+    if (other == settings.smoothRegion) continue;
+    char label[16];
+    snprintf(label, sizeof label, "%s: ", regionLabels[other]);
+    s.smoothRegion = other, add(region, label, s), s = settings;
+  }
+}
+
+void OptionCosts::measure() {
+  cancel();
+  items_.clear();
+  changes_.clear();
+  const CompressionSettings settings = job_.settings();
+  items_.push_back({settings, true});
+  addChanges(settings);
+  answers_.assign(items_.size(), SizingAnswer());
+  answered_ = 0;
+  try {
+    source_ = sizingSourceOf(job_, job_.mask != nullptr);
+    const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0);
+    run_.reset(new SizingRun(source_, items_.data(), answers_.data(), items_.size()));
+    run_->start(plan.workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
+  } catch (ErrorCode) {
+    run_.reset();
+  }
+}
+
+void OptionCosts::cancel() {
+  // Messages of the abandoned set still queued carry the old generation.
+  generation_++;
+  run_.reset();
+  for (int place = 0; place < placeCount; place++) setText(Place(place), "");
+}
+
+void OptionCosts::trialMeasured(WPARAM, LPARAM generation) {
+  if (generation != generation_ || !run_) return;
+  if (++answered_ < items_.size()) return;
+  run_->wait();
+  showAll();
+}
+
+void OptionCosts::showAll() {
+  std::string texts[placeCount];
+  const SizingAnswer& base = answers_[0];
+  if (base.state != TrialState::measured) return;
+  char ssimText[32] = "";
+  if (!isnan(base.ssim)) snprintf(ssimText, sizeof ssimText, "SSIM %.5f", base.ssim);
+  texts[ssim] = ssimText;
+  for (size_t i = 0; i < changes_.size(); i++) {
+    const SizingAnswer& answer = answers_[i + 1];
+    if (answer.state != TrialState::measured) continue;
+    std::string& text = texts[changes_[i].place];
+    if (!text.empty()) text += "   ";
+    text += changes_[i].label + costText(base.bytes, answer.bytes);
+  }
+  for (int place = 0; place < placeCount; place++) setText(Place(place), texts[place].c_str());
+}
+
+HWND OptionCosts::textControl(Place place) {
+  if (texts_[place] || !IsWindow(dialog_)) return texts_[place];
+  RECT rect = placeRects[place];
+  // Dialog units to the dialog's pixels, as its own items were placed.
+  MapDialogRect(dialog_, &rect);
+  texts_[place] = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, rect.left,
+                                  rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog_,
+                                  reinterpret_cast<HMENU>(INT_PTR(IDC_COST_FIRST + place)),
+                                  GetModuleHandleA(nullptr), nullptr);
+  if (texts_[place])
+    SendMessageA(texts_[place], WM_SETFONT, SendMessageA(dialog_, WM_GETFONT, 0, 0), FALSE);
+  return texts_[place];
+}
+
+void OptionCosts::setText(Place place, const char* text) {
+  // No control is made just to be emptied.
+  if (!texts_[place] && !*text) return;
+  const HWND control = textControl(place);
+  if (control) SetWindowTextA(control, text);
+}

@@ -1,0 +1,64 @@
+// What each option one change away would cost, shown in the options dialog
+// after every completed run: each switch toggled, smoothing 0 and ±10, and for
+// an image with an alpha channel the other regions, each as its change in
+// bytes and per cent beside its control ("-6.0 K (-2.0 %)"), and the SSIM of
+// the current settings under "Speed:". The trials run on the sizing engine's
+// workers, which post each finished trial to the dialog; a new run abandons
+// them at once. Texts are shown only once every trial of a set is in.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/SizingRun.h"
+
+class CompressionJob;
+
+// Posted by a cost's worker: wParam the trial's index, lParam the set's
+// generation (a set abandoned since is ignored).
+constexpr UINT WM_OPTION_COST_MEASURED = 2242;
+static_assert(WM_OPTION_COST_MEASURED > WM_USER, "a private message");
+
+class OptionCosts {
+ public:
+  OptionCosts(HWND dialog, CompressionJob& job) : dialog_(dialog), job_(job) {}
+  // Abandons the trials still running: no worker outlives the dialog.
+  ~OptionCosts() { cancel(); }
+  OptionCosts(const OptionCosts&) = delete;
+  OptionCosts& operator=(const OptionCosts&) = delete;
+
+  // A run completed: measures the current settings (with SSIM) and every
+  // change one away. A failure to start leaves the texts empty.
+  void measure();
+  // A new run started: the trials are abandoned and the texts cleared.
+  void cancel();
+  // WM_OPTION_COST_MEASURED.
+  void trialMeasured(WPARAM index, LPARAM generation);
+
+  // Where each text stands; one static control each, made on first use.
+  enum Place : uint8_t { ssim, progressive, betterImage, huffman, smoothing, region, placeCount };
+
+ private:
+  struct Change {
+    Place place;
+    char label[16];
+  };
+  void addChanges(const CompressionSettings& settings);
+  void showAll();
+  void setText(Place place, const char* text);
+  HWND textControl(Place place);
+
+  HWND dialog_;
+  CompressionJob& job_;
+  LPARAM generation_ = 0;
+  std::vector<SizingRequestItem> items_;  // [0] the current settings
+  std::vector<Change> changes_;           // of items_[1...]
+  std::vector<SizingAnswer> answers_;
+  SizingSource source_;
+  std::unique_ptr<SizingRun> run_;
+  size_t answered_ = 0;
+  HWND texts_[placeCount] = {};
+};

@@ -1,0 +1,26 @@
+// The start of every whole-image compression: a save's, a measuring run's and
+// a sizing trial's. Whatever a saved file carries before its first scan (the
+// header, and any marker written after jpeg_start_compress) is written here,
+// so that a trial counts exactly the bytes a save writes.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>  // jpeglib.h needs FILE and size_t first
+
+#include <jpeglib.h>
+
+#include "engine/CompressionSettings.h"
+#include "engine/MetadataMarkers.h"
+
+struct ImageShape {
+  uint32_t width;
+  uint32_t height;
+  bool gray;  // one grayscale component; otherwise RGB input
+};
+
+// Describes the image to cinfo, applies the settings, starts the compressor
+// and writes the document's metadata markers. cinfo has been created and has
+// its destination.
+void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
+                                const CompressionSettings& settings,
+                                const MetadataToWrite& metadata);

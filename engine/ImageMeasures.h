@@ -1,0 +1,58 @@
+// How near a decoded file lies to its source, taken row by row so that no
+// trial holds a second image:
+//  - SSIM on luma Y = 0.299 R + 0.587 G + 0.114 B in double precision (a gray
+//    image's value as it is), with an 11 × 11 Gaussian window of sigma 1.5
+//    (normalised, truncated at 3.5 sigma), K1 0.01, K2 0.03, L 255, population
+//    (co)variances, averaged over the pixels whose window lies wholly inside
+//    the image. This is scikit-image's structural_similarity with
+//    gaussian_weights=True, sigma=1.5, use_sample_covariance=False,
+//    data_range=255: its filter's border handling only reaches the pixels it
+//    crops away before the mean.
+//  - PSNR over every channel: 10 log10(255² / MSE), infinite when identical.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+class ImageMeasures {
+ public:
+  static constexpr int windowRadius = 5;
+  static constexpr int windowSide = 2 * windowRadius + 1;
+
+  // `channels` is 1 for a gray image and 3 for RGB; sizes of 0 are allowed.
+  // Throws std::bad_alloc.
+  ImageMeasures(uint32_t width, uint32_t height, int channels);
+
+  // The next row of both images, `channels` bytes a pixel each.
+  void addRow(const uint8_t* source, const uint8_t* decoded);
+
+  // NaN when the image is smaller than the window in either direction.
+  double ssim() const;
+  // +infinity for identical images, NaN for an empty one.
+  double psnr() const;
+
+ private:
+  double luma(const uint8_t* pixel) const;
+  void storeRow(const uint8_t* source, const uint8_t* decoded);
+  // Filters the window's rows down, then along, and adds the SSIM of every
+  // pixel whose window lies inside the image.
+  void addWindowRow();
+
+  uint32_t width_;
+  uint32_t height_;
+  int channels_;
+  double weights_[windowSide];
+  // The last windowSide rows of x, y, x², y² and xy (x source, y decoded luma),
+  // row r of quantity q at ((r % windowSide) × 5 + q) × width.
+  std::vector<double> ring_;
+  std::vector<double> columns_;   // the five quantities filtered down the window
+  std::vector<double> filtered_;  // ... and then along the row
+  std::vector<double> ssimRow_;   // each pixel's SSIM
+  bool sse2_;
+  uint32_t rowsSeen_ = 0;
+  double ssimSum_ = 0;
+  uint64_t ssimCount_ = 0;
+  uint64_t squaredError_ = 0;
+  uint64_t samples_ = 0;
+};

@@ -1,0 +1,97 @@
+#include "engine/SizingRun.h"
+
+#include <process.h>
+
+#include <new>
+
+#include "support/ErrorCodes.h"
+
+namespace {
+
+volatile LONG liveWorkerCount = 0;
+
+}  // namespace
+
+SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
+                     SizingAnswer* answers, size_t count, WorkerStores* stores)
+    : source_(source),
+      items_(items),
+      answers_(answers),
+      count_(LONG(count)),
+      remaining_(LONG(count)),
+      finished_(CreateEventA(nullptr, TRUE, count == 0, nullptr)) {
+  if (!finished_.get()) throw errNoMemory;
+  if (!stores) ownStores_.reset(new (std::nothrow) WorkerStores);
+  stores_ = stores ? stores : ownStores_.get();
+  if (!stores_) throw errNoMemory;
+}
+
+SizingRun::~SizingRun() { abandon(); }
+
+LONG SizingRun::liveWorkers() { return InterlockedCompareExchange(&liveWorkerCount, 0, 0); }
+
+void SizingRun::start(unsigned workers, HWND window, UINT message, LPARAM tag) {
+  window_ = window;
+  message_ = message;
+  tag_ = tag;
+  if (workers < 1) workers = 1;
+  if (workers > mostWorkers) workers = mostWorkers;
+  for (unsigned i = 0; i < workers; i++) {
+    InterlockedIncrement(&liveWorkerCount);
+    // _beginthreadex rather than CreateThread: the workers use the C runtime.
+    const uintptr_t thread = _beginthreadex(nullptr, 0, workerMain, this, 0, nullptr);
+    if (!thread) {
+      InterlockedDecrement(&liveWorkerCount);
+      break;
+    }
+    threads_[threadCount_++] = reinterpret_cast<HANDLE>(thread);
+  }
+  if (threadCount_ == 0) work(stores_->stores[0]);
+}
+
+unsigned __stdcall SizingRun::workerMain(void* context) {
+  auto* run = static_cast<SizingRun*>(context);
+  // Each worker its own store, by the order in which they start.
+  const LONG worker = InterlockedIncrement(&run->nextWorker_) - 1;
+  run->work(run->stores_->stores[worker]);
+  InterlockedDecrement(&liveWorkerCount);
+  return 0;
+}
+
+void SizingRun::work(CoefficientStore& store) {
+  for (;;) {
+    const LONG index = InterlockedIncrement(&next_) - 1;
+    if (index >= count_) return;
+    answerNext(index, store);
+  }
+}
+
+void SizingRun::answerNext(LONG index, CoefficientStore& store) {
+  SizingAnswer& answer = answers_[index];
+  if (abandoned_) {
+    answer.state = TrialState::abandoned;
+  } else {
+    runSizingTrial(source_, items_[index], &answer, &abandoned_, store);
+  }
+  if (window_) PostMessageA(window_, message_, WPARAM(index), tag_);
+  if (InterlockedDecrement(&remaining_) == 0) SetEvent(finished_.get());
+}
+
+void SizingRun::wait() {
+  if (threadCount_ == 0) return;
+  WaitForMultipleObjects(threadCount_, threads_, TRUE, INFINITE);
+  for (unsigned i = 0; i < threadCount_; i++) CloseHandle(threads_[i]);
+  threadCount_ = 0;
+}
+
+void SizingRun::abandon() {
+  InterlockedExchange(&abandoned_, 1);
+  wait();
+}
+
+void measureAll(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
+                size_t count, unsigned workers, WorkerStores* stores) {
+  SizingRun run(source, items, answers, count, stores);
+  run.start(workers);
+  run.wait();
+}

@@ -1,0 +1,84 @@
+// A batch of sizing trials on worker threads. The workers share the read-only
+// source, take the trials one at a time in order and each answers into its
+// own slot; they never touch a window and only post a message per finished
+// trial when asked to. The run owns its threads: it is never destroyed while
+// one still runs.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "api/Owners.h"
+#include "engine/SizingSource.h"
+#include "engine/SizingTrial.h"
+
+constexpr unsigned mostSizingWorkers = MAXIMUM_WAIT_OBJECTS;
+
+// One coefficient store per worker, kept by whoever runs rounds one after
+// another (a search), so that each round's workers find them ready.
+struct WorkerStores {
+  CoefficientStore stores[mostSizingWorkers];
+};
+
+class SizingRun {
+ public:
+  static constexpr unsigned mostWorkers = mostSizingWorkers;
+
+  // The source, the items, the answers and the stores stay the caller's and
+  // must outlive the run; answer i belongs to item i. Without stores the run
+  // keeps its own for its workers.
+  SizingRun(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
+            size_t count, WorkerStores* stores = nullptr);
+  // Abandons what still runs and waits for every worker.
+  ~SizingRun();
+  SizingRun(const SizingRun&) = delete;
+  SizingRun& operator=(const SizingRun&) = delete;
+
+  // Starts up to `workers` threads (at least one). After each finished trial
+  // a worker posts `message` with the trial's index as wParam and `tag` as
+  // lParam to `window`, when one is given. When no thread can be made at all, the trials run on
+  // the calling thread before start returns.
+  void start(unsigned workers, HWND window = nullptr, UINT message = 0, LPARAM tag = 0);
+  // Signalled once every trial is answered, or abandoned.
+  HANDLE finishedEvent() const { return finished_.get(); }
+  bool finished() const { return WaitForSingleObject(finished_.get(), 0) == WAIT_OBJECT_0; }
+  // Blocks until every worker has ended.
+  void wait();
+  // Stops every trial at its next row or block and waits for the workers to
+  // end: once it returns no worker of the run is left.
+  void abandon();
+  unsigned workersStarted() const { return threadCount_; }
+
+  // Worker threads of every run in the process that have not ended yet; only
+  // ever changed and read with interlocked operations.
+  static LONG liveWorkers();
+
+ private:
+  static unsigned __stdcall workerMain(void* context);
+  void work(CoefficientStore& store);
+  void answerNext(LONG index, CoefficientStore& store);
+
+  const SizingSource& source_;
+  const SizingRequestItem* items_;
+  SizingAnswer* answers_;
+  LONG count_;
+  HWND window_ = nullptr;
+  UINT message_ = 0;
+  LPARAM tag_ = 0;
+  volatile LONG next_ = 0;
+  volatile LONG nextWorker_ = 0;
+  std::unique_ptr<WorkerStores> ownStores_;
+  WorkerStores* stores_;
+  volatile LONG remaining_;
+  volatile LONG abandoned_ = 0;
+  OwnedHandle finished_;
+  HANDLE threads_[mostWorkers] = {};
+  unsigned threadCount_ = 0;
+};
+
+// The whole batch on `workers` threads, waited for on the calling thread.
+void measureAll(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
+                size_t count, unsigned workers, WorkerStores* stores = nullptr);

@@ -1,0 +1,83 @@
+// One row of the SSIM window's work, over plain arrays, one loop per step so
+// that a build for SSE2 can run each over several values at once. Included by
+// the two builds of it (SsimWindowPortable.cpp, SsimWindowSse2.cpp, the
+// second compiled for SSE2 arithmetic). Both sum in the same order; they
+// differ only in the x87 unit's wider intermediate rounding.
+#pragma once
+
+#include <stddef.h>
+
+constexpr int ssimQuantities = 5;  // x, y, x², y², xy
+constexpr int ssimRadius = 5;
+constexpr int ssimSide = 2 * ssimRadius + 1;
+
+struct WindowPass {
+  const double* weights;  // ssimSide of them
+  size_t width;
+  const double* const* rows;  // ssimSide rows of the five planes, oldest first
+  double* columns;            // five planes: the rows filtered down
+  double* filtered;           // five planes: the columns filtered along
+  double* ssim;               // one plane: each pixel's SSIM
+};
+
+// The SSIM summed over the row's pixels whose window lies inside the image
+// (width − 10 of them; width is at least 11).
+double windowRowPortable(const WindowPass& pass);
+double windowRowSse2(const WindowPass& pass);
+
+namespace {
+
+constexpr double ssimC1 = (0.01 * 255) * (0.01 * 255);
+constexpr double ssimC2 = (0.03 * 255) * (0.03 * 255);
+
+// The windowed SSIM of one pixel from its five filtered quantities.
+inline double ssimOf(double mx, double my, double mxx, double myy, double mxy) {
+  const double vx = mxx - mx * mx;
+  const double vy = myy - my * my;
+  const double vxy = mxy - mx * my;
+  return ((2 * mx * my + ssimC1) * (2 * vxy + ssimC2)) /
+         ((mx * mx + my * my + ssimC1) * (vx + vy + ssimC2));
+}
+
+inline void filterDown(const WindowPass& pass) {
+  const size_t plane = ssimQuantities * pass.width;
+  for (size_t i = 0; i < plane; i++) {
+    double sum = pass.weights[ssimRadius] * pass.rows[ssimRadius][i];
+    for (int k = 0; k < ssimRadius; k++)
+      sum += pass.weights[k] * (pass.rows[k][i] + pass.rows[ssimSide - 1 - k][i]);
+    pass.columns[i] = sum;
+  }
+}
+
+inline void filterAlong(const WindowPass& pass) {
+  const size_t valid = pass.width - 2 * ssimRadius;
+  for (int q = 0; q < ssimQuantities; q++) {
+    const double* column = pass.columns + q * pass.width + ssimRadius;
+    double* out = pass.filtered + q * pass.width;
+    for (size_t c = 0; c < valid; c++) {
+      double sum = pass.weights[ssimRadius] * column[c];
+      for (int k = 0; k < ssimRadius; k++)
+        sum += pass.weights[k] * (column[c + k - ssimRadius] + column[c + ssimRadius - k]);
+      out[c] = sum;
+    }
+  }
+}
+
+inline double ssimRow(const WindowPass& pass) {
+  const size_t valid = pass.width - 2 * ssimRadius;
+  const double* f = pass.filtered;
+  const size_t w = pass.width;
+  for (size_t c = 0; c < valid; c++)
+    pass.ssim[c] = ssimOf(f[c], f[w + c], f[2 * w + c], f[3 * w + c], f[4 * w + c]);
+  double sum = 0;
+  for (size_t c = 0; c < valid; c++) sum += pass.ssim[c];
+  return sum;
+}
+
+inline double windowRow(const WindowPass& pass) {
+  filterDown(pass);
+  filterAlong(pass);
+  return ssimRow(pass);
+}
+
+}  // namespace

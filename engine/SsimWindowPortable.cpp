@@ -1,0 +1,3 @@
+#include "engine/SsimWindow.h"
+
+double windowRowPortable(const WindowPass& pass) { return windowRow(pass); }

@@ -1,0 +1,67 @@
+#include "engine/TrialDestination.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <jerror.h>
+
+#include "engine/CodecErrors.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+struct TrialDestination {
+  BlockDestination block;
+  TrialOutput* output;
+};
+
+TrialOutput* outputOf(j_compress_ptr cinfo) {
+  return reinterpret_cast<TrialDestination*>(cinfo->dest)->output;
+}
+
+void handOn(j_compress_ptr cinfo, size_t count) {
+  TrialOutput* output = outputOf(cinfo);
+  // A count that would wrap stays at the largest value instead.
+  output->bytes = count > UINT32_MAX - output->bytes ? UINT32_MAX : output->bytes + uint32_t(count);
+  if (output->kept) output->kept->append(blockDestination(cinfo)->block, count);
+}
+
+boolean handOnFullBlock(j_compress_ptr cinfo) {
+  // An abandoned trial ends the library's way: the error exit destroys the
+  // object and throws (the caller knows it abandoned and ignores the code).
+  if (*outputOf(cinfo)->abandoned)
+    abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_WRITE);
+  handOn(cinfo, destinationBlockSize);
+  rewindBlock(cinfo);
+  return TRUE;
+}
+
+// Called by jpeg_finish_compress; a stream of exactly k blocks leaves nothing.
+void handOnLastBlock(j_compress_ptr cinfo) {
+  const size_t count = filledBytes(cinfo);
+  if (count != 0) handOn(cinfo, count);
+}
+
+}  // namespace
+
+void TrialStream::append(const uint8_t* bytes, size_t count) {
+  if (count > capacity_ - size_) {
+    size_t capacity = capacity_ ? capacity_ : 65536;
+    while (capacity - size_ < count) {
+      if (capacity > SIZE_MAX / 2) throw errNoMemory;
+      capacity *= 2;
+    }
+    auto* grown = static_cast<uint8_t*>(realloc(bytes_, capacity));
+    if (!grown) throw errNoMemory;
+    bytes_ = grown;
+    capacity_ = capacity;
+  }
+  memcpy(bytes_ + size_, bytes, count);
+  size_ += count;
+}
+
+void installTrialDestination(j_compress_ptr cinfo, TrialOutput* output) {
+  auto* destination = reinterpret_cast<TrialDestination*>(
+      installBlockDestination(cinfo, sizeof(TrialDestination), handOnFullBlock, handOnLastBlock));
+  destination->output = output;
+}

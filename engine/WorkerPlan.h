@@ -1,0 +1,33 @@
+// How many worker threads a batch of sizing trials gets: one per processor,
+// never more than there are trials, and no more than the process's free
+// address space holds at once. An optimised-Huffman or progressive trial
+// keeps the whole image's DCT coefficients (128 bytes a block), and a
+// measured one also keeps its compressed stream and, for a progressive file,
+// the decoder's coefficients: on 18 megapixels that is 40 to 110 MB a trial,
+// and a 32-bit process has at most 2 to 4 GB.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "engine/SizingSource.h"
+#include "engine/SizingTrial.h"
+
+struct WorkerPlan {
+  unsigned workers = 1;
+  unsigned processors = 1;
+  uint64_t bytesPerTrial = 0;  // the largest trial's estimate
+  uint64_t freeAddressSpace = 0;
+  char why[160] = {};  // in words, for the user
+};
+
+// The memory one trial of these settings holds while it runs, estimated.
+uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item);
+
+// The plan for `count` trials; `asked` above 0 caps the workers further.
+WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
+                       unsigned asked);
+
+// The plan from given figures, for the machine's own or a test's.
+WorkerPlan planWorkersFor(unsigned processors, uint64_t freeAddressSpace, uint64_t bytesPerTrial,
+                          size_t count, unsigned asked);

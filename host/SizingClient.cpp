@@ -1,0 +1,108 @@
+#include "host/SizingClient.h"
+
+#include <string.h>
+
+#include "host/HostSession.h"
+
+namespace {
+
+struct RoundContext {
+  SizingRequest request = {};
+  std::vector<SizingEntry> entries;
+  std::vector<SizingPoint>* round = nullptr;
+  const NextSizingRound* next = nullptr;
+  SizingSession* session = nullptr;
+};
+
+SizingEntry entryOf(const SizingPoint& point) {
+  SizingEntry entry = {};
+  entry.quality = point.settings.quality;
+  entry.smoothing = point.settings.smoothing;
+  entry.progressive = point.settings.progressive;
+  entry.betterImage = point.settings.betterImage;
+  entry.optimizeHuffman = point.settings.optimizeHuffman;
+  entry.smoothRegion = point.settings.smoothRegion;
+  entry.withMeasures = point.withMeasures ? 1 : 0;
+  entry.result = -1;
+  return entry;
+}
+
+// Puts the round into the request; false when it is empty or too large.
+bool putRound(RoundContext& context) {
+  const std::vector<SizingPoint>& round = *context.round;
+  if (round.empty() || round.size() > mostSizingPoints) return false;
+  for (size_t i = 0; i < round.size(); i++) context.entries[i] = entryOf(round[i]);
+  context.request.entryCount = int32_t(round.size());
+  return true;
+}
+
+void takeAnswers(RoundContext& context) {
+  std::vector<SizingPoint>& round = *context.round;
+  for (size_t i = 0; i < round.size(); i++) {
+    const SizingEntry& entry = context.entries[i];
+    round[i].result = entry.result;
+    round[i].bytes = entry.bytes;
+    round[i].ssim = entry.ssim;
+    round[i].psnr = entry.psnr;
+  }
+  context.session->workersUsed = context.request.workersUsed;
+  context.session->workersWhy =
+      std::string(context.request.workersWhy,
+                  strnlen(context.request.workersWhy, sizeof context.request.workersWhy));
+  context.session->rounds++;
+}
+
+// The module's call after each round. Nothing may be thrown back through
+// the module's frames.
+int32_t __cdecl nextRound(SizingRequest* request) {
+  auto& context = *static_cast<RoundContext*>(request->hostData);
+  try {
+    takeAnswers(context);
+    if (!(*context.next)(*context.round)) return 0;
+    return putRound(context) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+SequenceReport measureDocument(PluginModule& module, HWND owner, const Document& document,
+                               std::vector<SizingPoint>& round, const NextSizingRound& next,
+                               SizingSession* session) {
+  SequenceReport report;
+  RoundContext context;
+  context.entries.resize(mostSizingPoints);
+  context.round = &round;
+  context.next = &next;
+  context.session = session;
+  context.request.version = sizingRequestVersion;
+  context.request.workersAsked = session->workersAsked;
+  context.request.entryCapacity = int32_t(mostSizingPoints);
+  context.request.entries = context.entries.data();
+  context.request.nextRound = nextRound;
+  context.request.hostData = &context;
+  if (!moduleCanSave(module, document, &report.hostError)) return report;
+  if (!putRound(context)) {
+    report.hostError = "nothing to measure";
+    return report;
+  }
+  HostSession hostSession(module, owner);
+  // The document's record and metadata, as its save has them: the sizes
+  // count the metadata the saved file carries.
+  if (!hostSession.setRevertInfo(document.revertInfo) ||
+      !hostSession.setMetadata(document.metadata)) {
+    report.hostError = "no memory for the document's record";
+    return report;
+  }
+  hostSession.serveDocument(&document);
+  hostSession.record().sizing = &context.request;
+  for (int16_t selector : {formatSelectorWritePrepare, formatSelectorWriteStart,
+                           formatSelectorWriteContinue, formatSelectorWriteFinish}) {
+    const OSErr result = hostSession.call(selector);
+    report.steps.push_back({selector, result});
+    if (result != noErr) break;
+  }
+  hostSession.record().sizing = nullptr;
+  return report;
+}
