@@ -73,7 +73,8 @@ const StreamCase streamCases[] = {
 };
 
 std::vector<uint8_t> encoded(const StreamCase& c, bool progressive) {
-  const TestImage image = c.gray ? grayImage(c.width, c.height, 7) : colourImage(c.width, c.height, 7);
+  const TestImage image =
+      c.gray ? grayImage(c.width, c.height, 7) : colourImage(c.width, c.height, 7);
   const PlainImage plain = {image.pixels.data(), image.width, image.height, image.rowBytes, 3};
   return encodeJpeg(plain, {c.quality, 0, c.fullResolutionFirst, progressive, true});
 }
