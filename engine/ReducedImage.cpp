@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/CodecErrors.h"
+#include "engine/ScanSelection.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -163,11 +164,14 @@ uint32_t blockReduction(uint32_t width, uint32_t height, uint32_t targetWidth,
   return by;
 }
 
+namespace {
+
 // The library's own scaled decoding: scale_num / scale_denom of 1/2, 1/4 and
 // 1/8 reduce each block in the inverse transform, far cheaper than decoding
-// at actual size.
-void decodeReduced(const uint8_t* data, size_t size, uint32_t targetWidth, uint32_t targetHeight,
-                   ReducedImage& out) {
+// at actual size. Block smoothing only guesses coefficients that no scan has
+// delivered; it is off where scans were left out on purpose.
+void decodeScaled(const uint8_t* data, size_t size, uint32_t targetWidth, uint32_t targetHeight,
+                  bool smoothing, ReducedImage& out) {
   Decompressor decoder;
   jpeg_decompress_struct* cinfo = decoder.get();
   jpeg_create_decompress(cinfo);
@@ -178,6 +182,7 @@ void decodeReduced(const uint8_t* data, size_t size, uint32_t targetWidth, uint3
   cinfo->scale_denom =
       blockReduction(cinfo->image_width, cinfo->image_height, targetWidth, targetHeight);
   cinfo->out_color_space = JCS_RGB;
+  cinfo->do_block_smoothing = smoothing ? TRUE : FALSE;
   jpeg_start_decompress(cinfo);
   std::vector<uint8_t> row = rowOf(size_t(cinfo->output_width) * 3);
   out.allocate(targetWidth, targetHeight);
@@ -188,6 +193,45 @@ void decodeReduced(const uint8_t* data, size_t size, uint32_t targetWidth, uint3
     reducer.addRow(row.data());
   }
   jpeg_finish_decompress(cinfo);
+}
+
+// Fills `used` with the progressive stream less the AC scans of every
+// component that the scaled decoding reduces to one pixel a block (its 1 × 1
+// inverse transform reads only the DC coefficient, jidctred.c), so that both
+// decode to the same pixels; false where no scan can be left out.
+bool leftOutUnusedScans(const uint8_t* data, size_t size, uint32_t targetWidth,
+                        uint32_t targetHeight, std::vector<uint8_t>& used) {
+  Decompressor decoder;
+  jpeg_decompress_struct* cinfo = decoder.get();
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(cinfo, TRUE);
+  checkTarget(cinfo->image_width, cinfo->image_height, targetWidth, targetHeight);
+  if (!cinfo->progressive_mode) return false;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom =
+      blockReduction(cinfo->image_width, cinfo->image_height, targetWidth, targetHeight);
+  cinfo->out_color_space = JCS_RGB;
+  jpeg_calc_output_dimensions(cinfo);
+  int unused[MAX_COMPONENTS];
+  size_t unusedCount = 0;
+  for (int i = 0; i < cinfo->num_components && i < MAX_COMPONENTS; i++) {
+    if (cinfo->comp_info[i].DCT_scaled_size == 1)
+      unused[unusedCount++] = cinfo->comp_info[i].component_id;
+  }
+  return unusedCount > 0 && withoutAcScansOf(data, size, unused, unusedCount, used);
+}
+
+}  // namespace
+
+void decodeReduced(const uint8_t* data, size_t size, uint32_t targetWidth, uint32_t targetHeight,
+                   ReducedImage& out) {
+  std::vector<uint8_t> used;
+  if (leftOutUnusedScans(data, size, targetWidth, targetHeight, used)) {
+    decodeScaled(used.data(), used.size(), targetWidth, targetHeight, false, out);
+  } else {
+    decodeScaled(data, size, targetWidth, targetHeight, true, out);
+  }
 }
 
 void reduceSource(const uint8_t* pixels, int32_t rowBytes, uint32_t width, uint32_t height,

@@ -1,13 +1,13 @@
 // The preview panes of the real options dialog as a user meets them: they open
-// centred on the image, the wheel and a double click change the level of both
-// panes at once (the Ctrl keys are tested where the test owns the thread's
-// key state: dialog_zoom_keys_tests.cpp), Fit
-// shows the whole image, the tiles shown after a pan are plain libjpeg's
-// compression and decoding of those tiles, and the number boxes answer the
-// keys a user types. Pixels are read back from the screen; with KESTREL_SHOTS
-// set, each level is also saved as a picture to look at.
+// centred on the image, the wheel, a double click and the Ctrl keys change the
+// level of both panes at once, Fit shows the whole image, the tiles shown after a pan are plain
+// libjpeg's compression and decoding of those tiles, and the number boxes answer the keys a user
+// types. Pixels are read back from the screen; with KESTREL_SHOTS set, each level is also saved as
+// a picture to look at.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 #include <windows.h>
 
 #include <functional>
@@ -232,6 +232,140 @@ TEST_F(PaneZoom, LevelsChangeBothPanesAndFitShowsTheWholeImage) {
     EXPECT_EQ(shownRect(pane).right - shownRect(pane).left, pane.width);
     EXPECT_EQ(pane.at(pane.width / 2 - 24, pane.height / 2 - 24), quadrants[0]);
     EXPECT_EQ(pane.at(pane.width / 2 + 24, pane.height / 2 + 24), quadrants[3]);
+  }
+}
+
+// A white square of 40 × 40 image pixels at the image's middle, on a dark
+// ground: the pixels it covers across a pane's middle row and column tell
+// that pane's level (40 × the level, as far as the pane reaches), whatever
+// the other pane shows.
+constexpr int32_t markSide = 40;
+
+Document markedDocument(int32_t width, int32_t height) {
+  Document document;
+  std::string error;
+  EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, 3, &error)) << error;
+  for (int32_t y = 0; y < height; y++) {
+    for (int32_t x = 0; x < width; x++) {
+      const bool mark = abs(2 * x + 1 - width) < markSide && abs(2 * y + 1 - height) < markSide;
+      uint8_t* p = document.pixel(x, y);
+      p[0] = mark ? 255 : 40, p[1] = mark ? 255 : 40, p[2] = mark ? 255 : 110;
+    }
+  }
+  return document;
+}
+
+bool bright(COLORREF c) {
+  return c != faceColour && GetRValue(c) + GetGValue(c) + GetBValue(c) > 3 * 150;
+}
+
+// The bright pixels across the pane's middle row and down its middle column.
+POINT markSpan(const ClientPixels& pane) {
+  POINT span = {0, 0};
+  for (int x = 0; x < pane.width; x++) span.x += bright(pane.at(x, pane.height / 2));
+  for (int y = 0; y < pane.height; y++) span.y += bright(pane.at(pane.width / 2, y));
+  return span;
+}
+
+POINT markSpanAt(double level, int paneWidth, int paneHeight) {
+  const LONG side = LONG(lround(markSide * level));
+  return {std::min<LONG>(side, paneWidth), std::min<LONG>(side, paneHeight)};
+}
+
+// Ctrl+0, Ctrl+1, Ctrl+Plus and Ctrl+Minus as the real dialog's loop takes
+// them from the box with the focus. A key posted from the hand's thread
+// carries no key state, so the state that a held Ctrl gives the dialog's
+// thread is set on that thread as it takes a message of the test's own,
+// posted just before the key (and cleared by another just after): posted
+// messages are taken in order, so the key finds Ctrl down and nothing else
+// does.
+TEST_F(PaneZoom, CtrlKeysSetTheLevelOfBothPanes) {
+  const int32_t width = 1600, height = 1200;
+  const Document document = markedDocument(width, height);
+  const UINT holdCtrl = RegisterWindowMessageA("Kestrel tests: hold Ctrl");
+  TakenMessages taken;
+  taken.onTaken = [&](const MSG& message) {
+    if (message.message != holdCtrl) return;
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = message.wParam ? 0x80 : 0;
+    SetKeyboardState(keys);
+  };
+  struct Step {
+    WORD key;
+    const char* label;
+    double level;  // 0: Fit
+  };
+  const Step steps[] = {
+      {'0', "Zoom: Fit", 0},
+      {VK_OEM_PLUS, "Zoom: 25 %", 0.25},
+      {VK_ADD, "Zoom: 50 %", 0.5},
+      {'1', "Zoom: 100 %", 1},
+      {VK_OEM_PLUS, "Zoom: 200 %", 2},
+      {VK_OEM_PLUS, "Zoom: 400 %", 4},
+      {VK_OEM_MINUS, "Zoom: 200 %", 2},
+      {VK_SUBTRACT, "Zoom: 100 %", 1},
+      {VK_NUMPAD0, "Zoom: Fit", 0},
+  };
+  struct Seen {
+    std::string label;
+    POINT source, jpeg;
+    RECT sourceShown, jpegShown;
+  };
+  std::vector<Seen> seen;
+  int paneWidth = 0, paneHeight = 0;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    HWND sourcePane = hand.paneOver(IDC_SOURCE_PANE), jpegPane = hand.paneOver(IDC_JPEG_PANE);
+    RECT client;
+    GetClientRect(sourcePane, &client);
+    paneWidth = client.right, paneHeight = client.bottom;
+    const double fit = std::min(double(paneWidth) / width, double(paneHeight) / height);
+    ASSERT_TRUE(DialogHand::waitFor([&] { return runComplete(hand); }));
+    HWND focus = hand.item(IDC_QUALITY_EDIT);
+    SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(focus), TRUE);
+    for (const Step& step : steps) {
+      PostMessageA(hand.dialog(), holdCtrl, 1, 0);
+      PostMessageA(focus, WM_KEYDOWN, step.key, 1);
+      PostMessageA(focus, WM_KEYUP, step.key, 0xC0000001);
+      PostMessageA(hand.dialog(), holdCtrl, 0, 0);
+      const POINT expected = markSpanAt(step.level ? step.level : fit, paneWidth, paneHeight);
+      Seen now;
+      // Until both panes have painted the level (the tiles at 100 % and
+      // above come in batches); a level never reached is reported below.
+      DialogHand::waitFor(
+          [&] {
+            const ClientPixels source = grabClient(sourcePane), jpeg = grabClient(jpegPane);
+            now = {hand.text(IDC_ZOOM_LEVEL), markSpan(source), markSpan(jpeg), shownRect(source),
+                   shownRect(jpeg)};
+            for (const POINT& span : {now.source, now.jpeg}) {
+              if (abs(span.x - expected.x) > 2 || abs(span.y - expected.y) > 2) return false;
+            }
+            return now.label.compare(0, strlen(step.label), step.label) == 0;
+          },
+          5000);
+      seen.push_back(now);
+      holdForScreenshot((std::string("ctrl-keys-") + std::to_string(seen.size())).c_str());
+    }
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  ASSERT_EQ(seen.size(), sizeof steps / sizeof steps[0]);
+  const double fit = std::min(double(paneWidth) / width, double(paneHeight) / height);
+  for (size_t i = 0; i < seen.size(); i++) {
+    SCOPED_TRACE(testing::Message() << "step " << i + 1 << ", " << steps[i].label);
+    EXPECT_EQ(seen[i].label.compare(0, strlen(steps[i].label), steps[i].label), 0) << seen[i].label;
+    const POINT expected = markSpanAt(steps[i].level ? steps[i].level : fit, paneWidth, paneHeight);
+    for (const POINT& span : {seen[i].source, seen[i].jpeg}) {
+      EXPECT_NEAR(span.x, expected.x, 2);
+      EXPECT_NEAR(span.y, expected.y, 2);
+    }
+    if (steps[i].level) continue;
+    // Fit: the whole image, as wide as the pane, in both panes.
+    const LONG fitHeight = (height * paneWidth + width / 2) / width;
+    for (const RECT& shown : {seen[i].sourceShown, seen[i].jpegShown}) {
+      EXPECT_EQ(shown.right - shown.left, paneWidth);
+      EXPECT_NEAR(shown.bottom - shown.top, fitHeight, 1);
+    }
   }
 }
 
