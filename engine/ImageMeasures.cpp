@@ -57,12 +57,10 @@ void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
     x[i] = luma(source + size_t(i) * channels_);
     y[i] = luma(decoded + size_t(i) * channels_);
   }
-  double* xx = row + 2 * size_t(width_);
-  double* yy = row + 3 * size_t(width_);
-  double* xy = row + 4 * size_t(width_);
+  double* squares = row + 2 * size_t(width_);
+  double* xy = row + 3 * size_t(width_);
   for (uint32_t i = 0; i < width_; i++) {
-    xx[i] = x[i] * x[i];
-    yy[i] = y[i] * y[i];
+    squares[i] = x[i] * x[i] + y[i] * y[i];
     xy[i] = x[i] * y[i];
   }
 }

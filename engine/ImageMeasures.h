@@ -43,10 +43,10 @@ class ImageMeasures {
   uint32_t height_;
   int channels_;
   double weights_[windowSide];
-  // The last windowSide rows of x, y, x², y² and xy (x source, y decoded luma),
-  // row r of quantity q at ((r % windowSide) × 5 + q) × width.
+  // The last windowSide rows of x, y, x² + y² and xy (x source, y decoded
+  // luma), row r of quantity q at ((r % windowSide) × 4 + q) × width.
   std::vector<double> ring_;
-  std::vector<double> columns_;   // the five quantities filtered down the window
+  std::vector<double> columns_;   // the four quantities filtered down the window
   std::vector<double> filtered_;  // ... and then along the row
   std::vector<double> ssimRow_;   // each pixel's SSIM
   bool sse2_;

@@ -7,16 +7,18 @@
 
 #include <stddef.h>
 
-constexpr int ssimQuantities = 5;  // x, y, x², y², xy
+// x, y, x² + y² and xy: the SSIM needs the two variances only as their sum,
+// and the filter is linear, so one plane filters both squares.
+constexpr int ssimQuantities = 4;
 constexpr int ssimRadius = 5;
 constexpr int ssimSide = 2 * ssimRadius + 1;
 
 struct WindowPass {
   const double* weights;  // ssimSide of them
   size_t width;
-  const double* const* rows;  // ssimSide rows of the five planes, oldest first
-  double* columns;            // five planes: the rows filtered down
-  double* filtered;           // five planes: the columns filtered along
+  const double* const* rows;  // ssimSide rows of the four planes, oldest first
+  double* columns;            // four planes: the rows filtered down
+  double* filtered;           // four planes: the columns filtered along
   double* ssim;               // one plane: each pixel's SSIM
 };
 
@@ -30,13 +32,14 @@ namespace {
 constexpr double ssimC1 = (0.01 * 255) * (0.01 * 255);
 constexpr double ssimC2 = (0.03 * 255) * (0.03 * 255);
 
-// The windowed SSIM of one pixel from its five filtered quantities.
-inline double ssimOf(double mx, double my, double mxx, double myy, double mxy) {
-  const double vx = mxx - mx * mx;
-  const double vy = myy - my * my;
+// The windowed SSIM of one pixel from its four filtered quantities (mss the
+// mean of x² + y²).
+inline double ssimOf(double mx, double my, double mss, double mxy) {
+  const double squaredMeans = mx * mx + my * my;
+  const double variances = mss - squaredMeans;
   const double vxy = mxy - mx * my;
   return ((2 * mx * my + ssimC1) * (2 * vxy + ssimC2)) /
-         ((mx * mx + my * my + ssimC1) * (vx + vy + ssimC2));
+         ((squaredMeans + ssimC1) * (variances + ssimC2));
 }
 
 inline void filterDown(const WindowPass& pass) {
@@ -68,7 +71,7 @@ inline double ssimRow(const WindowPass& pass) {
   const double* f = pass.filtered;
   const size_t w = pass.width;
   for (size_t c = 0; c < valid; c++)
-    pass.ssim[c] = ssimOf(f[c], f[w + c], f[2 * w + c], f[3 * w + c], f[4 * w + c]);
+    pass.ssim[c] = ssimOf(f[c], f[w + c], f[2 * w + c], f[3 * w + c]);
   double sum = 0;
   for (size_t c = 0; c < valid; c++) sum += pass.ssim[c];
   return sum;
