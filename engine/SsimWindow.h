@@ -1,8 +1,8 @@
-// One row of the SSIM window's work, over plain arrays, one loop per step so
-// that a build for SSE2 can run each over several values at once. Included by
-// the two builds of it (SsimWindowPortable.cpp, SsimWindowSse2.cpp, the
-// second compiled for SSE2 arithmetic). Both sum in the same order; they
-// differ only in the x87 unit's wider intermediate rounding.
+// One row of the SSIM window's work, over plain arrays. The portable build
+// (SsimWindowPortable.cpp) runs these loops as they are; the SSE2 build
+// (SsimWindowSse2.cpp) runs the two filters two values at a time and the rest
+// as here. Both sum in the same order; they differ only in the x87 unit's
+// wider intermediate rounding.
 #pragma once
 
 #include <stddef.h>
