@@ -30,11 +30,6 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
   }
 }
 
-double ImageMeasures::luma(const uint8_t* pixel) const {
-  if (channels_ == 1) return pixel[0];
-  return 0.299 * pixel[0] + 0.587 * pixel[1] + 0.114 * pixel[2];
-}
-
 void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
   const size_t samples = size_t(width_) * size_t(channels_);
   for (size_t i = 0; i < samples; i++) {
@@ -50,19 +45,9 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
 }
 
 void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
-  double* row = ring_.data() + size_t(rowsSeen_ % windowSide) * quantities * width_;
-  double* x = row;
-  double* y = row + width_;
-  for (uint32_t i = 0; i < width_; i++) {
-    x[i] = luma(source + size_t(i) * channels_);
-    y[i] = luma(decoded + size_t(i) * channels_);
-  }
-  double* squares = row + 2 * size_t(width_);
-  double* xy = row + 3 * size_t(width_);
-  for (uint32_t i = 0; i < width_; i++) {
-    squares[i] = x[i] * x[i] + y[i] * y[i];
-    xy[i] = x[i] * y[i];
-  }
+  double* planes = ring_.data() + size_t(rowsSeen_ % windowSide) * quantities * width_;
+  const ImageRows rows = {source, decoded, channels_, width_};
+  (sse2_ ? storeRowSse2 : storeRowPortable)(rows, planes);
 }
 
 void ImageMeasures::addWindowRow() {

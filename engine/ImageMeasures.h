@@ -33,7 +33,6 @@ class ImageMeasures {
   double psnr() const;
 
  private:
-  double luma(const uint8_t* pixel) const;
   void storeRow(const uint8_t* source, const uint8_t* decoded);
   // Filters the window's rows down, then along, and adds the SSIM of every
   // pixel whose window lies inside the image.

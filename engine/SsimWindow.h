@@ -6,6 +6,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 // x, y, x² + y² and xy: the SSIM needs the two variances only as their sum,
 // and the filter is linear, so one plane filters both squares.
@@ -26,6 +27,18 @@ struct WindowPass {
 // (width − 10 of them; width is at least 11).
 double windowRowPortable(const WindowPass& pass);
 double windowRowSse2(const WindowPass& pass);
+
+struct ImageRows {
+  const uint8_t* source;
+  const uint8_t* decoded;
+  int channels;  // 1 gray, 3 RGB
+  size_t width;
+};
+
+// Writes one row of the four planes (the ring's layout) from a row of each
+// image.
+void storeRowPortable(const ImageRows& rows, double* planes);
+void storeRowSse2(const ImageRows& rows, double* planes);
 
 namespace {
 
@@ -75,6 +88,30 @@ inline double ssimRow(const WindowPass& pass) {
   double sum = 0;
   for (size_t c = 0; c < valid; c++) sum += pass.ssim[c];
   return sum;
+}
+
+inline void lumaRow(const uint8_t* pixels, int channels, size_t width, double* luma) {
+  if (channels == 1) {
+    for (size_t i = 0; i < width; i++) luma[i] = pixels[i];
+    return;
+  }
+  for (size_t i = 0; i < width; i++) {
+    const uint8_t* pixel = pixels + 3 * i;
+    luma[i] = 0.299 * pixel[0] + 0.587 * pixel[1] + 0.114 * pixel[2];
+  }
+}
+
+inline void storeRow(const ImageRows& rows, double* planes) {
+  double* x = planes;
+  double* y = planes + rows.width;
+  double* squares = planes + 2 * rows.width;
+  double* xy = planes + 3 * rows.width;
+  lumaRow(rows.source, rows.channels, rows.width, x);
+  lumaRow(rows.decoded, rows.channels, rows.width, y);
+  for (size_t i = 0; i < rows.width; i++) {
+    squares[i] = x[i] * x[i] + y[i] * y[i];
+    xy[i] = x[i] * y[i];
+  }
 }
 
 inline double windowRow(const WindowPass& pass) {

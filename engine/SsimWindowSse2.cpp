@@ -69,3 +69,5 @@ double windowRowSse2(const WindowPass& pass) {
   filterAlongSse2(pass, taps);
   return ssimRow(pass);
 }
+
+void storeRowSse2(const ImageRows& rows, double* planes) { storeRow(rows, planes); }
