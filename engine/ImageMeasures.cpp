@@ -15,6 +15,7 @@ constexpr double sigma = 1.5;
 
 ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
     : width_(width), height_(height), channels_(channels), sse2_(processorHasSse2()) {
+  windowRow_ = processorHasAvx() ? windowRowAvx : sse2_ ? windowRowSse2 : windowRowPortable;
   double sum = 0;
   for (int k = 0; k < windowSide; k++) {
     const double offset = k - windowRadius;
@@ -57,7 +58,7 @@ void ImageMeasures::addWindowRow() {
   for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;
   const WindowPass pass = {weights_,        width_,           rows,
                            columns_.data(), filtered_.data(), ssimRow_.data()};
-  ssimSum_ += (sse2_ ? windowRowSse2 : windowRowPortable)(pass);
+  ssimSum_ += windowRow_(pass);
   ssimCount_ += width_ - 2 * windowRadius;
 }
 

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+struct WindowPass;
+
 class ImageMeasures {
  public:
   static constexpr int windowRadius = 5;
@@ -45,9 +47,10 @@ class ImageMeasures {
   // The last windowSide rows of x, y, x² + y² and xy (x source, y decoded
   // luma), row r of quantity q at ((r % windowSide) × 4 + q) × width.
   std::vector<double> ring_;
-  std::vector<double> columns_;   // the four quantities filtered down the window
-  std::vector<double> filtered_;  // ... and then along the row
-  std::vector<double> ssimRow_;   // each pixel's SSIM
+  std::vector<double> columns_;             // the four quantities filtered down the window
+  std::vector<double> filtered_;            // ... and then along the row
+  std::vector<double> ssimRow_;             // each pixel's SSIM
+  double (*windowRow_)(const WindowPass&);  // the widest build the processor runs
   bool sse2_;
   uint32_t rowsSeen_ = 0;
   double ssimSum_ = 0;

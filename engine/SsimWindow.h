@@ -1,8 +1,9 @@
 // One row of the SSIM window's work, over plain arrays. The portable build
 // (SsimWindowPortable.cpp) runs these loops as they are; the SSE2 build
-// (SsimWindowSse2.cpp) runs the two filters two values at a time and the rest
-// as here. Both sum in the same order; they differ only in the x87 unit's
-// wider intermediate rounding.
+// (SsimWindowSse2.cpp) and the AVX one (SsimWindowAvx.cpp) run the two
+// filters two or four values at a time and the rest as here. All sum in the
+// same order; the portable build differs only in the x87 unit's wider
+// intermediate rounding.
 #pragma once
 
 #include <stddef.h>
@@ -27,6 +28,10 @@ struct WindowPass {
 // (width − 10 of them; width is at least 11).
 double windowRowPortable(const WindowPass& pass);
 double windowRowSse2(const WindowPass& pass);
+double windowRowAvx(const WindowPass& pass);
+// Whether the processor and the system (which must keep the wider registers
+// across thread switches) both have AVX.
+bool processorHasAvx();
 
 struct ImageRows {
   const uint8_t* source;
