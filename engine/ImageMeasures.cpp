@@ -24,7 +24,7 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
   }
   for (double& weight : weights_) weight /= sum;
   if (width_ >= windowSide && height_ >= windowSide) {
-    ring_.resize(size_t(windowSide) * quantities * width_);
+    ring_.resize(size_t(windowSide) * ssimRingPlanes * width_);
     columns_.resize(size_t(quantities) * width_);
     filtered_.resize(size_t(quantities) * width_);
     ssimRow_.resize(width_);
@@ -46,13 +46,13 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
 }
 
 void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
-  double* planes = ring_.data() + size_t(rowsSeen_ % windowSide) * quantities * width_;
+  double* planes = ring_.data() + size_t(rowsSeen_ % windowSide) * ssimRingPlanes * width_;
   const ImageRows rows = {source, decoded, channels_, width_};
   (sse2_ ? storeRowSse2 : storeRowPortable)(rows, planes);
 }
 
 void ImageMeasures::addWindowRow() {
-  const size_t plane = size_t(quantities) * width_;
+  const size_t plane = size_t(ssimRingPlanes) * width_;
   const uint32_t oldest = rowsSeen_ - windowSide;
   const double* rows[windowSide];
   for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;

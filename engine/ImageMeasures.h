@@ -44,8 +44,8 @@ class ImageMeasures {
   uint32_t height_;
   int channels_;
   double weights_[windowSide];
-  // The last windowSide rows of x, y, x² + y² and xy (x source, y decoded
-  // luma), row r of quantity q at ((r % windowSide) × 4 + q) × width.
+  // The last windowSide rows of x and y (x source, y decoded luma), row r of
+  // plane q at ((r % windowSide) × 2 + q) × width.
   std::vector<double> ring_;
   std::vector<double> columns_;             // the four quantities filtered down the window
   std::vector<double> filtered_;            // ... and then along the row

@@ -12,13 +12,16 @@
 // x, y, x² + y² and xy: the SSIM needs the two variances only as their sum,
 // and the filter is linear, so one plane filters both squares.
 constexpr int ssimQuantities = 4;
+// The ring keeps only x and y: the squares and products are taken as the
+// window passes, which reads half the memory of keeping them.
+constexpr int ssimRingPlanes = 2;
 constexpr int ssimRadius = 5;
 constexpr int ssimSide = 2 * ssimRadius + 1;
 
 struct WindowPass {
   const double* weights;  // ssimSide of them
   size_t width;
-  const double* const* rows;  // ssimSide rows of the four planes, oldest first
+  const double* const* rows;  // ssimSide rows of x and y, oldest first
   double* columns;            // four planes: the rows filtered down
   double* filtered;           // four planes: the columns filtered along
   double* ssim;               // one plane: each pixel's SSIM
@@ -40,7 +43,7 @@ struct ImageRows {
   size_t width;
 };
 
-// Writes one row of the four planes (the ring's layout) from a row of each
+// Writes one row of x and then y (the ring's layout) from a row of each
 // image.
 void storeRowPortable(const ImageRows& rows, double* planes);
 void storeRowSse2(const ImageRows& rows, double* planes);
@@ -60,14 +63,31 @@ inline double ssimOf(double mx, double my, double mss, double mxy) {
          ((squaredMeans + ssimC1) * (variances + ssimC2));
 }
 
+// The weighted sum of valueOf(k) over the window's ssimSide values: the centre
+// first, then each pair from the outside in.
+template <typename ValueOf>
+inline double windowSumOf(const double* weights, ValueOf valueOf) {
+  double sum = weights[ssimRadius] * valueOf(ssimRadius);
+  for (int k = 0; k < ssimRadius; k++) sum += weights[k] * (valueOf(k) + valueOf(ssimSide - 1 - k));
+  return sum;
+}
+
+// Column i of the four planes filtered down, the squares and products taken
+// from the ring's x and y as the window passes them.
+inline void filterDownAt(const WindowPass& pass, size_t i) {
+  const size_t w = pass.width;
+  const double* const* rows = pass.rows;
+  auto x = [&](int k) { return rows[k][i]; };
+  auto y = [&](int k) { return rows[k][w + i]; };
+  pass.columns[i] = windowSumOf(pass.weights, x);
+  pass.columns[w + i] = windowSumOf(pass.weights, y);
+  pass.columns[2 * w + i] =
+      windowSumOf(pass.weights, [&](int k) { return x(k) * x(k) + y(k) * y(k); });
+  pass.columns[3 * w + i] = windowSumOf(pass.weights, [&](int k) { return x(k) * y(k); });
+}
+
 inline void filterDown(const WindowPass& pass) {
-  const size_t plane = ssimQuantities * pass.width;
-  for (size_t i = 0; i < plane; i++) {
-    double sum = pass.weights[ssimRadius] * pass.rows[ssimRadius][i];
-    for (int k = 0; k < ssimRadius; k++)
-      sum += pass.weights[k] * (pass.rows[k][i] + pass.rows[ssimSide - 1 - k][i]);
-    pass.columns[i] = sum;
-  }
+  for (size_t i = 0; i < pass.width; i++) filterDownAt(pass, i);
 }
 
 inline void filterAlong(const WindowPass& pass) {
@@ -107,16 +127,8 @@ inline void lumaRow(const uint8_t* pixels, int channels, size_t width, double* l
 }
 
 inline void storeRow(const ImageRows& rows, double* planes) {
-  double* x = planes;
-  double* y = planes + rows.width;
-  double* squares = planes + 2 * rows.width;
-  double* xy = planes + 3 * rows.width;
-  lumaRow(rows.source, rows.channels, rows.width, x);
-  lumaRow(rows.decoded, rows.channels, rows.width, y);
-  for (size_t i = 0; i < rows.width; i++) {
-    squares[i] = x[i] * x[i] + y[i] * y[i];
-    xy[i] = x[i] * y[i];
-  }
+  lumaRow(rows.source, rows.channels, rows.width, planes);
+  lumaRow(rows.decoded, rows.channels, rows.width, planes + rows.width);
 }
 
 inline double windowRow(const WindowPass& pass) {
