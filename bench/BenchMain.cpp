@@ -1,11 +1,12 @@
 // The benchmark program: every ratio of the module against plain libjpeg,
 // measured side by side in one run on real photographs.
 //   kestrel_bench.exe PHOTO.jpg [LARGE.jpg] [--dialog-only] [--target K]
-//                     [--magick-seconds S]
+//                     [--magick-seconds S] [--sizing-only]
 // The dialog's estimate is measured on LARGE (PHOTO when none is given),
 // its rows repeated up to 18 megapixels when it is smaller; with --target,
 // the sizing engine and "Find" then search LARGE (as extended) for K
-// kilobytes, beside ImageMagick's S seconds for the same search.
+// kilobytes, beside ImageMagick's S seconds for the same search. With
+// --sizing-only it measures only the sizing engine's curve and costs on LARGE.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +30,7 @@ void describe(const char* what, const BenchImage& image, double least) {
 
 int main(int argc, char** argv) {
   bool dialogOnly = false;
+  bool sizingOnly = false;
   uint32_t targetKilobytes = 0;
   double magickSeconds = 0;
   const char* paths[2] = {nullptr, nullptr};
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--dialog-only") == 0) {
       dialogOnly = true;
+    } else if (strcmp(argv[i], "--sizing-only") == 0) {
+      sizingOnly = true;
     } else if (strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
       targetKilobytes = uint32_t(strtoul(argv[++i], nullptr, 10));
     } else if (strcmp(argv[i], "--magick-seconds") == 0 && i + 1 < argc) {
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: kestrel_bench PHOTO.jpg [LARGE.jpg] [--dialog-only] [--target K]\n");
     return 2;
   }
+  if (sizingOnly) return benchCurveAndCostsOn(paths[pathCount - 1]) ? 0 : 1;
   // Before anything is loaded: the room a host would leave the dialog.
   const std::vector<size_t> freeBlocks = freeBlockSizes();
   printf("speed ratios are plain time / our time; best of several turns\n\n");

@@ -25,6 +25,9 @@ bool benchTargetSearchOn(const char* path, uint32_t targetKilobytes);
 // against plain compressions, memory and the largest image with two workers.
 bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeconds,
                    const std::vector<size_t>& freeBlocks);
+// Only the curve and the costs of the sizing engine, for a quick comparison
+// of two builds; false when the photograph cannot be loaded.
+bool benchCurveAndCostsOn(const char* path);
 
 // The dialog's background estimate: tiles, whole runs and their pump gaps.
 void benchDialogEstimate(BenchImage& image);

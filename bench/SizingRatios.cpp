@@ -188,3 +188,14 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   benchLargestTwoWorkerImage(freeBlocks);
   return true;
 }
+
+bool benchCurveAndCostsOn(const char* path) {
+  BenchImage image;
+  if (!loadBenchImage(path, &image)) return false;
+  printf("sizing engine on %s: %u x %u, q75 s0 huffman\n", path, image.width, image.height);
+  const SizingSource source = sourceOf(image);
+  const CompressionSettings settings = settingsWith(75, 0);
+  benchCurve(image, source, settings);
+  benchCosts(source, settings);
+  return true;
+}

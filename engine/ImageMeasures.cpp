@@ -15,6 +15,7 @@ constexpr double sigma = 1.5;
 
 ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
     : width_(width), height_(height), channels_(channels), sse2_(processorHasSse2()) {
+  windowRow_ = processorHasAvx() ? windowRowAvx : sse2_ ? windowRowSse2 : windowRowPortable;
   double sum = 0;
   for (int k = 0; k < windowSide; k++) {
     const double offset = k - windowRadius;
@@ -23,16 +24,11 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
   }
   for (double& weight : weights_) weight /= sum;
   if (width_ >= windowSide && height_ >= windowSide) {
-    ring_.resize(size_t(windowSide) * quantities * width_);
+    ring_.resize(size_t(windowSide) * ssimRingPlanes * width_);
     columns_.resize(size_t(quantities) * width_);
     filtered_.resize(size_t(quantities) * width_);
     ssimRow_.resize(width_);
   }
-}
-
-double ImageMeasures::luma(const uint8_t* pixel) const {
-  if (channels_ == 1) return pixel[0];
-  return 0.299 * pixel[0] + 0.587 * pixel[1] + 0.114 * pixel[2];
 }
 
 void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
@@ -50,31 +46,19 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
 }
 
 void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
-  double* row = ring_.data() + size_t(rowsSeen_ % windowSide) * quantities * width_;
-  double* x = row;
-  double* y = row + width_;
-  for (uint32_t i = 0; i < width_; i++) {
-    x[i] = luma(source + size_t(i) * channels_);
-    y[i] = luma(decoded + size_t(i) * channels_);
-  }
-  double* xx = row + 2 * size_t(width_);
-  double* yy = row + 3 * size_t(width_);
-  double* xy = row + 4 * size_t(width_);
-  for (uint32_t i = 0; i < width_; i++) {
-    xx[i] = x[i] * x[i];
-    yy[i] = y[i] * y[i];
-    xy[i] = x[i] * y[i];
-  }
+  double* planes = ring_.data() + size_t(rowsSeen_ % windowSide) * ssimRingPlanes * width_;
+  const ImageRows rows = {source, decoded, channels_, width_};
+  (sse2_ ? storeRowSse2 : storeRowPortable)(rows, planes);
 }
 
 void ImageMeasures::addWindowRow() {
-  const size_t plane = size_t(quantities) * width_;
+  const size_t plane = size_t(ssimRingPlanes) * width_;
   const uint32_t oldest = rowsSeen_ - windowSide;
   const double* rows[windowSide];
   for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;
   const WindowPass pass = {weights_,        width_,           rows,
                            columns_.data(), filtered_.data(), ssimRow_.data()};
-  ssimSum_ += (sse2_ ? windowRowSse2 : windowRowPortable)(pass);
+  ssimSum_ += windowRow_(pass);
   ssimCount_ += width_ - 2 * windowRadius;
 }
 

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+struct WindowPass;
+
 class ImageMeasures {
  public:
   static constexpr int windowRadius = 5;
@@ -33,7 +35,6 @@ class ImageMeasures {
   double psnr() const;
 
  private:
-  double luma(const uint8_t* pixel) const;
   void storeRow(const uint8_t* source, const uint8_t* decoded);
   // Filters the window's rows down, then along, and adds the SSIM of every
   // pixel whose window lies inside the image.
@@ -43,12 +44,13 @@ class ImageMeasures {
   uint32_t height_;
   int channels_;
   double weights_[windowSide];
-  // The last windowSide rows of x, y, x², y² and xy (x source, y decoded luma),
-  // row r of quantity q at ((r % windowSide) × 5 + q) × width.
+  // The last windowSide rows of x and y (x source, y decoded luma), row r of
+  // plane q at ((r % windowSide) × 2 + q) × width.
   std::vector<double> ring_;
-  std::vector<double> columns_;   // the five quantities filtered down the window
-  std::vector<double> filtered_;  // ... and then along the row
-  std::vector<double> ssimRow_;   // each pixel's SSIM
+  std::vector<double> columns_;             // the four quantities filtered down the window
+  std::vector<double> filtered_;            // ... and then along the row
+  std::vector<double> ssimRow_;             // each pixel's SSIM
+  double (*windowRow_)(const WindowPass&);  // the widest build the processor runs
   bool sse2_;
   uint32_t rowsSeen_ = 0;
   double ssimSum_ = 0;

@@ -53,8 +53,8 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
   if (settings.optimizeHuffman || settings.progressive) total += coefficients;
   if (item.withMeasures) {
     // The stream rarely reaches half the raw size; the measures keep 11
-    // rows of five doubles a pixel.
-    total += rowBytes * shape.height / 2 + 11 * 5 * 8 * uint64_t(shape.width);
+    // rows of two doubles a pixel and nine working rows of one.
+    total += rowBytes * shape.height / 2 + (11 * 2 + 9) * 8 * uint64_t(shape.width);
     if (settings.progressive) total += coefficients;
   }
   return total;

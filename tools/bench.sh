@@ -10,8 +10,9 @@
 # (Debian's imagemagick and jpegoptim), less Wine's own start; and the sizing
 # engine: Find in process with 1 to 8 workers beside ImageMagick's whole
 # search, the 101-quality curve and the costs of every option against plain
-# compressions. --dialog-only measures only the dialog.
-#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only]
+# compressions. --dialog-only measures only the dialog; --sizing-only only the
+# curve and the costs.
+#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only | --sizing-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -101,7 +102,7 @@ kestrel_find() {
 }
 
 dialog_only=0
-case " ${options[*]:-} " in *" --dialog-only "*) dialog_only=1 ;; esac
+case " ${options[*]:-} " in *" --dialog-only "* | *" --sizing-only "*) dialog_only=1 ;; esac
 search=()
 if [ "$dialog_only" -eq 0 ]; then
   # ImageMagick's whole search first, for the in-process Find to stand beside.
