@@ -1,9 +1,6 @@
 #include "engine/KeptStream.h"
 
-#include <stdlib.h>
 #include <string.h>
-
-#include "support/ErrorCodes.h"
 
 namespace {
 
@@ -46,25 +43,6 @@ uint64_t metadataFingerprint(const MetadataToWrite& metadata) {
       uint64_t(metadata.choice.keepDescriptive) << 1 | uint64_t(metadata.choice.keepProfile);
   const uint64_t hash = mixed(uint64_t(metadata.recordBytes), choice);
   return metadata.record ? mixedBytes(hash, metadata.record, metadata.recordBytes) : hash;
-}
-
-KeptStream::~KeptStream() { free(data_); }
-
-void KeptStream::append(const uint8_t* bytes, size_t count) {
-  if (count > SIZE_MAX - size_) throw errNoMemory;
-  if (size_ + count > capacity_) {
-    size_t capacity = capacity_ ? capacity_ : 65536;
-    while (capacity < size_ + count) {
-      if (capacity > SIZE_MAX / 2) throw errNoMemory;
-      capacity *= 2;
-    }
-    auto* grown = static_cast<uint8_t*>(realloc(data_, capacity));
-    if (!grown) throw errNoMemory;
-    data_ = grown;
-    capacity_ = capacity;
-  }
-  memcpy(data_ + size_, bytes, count);
-  size_ += count;
 }
 
 bool sameSettings(const CompressionSettings& a, const CompressionSettings& b) {

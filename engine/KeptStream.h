@@ -8,6 +8,7 @@
 
 #include "engine/CompressionSettings.h"
 #include "engine/MetadataMarkers.h"
+#include "support/GrowingBuffer.h"
 
 // What identifies the image a stream was compressed from: its size, whether it
 // went in as gray, a fingerprint of its pixels (and of its mask where the
@@ -38,18 +39,17 @@ class KeptStream {
  public:
   KeptStream(const CompressionSettings& settings, const MetadataChoice& metadata)
       : settings_(settings), metadata_(metadata) {}
-  ~KeptStream();
   KeptStream(const KeptStream&) = delete;
   KeptStream& operator=(const KeptStream&) = delete;
 
-  const uint8_t* data() const { return data_; }
-  size_t size() const { return size_; }
+  const uint8_t* data() const { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
   const CompressionSettings& settings() const { return settings_; }
   // Which metadata blocks the stream carries.
   const MetadataChoice& metadataChoice() const { return metadata_; }
 
   // Adds bytes at the end; throws errNoMemory, the stream then unchanged.
-  void append(const uint8_t* bytes, size_t count);
+  void append(const uint8_t* bytes, size_t count) { bytes_.append(bytes, count); }
 
   // Set by whoever keeps the stream for a later write.
   ImageIdentity image;
@@ -57,9 +57,7 @@ class KeptStream {
  private:
   CompressionSettings settings_;
   MetadataChoice metadata_;
-  uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
+  GrowingBuffer bytes_;
 };
 
 // Whether two settings records hold the same six values.

@@ -48,7 +48,7 @@ void measureTrial(const SizingSource& source, const TrialStream& stream,
                   const volatile LONG* abandoned, SizingAnswer* answer) {
   Decompressor decompressor;
   jpeg_create_decompress(decompressor.get());
-  jpeg_mem_src(decompressor.get(), stream.bytes(), static_cast<unsigned long>(stream.size()));
+  jpeg_mem_src(decompressor.get(), stream.data(), static_cast<unsigned long>(stream.size()));
   jpeg_read_header(decompressor.get(), TRUE);
   jpeg_start_decompress(decompressor.get());
   const int channels = decompressor->output_components;

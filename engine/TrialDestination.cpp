@@ -1,12 +1,8 @@
 #include "engine/TrialDestination.h"
 
-#include <stdlib.h>
-#include <string.h>
-
 #include <jerror.h>
 
 #include "engine/CodecErrors.h"
-#include "support/ErrorCodes.h"
 
 namespace {
 
@@ -43,22 +39,6 @@ void handOnLastBlock(j_compress_ptr cinfo) {
 }
 
 }  // namespace
-
-void TrialStream::append(const uint8_t* bytes, size_t count) {
-  if (count > capacity_ - size_) {
-    size_t capacity = capacity_ ? capacity_ : 65536;
-    while (capacity - size_ < count) {
-      if (capacity > SIZE_MAX / 2) throw errNoMemory;
-      capacity *= 2;
-    }
-    auto* grown = static_cast<uint8_t*>(realloc(bytes_, capacity));
-    if (!grown) throw errNoMemory;
-    bytes_ = grown;
-    capacity_ = capacity;
-  }
-  memcpy(bytes_ + size_, bytes, count);
-  size_ += count;
-}
 
 void installTrialDestination(j_compress_ptr cinfo, TrialOutput* output) {
   auto* destination = reinterpret_cast<TrialDestination*>(

@@ -8,25 +8,10 @@
 #include <windows.h>
 
 #include "engine/BlockDestination.h"
+#include "support/GrowingBuffer.h"
 
-// The bytes a trial keeps; owned by the trial, grown by doubling.
-class TrialStream {
- public:
-  TrialStream() = default;
-  ~TrialStream() { free(bytes_); }
-  TrialStream(const TrialStream&) = delete;
-  TrialStream& operator=(const TrialStream&) = delete;
-
-  // Throws errNoMemory.
-  void append(const uint8_t* bytes, size_t count);
-  const uint8_t* bytes() const { return bytes_; }
-  size_t size() const { return size_; }
-
- private:
-  uint8_t* bytes_ = nullptr;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
-};
+// The bytes a trial keeps; owned by the trial.
+typedef GrowingBuffer TrialStream;
 
 struct TrialOutput {
   uint32_t bytes = 0;              // counted so far; the file's size once finished
