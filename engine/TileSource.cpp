@@ -33,10 +33,10 @@ void initTileSource(j_decompress_ptr cinfo) {
 // what it has (and counts a warning); an empty one is an error.
 boolean fillTileBuffer(j_decompress_ptr cinfo) {
   TileSource* source = tileSource(cinfo);
-  const size_t left = source->stream->length() - source->position;
+  const size_t left = source->stream->size() - source->position;
   size_t count = left < sourceBufferSize ? left : sourceBufferSize;
   if (count != 0) {
-    memcpy(source->buffer, source->stream->bytes() + source->position, count);
+    memcpy(source->buffer, source->stream->data() + source->position, count);
     source->position += count;
   } else {
     if (source->startOfStream) abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_INPUT_EMPTY);

@@ -5,8 +5,9 @@
 #include "support/ErrorCodes.h"
 
 void GrowingBuffer::append(const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
   if (count > capacity_ - size_) {
-    size_t capacity = capacity_ ? capacity_ : 65536;
+    size_t capacity = capacity_ ? capacity_ : firstCapacity_;
     while (capacity - size_ < count) {
       if (capacity > SIZE_MAX / 2) throw errNoMemory;
       capacity *= 2;

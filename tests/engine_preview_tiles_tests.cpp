@@ -313,7 +313,7 @@ void fillStream(TileStream& stream, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> streamBytes(const TileStream& stream) {
-  return std::vector<uint8_t>(stream.bytes(), stream.bytes() + stream.length());
+  return std::vector<uint8_t>(stream.data(), stream.data() + stream.size());
 }
 
 std::vector<uint8_t> withComment(const std::vector<uint8_t>& stream, size_t length) {
