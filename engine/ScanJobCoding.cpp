@@ -41,9 +41,10 @@ std::vector<jpeg_scan_info> progressiveScript(const ProgressiveInput& input) {
 }
 
 uint64_t codeScanJob(const ProgressiveInput& input, const ScanJob& job, JobStop stop) {
-  // Both records outlive the compressor, which the owner destroys first.
+  // These records outlive the compressor, which the owner destroys first.
   ScanCount count(job.leadIn, stop);
   JobProgress progress = {{checkStop, 0, 0, 0, 0}, stop};
+  PlaneLending lending(*input.planes, job.scans.data(), int(job.leadIn));
   Compressor compressor;
   jpeg_create_compress(compressor.get());
   installScanCountDestination(compressor.get(), &count);
@@ -52,9 +53,9 @@ uint64_t codeScanJob(const ProgressiveInput& input, const ScanJob& job, JobStop 
   // The library keeps only the pointer: the job's scans outlive the compression.
   compressor->scan_info = job.scans.data();
   compressor->num_scans = int(job.scans.size());
-  PlaneHandles handles = lendPlanes(compressor.get(), *input.planes);
-  jpeg_write_coefficients(compressor.get(), handles.arrays);
-  checkPlanesCover(compressor.get(), *input.planes);
+  lending.lendTo(compressor.get());
+  jpeg_write_coefficients(compressor.get(), lending.arrays());
+  lending.checkCover(compressor.get());
   // The lead-in's bytes are not counted: only the job with the header needs
   // the metadata.
   if (job.countsHeader) writeMetadataMarkers(compressor.get(), input.metadata);

@@ -26,34 +26,30 @@ jpeg_scan_info firstScan(int component, int Ss, int Se, int Al) {
 
 // First scans that bring the component's AC coefficients to `state`: one per
 // run of coefficients that share their last bit.
-std::vector<jpeg_scan_info> leadInFor(int component, const BandState& state) {
-  std::vector<jpeg_scan_info> scans;
+void addLeadInFor(int component, const BandState& state, std::vector<jpeg_scan_info>& scans) {
   for (int k = 1; k < DCTSIZE2;) {
     int end = k;
     while (end + 1 < DCTSIZE2 && state.lastBit[end + 1] == state.lastBit[k]) end++;
     if (state.lastBit[k] >= 0) scans.push_back(firstScan(component, k, end, state.lastBit[k]));
     k = end + 1;
   }
-  return scans;
 }
 
+// Roughly what coding the scan costs: its coefficients, a refinement's twice.
 uint64_t weightOf(const jpeg_scan_info& scan, const ComponentBlocks& blocks) {
   uint64_t weight = 0;
   for (int i = 0; i < scan.comps_in_scan; i++) weight += blocks.blocks[scan.component_index[i]];
-  return weight;
+  return weight * uint64_t(scan.Se - scan.Ss + 1) * (scan.Ah ? 2 : 1);
 }
 
-ScanJob jobOf(const std::vector<jpeg_scan_info>& leadIn, const ComponentBlocks& blocks) {
+ScanJob jobOf(std::vector<jpeg_scan_info> leadIn, const jpeg_scan_info& scan,
+              const ComponentBlocks& blocks) {
   ScanJob job;
-  job.scans = leadIn;
-  job.leadIn = unsigned(leadIn.size());
-  for (const jpeg_scan_info& scan : leadIn) job.weight += weightOf(scan, blocks);
-  return job;
-}
-
-void addCounted(ScanJob& job, const jpeg_scan_info& scan, const ComponentBlocks& blocks) {
+  job.scans = std::move(leadIn);
+  job.leadIn = unsigned(job.scans.size());
   job.scans.push_back(scan);
-  job.weight += weightOf(scan, blocks);
+  job.weight = weightOf(scan, blocks);
+  return job;
 }
 
 // The first scan must send every component's DC, so that it alone makes any
@@ -68,49 +64,39 @@ bool cuttable(const jpeg_scan_info* script, int scanCount, int componentCount) {
   return true;
 }
 
-// The component's AC scans, cut before a refinement where a lead-in of fewer
-// scans than the job holds so far makes it valid alone.
-void addComponentJobs(const jpeg_scan_info* script, int scanCount, int component,
-                      const ComponentBlocks& blocks, std::vector<ScanJob>& jobs) {
-  const std::vector<jpeg_scan_info> dcLeadIn(1, script[0]);
-  BandState state;
-  ScanJob job = jobOf(dcLeadIn, blocks);
-  for (int i = 1; i < scanCount; i++) {
+std::vector<ScanJob> jobPerScan(const jpeg_scan_info* script, int scanCount,
+                                const ComponentBlocks& blocks) {
+  std::vector<ScanJob> jobs;
+  std::vector<jpeg_scan_info> dcBefore;
+  BandState states[MAX_COMPS_IN_SCAN];
+  for (int i = 0; i < scanCount; i++) {
     const jpeg_scan_info& scan = script[i];
-    if (scan.Ss == 0 || scan.component_index[0] != component) continue;
-    if (scan.Ah != 0 && job.scans.size() > job.leadIn) {
-      std::vector<jpeg_scan_info> leadIn = leadInFor(component, state);
-      if (leadIn.size() < job.scans.size() - 1) {
-        jobs.push_back(job);
-        leadIn.insert(leadIn.begin(), script[0]);
-        job = jobOf(leadIn, blocks);
-      }
+    if (scan.Ss == 0) {
+      jobs.push_back(jobOf(dcBefore, scan, blocks));
+      dcBefore.push_back(scan);
+      continue;
     }
-    addCounted(job, scan, blocks);
-    state.add(scan);
+    const int component = scan.component_index[0];
+    std::vector<jpeg_scan_info> leadIn(1, script[0]);
+    addLeadInFor(component, states[component], leadIn);
+    jobs.push_back(jobOf(leadIn, scan, blocks));
+    states[component].add(scan);
   }
-  if (job.scans.size() > job.leadIn) jobs.push_back(job);
+  jobs.front().countsHeader = true;
+  return jobs;
 }
 
 }  // namespace
 
 std::vector<ScanJob> scanJobsOf(const jpeg_scan_info* script, int scanCount, int componentCount,
                                 const ComponentBlocks& blocks, bool split) {
-  std::vector<ScanJob> jobs;
   if (!split || !cuttable(script, scanCount, componentCount)) {
-    ScanJob whole = jobOf(std::vector<jpeg_scan_info>(script, script + scanCount), blocks);
-    whole.leadIn = 0;
+    ScanJob whole;
+    whole.scans.assign(script, script + scanCount);
     whole.countsHeader = true;
-    jobs.push_back(whole);
-    return jobs;
+    return std::vector<ScanJob>(1, whole);
   }
-  ScanJob dc = jobOf({}, blocks);
-  dc.countsHeader = true;
-  for (int i = 0; i < scanCount; i++)
-    if (script[i].Ss == 0) addCounted(dc, script[i], blocks);
-  jobs.push_back(dc);
-  for (int component = 0; component < componentCount; component++)
-    addComponentJobs(script, scanCount, component, blocks, jobs);
+  std::vector<ScanJob> jobs = jobPerScan(script, scanCount, blocks);
   std::stable_sort(jobs.begin(), jobs.end(),
                    [](const ScanJob& a, const ScanJob& b) { return a.weight > b.weight; });
   return jobs;

@@ -5,7 +5,8 @@
 // (jcphuff.c's start_pass_phuff), so a scan's bytes depend only on the
 // coefficients and its own parameters. A job is a script the library accepts
 // (jcmaster.c's validate_script): scans it only codes to make the rest valid
-// (its lead-in), then the scans whose bytes it counts.
+// (its lead-in, coded over zero blocks: see engine/CoefficientPlanes.h), then
+// the scans whose bytes it counts.
 #pragma once
 
 #include <stddef.h>
@@ -22,7 +23,7 @@ struct ScanJob {
   // Whether the job's count includes the stream's header and its end: true
   // for the one job that counts the first scan of the script.
   bool countsHeader = false;
-  uint64_t weight = 0;  // blocks coded over all its scans, for the order of the jobs
+  uint64_t weight = 0;  // the counted scans' coefficients, for the order of the jobs
 };
 
 // The component's blocks in the frame, for the jobs' weights.
@@ -30,13 +31,11 @@ struct ComponentBlocks {
   uint64_t blocks[MAX_COMPONENTS] = {};
 };
 
-// The script as one job, or, when `split`, as jobs whose counted scans
-// together are each of the script's scans once: its DC scans in one job, each
-// component's AC scans in others, cut before a refinement scan where the
-// lead-in that makes it valid (one first scan per band) costs fewer scans
-// than those it replaces. Heaviest job first. The script's first scan must
-// be the DC scan of every component, as jpeg_simple_progression writes it;
-// otherwise (or with AC and DC scans that it cannot cut) the script stays
-// one job.
+// The script as one job, or, when `split`, one job for each of its scans:
+// the first counts the header; a later DC scan has the DC scans before it as
+// its lead-in, an AC scan the first DC scan and one first scan for each band
+// of its component's coefficients that share the bit sent last. Heaviest job
+// first. Only a script whose first scan sends every component's DC, as
+// jpeg_simple_progression's does, is split; another stays one job.
 std::vector<ScanJob> scanJobsOf(const jpeg_scan_info* script, int scanCount, int componentCount,
                                 const ComponentBlocks& blocks, bool split);
