@@ -16,6 +16,7 @@
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
 #include "dialog/PrivateMessages.h"
+#include "engine/ProgressiveSize.h"
 #include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/FileBytes.h"
@@ -814,6 +815,7 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
   EXPECT_NE(first[0], second[0]) << "the progressive cost flips sign with the switch";
   EXPECT_EQ(ssim.compare(0, 7, "SSIM 0."), 0) << ssim;
   EXPECT_EQ(SizingRun::liveWorkers(), 0);
+  EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
 // "Curve" after a completed run: a window over the disabled dialog measures
