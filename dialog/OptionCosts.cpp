@@ -81,11 +81,12 @@ void OptionCosts::measure() {
 }
 
 // The completed run kept the stream of the current settings: with baseline
-// settings its coefficients are those a progressive save codes. The
-// progressive change moves last, out of the trials' batch.
-bool OptionCosts::progressiveFromStream() {
+// settings its coefficients are those a progressive save codes. On one
+// processor reading them back only adds to a whole trial. The progressive
+// change moves last, out of the trials' batch.
+bool OptionCosts::progressiveFromStream(unsigned processors) {
   const KeptStream* kept = job_.completedStream();
-  if (!kept || kept->settings().progressive || changes_.empty()) return false;
+  if (processors < 2 || !kept || kept->settings().progressive || changes_.empty()) return false;
   if (changes_[0].place != progressive) return false;
   std::rotate(changes_.begin(), changes_.begin() + 1, changes_.end());
   std::rotate(items_.begin() + 1, items_.begin() + 2, items_.end());
@@ -96,7 +97,7 @@ bool OptionCosts::progressiveFromStream() {
 
 void OptionCosts::startTrials() {
   const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0);
-  const bool fromStream = progressiveFromStream();
+  const bool fromStream = progressiveFromStream(plan.processors);
   const size_t trials = items_.size() - (fromStream ? 1 : 0);
   // The progressive size holds coefficients as one trial does.
   unsigned workers = plan.workers;

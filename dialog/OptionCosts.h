@@ -51,7 +51,7 @@ class OptionCosts {
     char label[16];
   };
   void addChanges(const CompressionSettings& settings);
-  bool progressiveFromStream();
+  bool progressiveFromStream(unsigned processors);
   void startTrials();
   void showAll();
   void setText(Place place, const char* text);

@@ -7,6 +7,7 @@
 #include <process.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "api/MetadataRecord.h"
@@ -14,6 +15,7 @@
 #include "engine/CompressionJob.h"
 #include "engine/MetadataBlocks.h"
 #include "engine/ProgressiveSize.h"
+#include "engine/ScanStart.h"
 #include "engine/StreamCoefficients.h"
 #include "helpers/FileBytes.h"
 #include "helpers/ScratchFile.h"
@@ -128,6 +130,56 @@ TEST(ProgressiveSize, RefusesCoefficientsOfAnotherFrame) {
       }
     }
     EXPECT_EQ(progressiveSizeThreads(), 0);
+  }
+}
+
+// A stream cut short is no image's coefficients: refused, as a damaged one.
+TEST(ProgressiveSize, RefusesADamagedStream) {
+  TestImage image = colourImage(120, 90, 4);
+  const std::vector<uint8_t> stream = savedStream(image, settingsOf(75, 0, 0), {});
+  ASSERT_GT(stream.size(), 400u);
+  for (size_t kept : {stream.size() / 2, size_t(300), size_t(20)}) {
+    SCOPED_TRACE(kept);
+    try {
+      StreamCoefficients coefficients(stream.data(), kept);
+      ADD_FAILURE() << "no error";
+    } catch (ErrorCode code) {
+      EXPECT_EQ(code, errGeneric);
+    }
+  }
+}
+
+// Where each scan of a progressive save begins is found alike whatever the
+// pieces the stream arrives in, and every scan begins with its tables or its
+// SOS marker: the boundaries a job counts from.
+TEST(ScanStart, FindsEachScanInPiecesOfAnySize) {
+  const MetadataFixture metadata;
+  TestImage image = colourImage(300, 200, 6);
+  const std::vector<uint8_t> stream = savedStream(image, settingsOf(90, 0, 1), metadata.toWrite());
+  std::vector<uint64_t> whole;
+  for (unsigned scan = 1;; scan++) {
+    ScanStart start(scan);
+    start.read(stream.data(), stream.size());
+    if (!start.found()) break;
+    const uint64_t at = start.offset();
+    ASSERT_LT(at + 1, stream.size());
+    const uint8_t code = stream[size_t(at) + 1];
+    EXPECT_EQ(stream[size_t(at)], 0xFF);
+    EXPECT_TRUE(code == 0xC4 || code == 0xDA || code == 0xD9) << int(code);
+    whole.push_back(at);
+  }
+  // Ten scans: nine later starts and the end marker after the last.
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(whole.back(), stream.size() - 2);
+  for (size_t piece : {size_t(1), size_t(7), size_t(4096)}) {
+    SCOPED_TRACE(piece);
+    for (unsigned scan = 1; scan <= whole.size(); scan++) {
+      ScanStart start(scan);
+      for (size_t at = 0; at < stream.size() && !start.found(); at += piece)
+        start.read(stream.data() + at, std::min(piece, stream.size() - at));
+      ASSERT_TRUE(start.found());
+      EXPECT_EQ(start.offset(), whole[scan - 1]);
+    }
   }
 }
 
