@@ -42,7 +42,7 @@ unsigned __stdcall ProgressiveSizeRun::threadMain(void* context) {
 
 void ProgressiveSizeRun::answer() {
   try {
-    const StreamCoefficients coefficients(stream_.data(), stream_.size());
+    const StreamCoefficients coefficients(stream_.data(), stream_.size(), &abandoned_);
     answer_->bytes = progressiveFileSize(coefficients.planes(), shape_, settings_, metadata_,
                                          threads_, &abandoned_);
     answer_->state = TrialState::measured;

@@ -2,14 +2,21 @@
 
 #include "support/ErrorCodes.h"
 
-StreamCoefficients::StreamCoefficients(const uint8_t* stream, size_t bytes) {
+void StreamCoefficients::checkAbandoned(j_common_ptr cinfo) {
+  if (*reinterpret_cast<ReadProgress*>(cinfo->progress)->abandoned) throw errUserCanceled;
+}
+
+StreamCoefficients::StreamCoefficients(const uint8_t* stream, size_t bytes,
+                                       const volatile LONG* abandoned)
+    : progress_{{checkAbandoned, 0, 0, 0, 0}, abandoned} {
   jpeg_create_decompress(decompressor_.get());
+  if (abandoned) decompressor_->progress = &progress_.pub;
   jpeg_mem_src(decompressor_.get(), stream, static_cast<unsigned long>(bytes));
   jpeg_read_header(decompressor_.get(), TRUE);
   jvirt_barray_ptr* arrays = jpeg_read_coefficients(decompressor_.get());
   // A stream cut short is read to its end with zeros after a warning: such
   // blocks are not the file's.
-  if (decompressor_.errorManager().num_warnings != 0) throw errGeneric;
+  if (!arrays || decompressor_.errorManager().num_warnings != 0) throw errGeneric;
   pointAtRows(arrays);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/CompressionJob.h"
 #include "engine/MetadataBlocks.h"
 #include "engine/ProgressiveSize.h"
+#include "engine/ProgressiveSizeRun.h"
 #include "engine/ScanStart.h"
 #include "engine/StreamCoefficients.h"
 #include "helpers/FileBytes.h"
@@ -147,6 +148,35 @@ TEST(ProgressiveSize, RefusesADamagedStream) {
       EXPECT_EQ(code, errGeneric);
     }
   }
+}
+
+// Reading the coefficients stops at its next row once abandoned; so does a
+// run of the dialog's, which still answers and leaves no thread.
+TEST(ProgressiveSize, AbandonedReadingAndRunStop) {
+  TestImage image = colourImage(200, 150, 4);
+  const std::vector<uint8_t> stream = savedStream(image, settingsOf(75, 0, 0), {});
+  const volatile LONG abandoned = 1;
+  try {
+    StreamCoefficients coefficients(stream.data(), stream.size(), &abandoned);
+    ADD_FAILURE() << "no error";
+  } catch (ErrorCode code) {
+    EXPECT_EQ(code, errUserCanceled);
+  }
+  const ImageShape shape = {image.width, image.height, false};
+  SizingAnswer answer, abandonedAnswer;
+  {
+    ProgressiveSizeRun run(stream.data(), stream.size(), shape, settingsOf(75, 0, 0), {});
+    run.start(4, &answer, nullptr, 0, 0, 0);
+    run.wait();
+    ProgressiveSizeRun stopped(stream.data(), stream.size(), shape, settingsOf(75, 0, 0), {});
+    stopped.start(4, &abandonedAnswer, nullptr, 0, 0, 0);
+    stopped.abandon();
+  }
+  EXPECT_EQ(answer.state, TrialState::measured);
+  EXPECT_EQ(answer.bytes, savedStream(image, settingsOf(75, 0, 1), {}).size());
+  EXPECT_TRUE(abandonedAnswer.state == TrialState::abandoned ||
+              abandonedAnswer.state == TrialState::measured);
+  EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
 // Where each scan of a progressive save begins is found alike whatever the
