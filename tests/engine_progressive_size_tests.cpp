@@ -86,10 +86,13 @@ TEST(ProgressiveSize, EqualsTheProgressiveSaveWithOneThreadAndWithFour) {
       for (uint8_t quality : {0, 50, 75, 100}) {
         SCOPED_TRACE(testing::Message() << shape.width << " x " << shape.height << " kind " << kind
                                         << " quality " << int(quality));
-        // Every other case with an EXIF block and a profile of two chunks.
-        const MetadataToWrite written = turn++ % 2 ? metadata.toWrite() : MetadataToWrite();
-        const std::vector<uint8_t> baseline =
-            savedStream(image, settingsOf(quality, kind == 2, 0), written);
+        // Every other case with an EXIF block and a profile of two chunks;
+        // every third case's coefficients from a baseline file of standard
+        // codes, whose blocks are the same.
+        const MetadataToWrite written = turn % 2 ? metadata.toWrite() : MetadataToWrite();
+        CompressionSettings source = settingsOf(quality, kind == 2, 0);
+        source.optimizeHuffman = turn++ % 3 ? 1 : 0;
+        const std::vector<uint8_t> baseline = savedStream(image, source, written);
         const std::vector<uint8_t> progressive =
             savedStream(image, settingsOf(quality, kind == 2, 1), written);
         ASSERT_FALSE(baseline.empty());
@@ -97,8 +100,7 @@ TEST(ProgressiveSize, EqualsTheProgressiveSaveWithOneThreadAndWithFour) {
         const StreamCoefficients coefficients(baseline.data(), baseline.size());
         for (unsigned threads : {1u, 4u}) {
           SCOPED_TRACE(threads);
-          EXPECT_EQ(progressiveFileSize(coefficients.planes(), imageShape,
-                                        settingsOf(quality, kind == 2, 0), written, threads,
+          EXPECT_EQ(progressiveFileSize(coefficients.planes(), imageShape, source, written, threads,
                                         &notAbandoned),
                     progressive.size());
         }
