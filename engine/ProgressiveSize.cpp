@@ -87,6 +87,21 @@ ComponentBlocks blocksOf(const CoefficientPlanes& planes) {
   return blocks;
 }
 
+// The size takes at least its heaviest job's time: more threads than it takes
+// to code the rest in that time only crowd the processors the caller's other
+// work shares.
+unsigned threadsWanted(const std::vector<ScanJob>& jobs, unsigned threads) {
+  uint64_t total = 0, heaviest = 1;
+  for (const ScanJob& job : jobs) {
+    total += job.weight;
+    if (job.weight > heaviest) heaviest = job.weight;
+  }
+  const uint64_t enough = (total + heaviest - 1) / heaviest;
+  uint64_t wanted = threads < jobs.size() ? threads : jobs.size();
+  if (wanted > enough) wanted = enough;
+  return wanted < 1 ? 1 : unsigned(wanted);
+}
+
 uint32_t totalOf(const JobBoard& board) {
   if (*board.abandoned) throw errUserCanceled;
   if (board.firstError) throw ErrorCode(board.firstError);
@@ -110,8 +125,7 @@ uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& 
   board.jobs =
       scanJobsOf(script.data(), int(script.size()), planes.count, blocksOf(planes), threads > 1);
   board.bytes.assign(board.jobs.size(), 0);
-  const size_t jobCount = board.jobs.size();
-  const unsigned wanted = threads < jobCount ? threads : unsigned(jobCount);
+  const unsigned wanted = threadsWanted(board.jobs, threads);
   {
     HelperThreads helpers;
     helpers.start(wanted > 1 ? wanted - 1 : 0, board);

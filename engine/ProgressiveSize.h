@@ -18,7 +18,9 @@
 // metadata markers as the save writes them), given the coefficients that the
 // settings quantise the image to. The planes are only read. The scans are
 // coded on up to `threads` threads (the calling one among them; 1 codes the
-// whole script as one compression), all ended before it returns. Throws
+// whole script as one compression), no more than it takes for the others to
+// code the rest while one codes the heaviest scan, all ended before it
+// returns. Throws
 // ErrorCode values: errUserCanceled once `abandoned` is non-zero (checked at
 // every row of blocks and every output block of every thread), errParameter
 // when the planes do not fit the settings' frame, errNoMemory.
