@@ -28,6 +28,7 @@
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
 #include "helpers/TestDialog.h"
+#include "helpers/WindowPixels.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
@@ -799,6 +800,7 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
     DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST + 4).empty(); });
     first = shownCosts(hand);
     ssim = hand.text(IDC_COST_FIRST);
+    holdForScreenshot("option-costs");
     firstExpected = expectedCosts(photo, shownSettings(hand));
     hand.click(IDC_PROGRESSIVE);
     // The new set is shown in place order: once the smoothing text stands
