@@ -112,13 +112,10 @@ uint32_t totalOf(const JobBoard& board) {
   return uint32_t(total);
 }
 
-}  // namespace
-
-uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
-                             const CompressionSettings& settings, const MetadataToWrite& metadata,
-                             unsigned threads, const volatile LONG* abandoned) {
-  const ProgressiveInput input = {&planes, shape, settings, metadata};
+uint32_t codeAllJobs(const ProgressiveInput& input, unsigned threads,
+                     const volatile LONG* abandoned) {
   const std::vector<jpeg_scan_info> script = progressiveScript(input);
+  const CoefficientPlanes& planes = *input.planes;
   JobBoard board;
   board.input = &input;
   board.abandoned = abandoned;
@@ -132,6 +129,19 @@ uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& 
     codeJobs(board);
   }
   return totalOf(board);
+}
+
+}  // namespace
+
+uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
+                             const CompressionSettings& settings, const MetadataToWrite& metadata,
+                             unsigned threads, const volatile LONG* abandoned) {
+  const ProgressiveInput input = {&planes, shape, settings, metadata};
+  try {
+    return codeAllJobs(input, threads, abandoned);
+  } catch (const std::bad_alloc&) {
+    throw errNoMemory;
+  }
 }
 
 LONG progressiveSizeThreads() { return InterlockedCompareExchange(&codingThreads, 0, 0); }

@@ -1,5 +1,7 @@
 #include "engine/StreamCoefficients.h"
 
+#include <new>
+
 #include "support/ErrorCodes.h"
 
 void StreamCoefficients::checkAbandoned(j_common_ptr cinfo) {
@@ -30,7 +32,11 @@ void StreamCoefficients::pointAtRows(jvirt_barray_ptr* arrays) {
     // stay put. One access may span at most a row of MCUs.
     const JDIMENSION step = JDIMENSION(component.v_samp_factor);
     const JDIMENSION rowCount = (component.height_in_blocks + step - 1) / step * step;
-    rows_[i].resize(rowCount);
+    try {
+      rows_[i].resize(rowCount);
+    } catch (const std::bad_alloc&) {
+      throw errNoMemory;
+    }
     for (JDIMENSION row = 0; row < rowCount; row += step) {
       JBLOCKARRAY access = (*cinfo->mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(cinfo),
                                                              arrays[i], row, step, FALSE);
