@@ -190,6 +190,15 @@ void benchProgressiveSize(const SizingSource& source, const CompressionSettings&
     printf("  scans on %2u thread%s           %7.3f s  %5.2f x (coefficients read included)\n",
            threads, threads == 1 ? " " : "s", seconds, seconds / plainSeconds);
   }
+  // What the size costs once another part hands the coefficients over.
+  const StreamCoefficients coefficients(stream.data(), stream.size());
+  const volatile LONG notAbandoned = 0;
+  const double scansOnly = bestSeconds([&] {
+    progressiveFileSize(coefficients.planes(), source.shape, settings, source.metadata,
+                        processorCount(), &notAbandoned);
+  });
+  printf("  scans only, coefficients given %7.3f s  %5.2f x\n", scansOnly,
+         scansOnly / plainSeconds);
 }
 
 // The other changes on the sizing engine's workers while the calling thread
