@@ -15,7 +15,9 @@
 #include "bench/BenchMeasures.h"
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
+#include "engine/ProgressiveSize.h"
 #include "engine/SizingRun.h"
+#include "engine/StreamCoefficients.h"
 #include "engine/TargetSearch.h"
 #include "engine/WorkerPlan.h"
 #include "helpers/JpegEncode.h"
@@ -130,7 +132,7 @@ void benchCurve(BenchImage& image, const SizingSource& source,
          withSsim / plainSeconds <= curveSsimGoal ? "ok" : "ABOVE GOAL 16", measured.why);
 }
 
-void benchCosts(const SizingSource& source, const CompressionSettings& settings) {
+std::vector<SizingRequestItem> changesOf(const CompressionSettings& settings) {
   std::vector<SizingRequestItem> changes;
   auto add = [&](CompressionSettings changed) { changes.push_back({changed, false}); };
   CompressionSettings s = settings;
@@ -141,13 +143,118 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings)
     if (smoothing < 0 || smoothing > 100 || smoothing == settings.smoothing) continue;
     s.smoothing = uint8_t(smoothing), add(s), s = settings;
   }
+  return changes;
+}
+
+const char* changeName(const CompressionSettings& base, const CompressionSettings& changed) {
+  if (changed.progressive != base.progressive) return "progressive";
+  if (changed.betterImage != base.betterImage) return "better image";
+  if (changed.optimizeHuffman != base.optimizeHuffman) return "huffman";
+  return "smoothing";
+}
+
+unsigned processorCount() {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  return system.dwNumberOfProcessors;
+}
+
+// The progressive toggle's size from an optimised baseline stream of the same
+// settings: its coefficients read back, then its scans coded on threads.
+uint32_t progressiveFromStream(const SizingSource& source, const CompressionSettings& settings,
+                               const std::vector<uint8_t>& stream, unsigned threads) {
+  const StreamCoefficients coefficients(stream.data(), stream.size());
+  const volatile LONG notAbandoned = 0;
+  return progressiveFileSize(coefficients.planes(), source.shape, settings, source.metadata,
+                             threads, &notAbandoned);
+}
+
+void benchProgressiveSize(const SizingSource& source, const CompressionSettings& settings,
+                          const std::vector<uint8_t>& stream, double plainSeconds) {
+  CompressionSettings progressive = settings;
+  progressive.progressive = 1;
+  const std::vector<SizingRequestItem> trial(1, {progressive, false});
+  const uint32_t trialBytes = measureBatch(source, trial, 1)[0].bytes;
+  const double trialSeconds = bestSeconds([&] { measureBatch(source, trial, 1); });
+  const double readSeconds = bestSeconds([&] { StreamCoefficients(stream.data(), stream.size()); });
+  printf("progressive size against one optimised baseline compression (%7.3f s):\n", plainSeconds);
+  printf("  whole progressive trial        %7.3f s  %5.2f x\n", trialSeconds,
+         trialSeconds / plainSeconds);
+  printf("  reading the coefficients back  %7.3f s  %5.2f x\n", readSeconds,
+         readSeconds / plainSeconds);
+  for (unsigned threads : {1u, 2u, 4u, processorCount()}) {
+    uint32_t bytes = 0;
+    const double seconds =
+        bestSeconds([&] { bytes = progressiveFromStream(source, settings, stream, threads); });
+    if (bytes != trialBytes) benchFailure("the progressive size differs from its trial's");
+    printf("  scans on %2u thread%s           %7.3f s  %5.2f x (coefficients read included)\n",
+           threads, threads == 1 ? " " : "s", seconds, seconds / plainSeconds);
+  }
+  // What the size costs once another part hands the coefficients over.
+  const StreamCoefficients coefficients(stream.data(), stream.size());
+  const volatile LONG notAbandoned = 0;
+  const double scansOnly = bestSeconds([&] {
+    progressiveFileSize(coefficients.planes(), source.shape, settings, source.metadata,
+                        processorCount(), &notAbandoned);
+  });
+  printf("  scans only, coefficients given %7.3f s  %5.2f x\n", scansOnly,
+         scansOnly / plainSeconds);
+}
+
+// The other changes on the sizing engine's workers while the calling thread
+// sizes the progressive toggle from the exact size's stream.
+void costsWithProgressiveFromStream(const SizingSource& source,
+                                    const std::vector<SizingRequestItem>& changes,
+                                    const std::vector<uint8_t>& stream) {
+  const std::vector<SizingRequestItem> others(changes.begin() + 1, changes.end());
+  std::vector<SizingAnswer> answers(others.size());
+  const WorkerPlan plan = planWorkers(source.shape, others.data(), others.size(), 0);
+  SizingRun run(source, others.data(), answers.data(), others.size());
+  run.start(plan.workers);
+  progressiveFromStream(source, changes[0].settings, stream, processorCount());
+  run.wait();
+  for (const SizingAnswer& answer : answers)
+    if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
+}
+
+void benchCosts(const SizingSource& source, const CompressionSettings& settings,
+                const std::vector<uint8_t>& stream) {
+  const std::vector<SizingRequestItem> changes = changesOf(settings);
   const std::vector<SizingRequestItem> base(1, {settings, false});
   const double exact = bestSeconds([&] { measureBatch(source, base, 1); });
   const WorkerPlan plan = planWorkers(source.shape, changes.data(), changes.size(), 0);
-  const double costs = bestSeconds([&] { measureBatch(source, changes, plan.workers); });
-  printf("costs of %u options one change away %7.3f s, the exact size %7.3f s: %5.2f x  %s\n",
-         unsigned(changes.size()), costs, exact, costs / exact,
-         costs / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  double before = 1e30, after = 1e30;
+  for (int i = 0; i < turns; i++) {
+    before = std::min(before, secondsOf([&] { measureBatch(source, changes, plan.workers); }));
+    after = std::min(after,
+                     secondsOf([&] { costsWithProgressiveFromStream(source, changes, stream); }));
+  }
+  printf("costs of %u options one change away against the exact size (%7.3f s):\n",
+         unsigned(changes.size()), exact);
+  printf("  every change a whole trial           %7.3f s  %5.2f x  %s\n", before, before / exact,
+         before / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  printf("  progressive from the kept stream     %7.3f s  %5.2f x  %s\n", after, after / exact,
+         after / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  printf("  each change alone as a whole trial:");
+  for (const SizingRequestItem& change : changes) {
+    const std::vector<SizingRequestItem> one(1, change);
+    const double seconds = bestSeconds([&] { measureBatch(source, one, 1); });
+    printf("  %s %5.2f x", changeName(settings, change.settings), seconds / exact);
+  }
+  printf("\n");
+}
+
+// The exact size's stream for the costs, as the dialog's run keeps it: an
+// optimised baseline file of the settings.
+void benchCostsOn(BenchImage& image, const SizingSource& source,
+                  const CompressionSettings& settings) {
+  const LibraryParameters parameters = {settings.quality, settings.smoothing, false, false, true};
+  const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
+  std::vector<uint8_t> stream;
+  const double plainSeconds = bestSeconds([&] { stream = encodeJpeg(plain, parameters); });
+  if (stream.empty()) benchFailure("the plain compression failed");
+  benchProgressiveSize(source, settings, stream, plainSeconds);
+  benchCosts(source, settings, stream);
 }
 
 // Free address space at the start less the host's buffers (RGB and a mask,
@@ -184,7 +291,7 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   printf("\n");
   benchCurve(image, source, settings);
   printf("\n");
-  benchCosts(source, settings);
+  benchCostsOn(image, source, settings);
   benchLargestTwoWorkerImage(freeBlocks);
   return true;
 }
@@ -196,6 +303,6 @@ bool benchCurveAndCostsOn(const char* path) {
   const SizingSource source = sourceOf(image);
   const CompressionSettings settings = settingsWith(75, 0);
   benchCurve(image, source, settings);
-  benchCosts(source, settings);
+  benchCostsOn(image, source, settings);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "dialog/ControlIds.h"
@@ -72,17 +73,46 @@ void OptionCosts::measure() {
   answered_ = 0;
   try {
     source_ = sizingSourceOf(job_, job_.mask != nullptr);
-    const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0);
-    run_.reset(new SizingRun(source_, items_.data(), answers_.data(), items_.size()));
-    run_->start(plan.workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
+    startTrials();
   } catch (ErrorCode) {
+    progressive_.reset();
     run_.reset();
   }
+}
+
+// The completed run kept the stream of the current settings: with baseline
+// settings its coefficients are those a progressive save codes. On one
+// processor reading them back only adds to a whole trial. The progressive
+// change moves last, out of the trials' batch.
+bool OptionCosts::progressiveFromStream(unsigned processors) {
+  const KeptStream* kept = job_.completedStream();
+  if (processors < 2 || !kept || kept->settings().progressive || changes_.empty()) return false;
+  if (changes_[0].place != progressive) return false;
+  std::rotate(changes_.begin(), changes_.begin() + 1, changes_.end());
+  std::rotate(items_.begin() + 1, items_.begin() + 2, items_.end());
+  progressive_.reset(new ProgressiveSizeRun(kept->data(), kept->size(), source_.shape,
+                                            kept->settings(), source_.metadata));
+  return true;
+}
+
+void OptionCosts::startTrials() {
+  const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0);
+  const bool fromStream = progressiveFromStream(plan.processors);
+  const size_t trials = items_.size() - (fromStream ? 1 : 0);
+  // The progressive size holds coefficients as one trial does.
+  unsigned workers = plan.workers;
+  if (fromStream && workers > 1 && workers <= trials) workers--;
+  run_.reset(new SizingRun(source_, items_.data(), answers_.data(), trials));
+  run_->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
+  if (fromStream)
+    progressive_->start(plan.processors, &answers_.back(), dialog_, WM_OPTION_COST_MEASURED,
+                        WPARAM(trials), generation_);
 }
 
 void OptionCosts::cancel() {
   // Messages of the abandoned set still queued carry the old generation.
   generation_++;
+  progressive_.reset();
   run_.reset();
   for (int place = 0; place < placeCount; place++) setText(Place(place), "");
 }
@@ -91,6 +121,7 @@ void OptionCosts::trialMeasured(WPARAM, LPARAM generation) {
   if (generation != generation_ || !run_) return;
   if (++answered_ < items_.size()) return;
   run_->wait();
+  if (progressive_) progressive_->wait();
   showAll();
 }
 

@@ -16,6 +16,7 @@
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
 #include "dialog/PrivateMessages.h"
+#include "engine/ProgressiveSize.h"
 #include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/FileBytes.h"
@@ -27,6 +28,7 @@
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
 #include "helpers/TestDialog.h"
+#include "helpers/WindowPixels.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
@@ -798,6 +800,7 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
     DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST + 4).empty(); });
     first = shownCosts(hand);
     ssim = hand.text(IDC_COST_FIRST);
+    holdForScreenshot("option-costs");
     firstExpected = expectedCosts(photo, shownSettings(hand));
     hand.click(IDC_PROGRESSIVE);
     // The new set is shown in place order: once the smoothing text stands
@@ -814,6 +817,7 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
   EXPECT_NE(first[0], second[0]) << "the progressive cost flips sign with the switch";
   EXPECT_EQ(ssim.compare(0, 7, "SSIM 0."), 0) << ssim;
   EXPECT_EQ(SizingRun::liveWorkers(), 0);
+  EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
 // "Curve" after a completed run: a window over the disabled dialog measures

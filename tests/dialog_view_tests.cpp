@@ -16,6 +16,7 @@
 #include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/CompressionJob.h"
+#include "engine/ProgressiveSize.h"
 #include "engine/SizingRun.h"
 #include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
@@ -276,7 +277,7 @@ TEST_F(DialogViewTest, CostsNeverRunBesideADialogRun) {
   job.setMode(RunDialog);
   std::atomic<LONG> liveAtARow{0};
   job.beforeRow = [&](const EstimateRun&, uint32_t) {
-    const LONG live = SizingRun::liveWorkers();
+    const LONG live = SizingRun::liveWorkers() + progressiveSizeThreads();
     if (live > liveAtARow.load()) liveAtARow.store(live);
   };
   for (int round = 0; round < 2; round++) {
@@ -295,6 +296,7 @@ TEST_F(DialogViewTest, CostsNeverRunBesideADialogRun) {
   }
   view.costs().cancel();
   EXPECT_EQ(SizingRun::liveWorkers(), 0);
+  EXPECT_EQ(progressiveSizeThreads(), 0);
   job.beforeRow = nullptr;
   job.view = nullptr;
 }

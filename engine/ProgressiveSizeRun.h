@@ -1,0 +1,59 @@
+// The progressive size of a kept stream's image on a thread of its own, for
+// the dialog's costs: the stream (an optimised or plain baseline file of the
+// same settings) is copied, its coefficients read back, and the progressive
+// file's size coded on several threads (engine/ProgressiveSize.h). The run's
+// thread never touches a window: it posts one message once answered. The run
+// owns its thread: it is never destroyed while the thread still runs.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "api/Owners.h"
+#include "engine/CompressionSettings.h"
+#include "engine/CompressorStart.h"
+#include "engine/MetadataMarkers.h"
+#include "engine/SizingTrial.h"
+
+class ProgressiveSizeRun {
+ public:
+  // Copies the stream (throws errNoMemory). The metadata's record stays the
+  // caller's and outlives the run; `settings` are the stream's own.
+  ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,
+                     const CompressionSettings& settings, const MetadataToWrite& metadata);
+  // Abandons the size and waits for the thread.
+  ~ProgressiveSizeRun() { abandon(); }
+  ProgressiveSizeRun(const ProgressiveSizeRun&) = delete;
+  ProgressiveSizeRun& operator=(const ProgressiveSizeRun&) = delete;
+
+  // Starts the thread, which codes on up to `threads` threads and answers
+  // into `answer` (the caller's, outliving the run), then posts `message`
+  // with `wParam` and `lParam` to `window`. Throws errNoMemory when no thread
+  // can be made.
+  void start(unsigned threads, SizingAnswer* answer, HWND window, UINT message, WPARAM wParam,
+             LPARAM lParam);
+  // Stops the size at its next row or block and waits for its threads to end.
+  void abandon();
+  // Waits for the thread to end.
+  void wait();
+
+ private:
+  static unsigned __stdcall threadMain(void* context);
+  void answer();
+
+  std::vector<uint8_t> stream_;
+  ImageShape shape_;
+  CompressionSettings settings_;
+  MetadataToWrite metadata_;
+  unsigned threads_ = 1;
+  SizingAnswer* answer_ = nullptr;
+  HWND window_ = nullptr;
+  UINT message_ = 0;
+  WPARAM wParam_ = 0;
+  LPARAM lParam_ = 0;
+  volatile LONG abandoned_ = 0;
+  OwnedHandle thread_;
+};
