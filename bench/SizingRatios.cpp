@@ -183,6 +183,7 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   benchFind(source, settings, targetKilobytes * 1024, magickSeconds);
   printf("\n");
   benchCurve(image, source, settings);
+  benchTrialMeasures(image);
   printf("\n");
   benchCosts(source, settings);
   benchLargestTwoWorkerImage(freeBlocks);
@@ -196,6 +197,7 @@ bool benchCurveAndCostsOn(const char* path) {
   const SizingSource source = sourceOf(image);
   const CompressionSettings settings = settingsWith(75, 0);
   benchCurve(image, source, settings);
+  benchTrialMeasures(image);
   benchCosts(source, settings);
   return true;
 }
