@@ -13,9 +13,46 @@ constexpr double sigma = 1.5;
 
 }  // namespace
 
-ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
-    : width_(width), height_(height), channels_(channels), sse2_(processorHasSse2()) {
-  windowRow_ = processorHasAvx() ? windowRowAvx : sse2_ ? windowRowSse2 : windowRowPortable;
+bool ImageMeasures::runs(MeasureBuild build) {
+  switch (build) {
+    case MeasureBuild::portable:
+    case MeasureBuild::widest: return true;
+    case MeasureBuild::sse2: return processorHasSse2();
+    case MeasureBuild::avx: return processorHasAvx();
+    case MeasureBuild::fma: return processorHasFma();
+    case MeasureBuild::avx512: return processorHasAvx512();
+  }
+  return false;
+}
+
+namespace {
+
+MeasureBuild widestBuild() {
+  for (MeasureBuild build :
+       {MeasureBuild::avx512, MeasureBuild::fma, MeasureBuild::avx, MeasureBuild::sse2})
+    if (ImageMeasures::runs(build)) return build;
+  return MeasureBuild::portable;
+}
+
+using WindowRow = double (*)(const WindowPass&);
+
+WindowRow windowRowOf(MeasureBuild build) {
+  switch (build) {
+    case MeasureBuild::sse2: return windowRowSse2;
+    case MeasureBuild::avx: return windowRowAvx;
+    case MeasureBuild::fma: return windowRowFma;
+    case MeasureBuild::avx512: return windowRowAvx512;
+    default: return windowRowPortable;
+  }
+}
+
+}  // namespace
+
+ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels, MeasureBuild build)
+    : width_(width), height_(height), channels_(channels) {
+  if (build == MeasureBuild::widest) build = widestBuild();
+  windowRow_ = windowRowOf(build);
+  sse2_ = build != MeasureBuild::portable;
   double sum = 0;
   for (int k = 0; k < windowSide; k++) {
     const double offset = k - windowRadius;
@@ -23,20 +60,16 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels)
     sum += weights_[k];
   }
   for (double& weight : weights_) weight /= sum;
+  if (sse2_) fillLumaTablesSse2(&lumaTables_);
   if (width_ >= windowSide && height_ >= windowSide) {
     ring_.resize(size_t(windowSide) * ssimRingPlanes * width_);
     columns_.resize(size_t(quantities) * width_);
-    filtered_.resize(size_t(quantities) * width_);
-    ssimRow_.resize(width_);
   }
 }
 
 void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
   const size_t samples = size_t(width_) * size_t(channels_);
-  for (size_t i = 0; i < samples; i++) {
-    const int difference = int(source[i]) - int(decoded[i]);
-    squaredError_ += uint64_t(difference * difference);
-  }
+  squaredError_ += (sse2_ ? squaredErrorSse2 : squaredErrorPortable)(source, decoded, samples);
   samples_ += samples;
   if (ring_.empty()) return;
   storeRow(source, decoded);
@@ -47,7 +80,7 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
 
 void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
   double* planes = ring_.data() + size_t(rowsSeen_ % windowSide) * ssimRingPlanes * width_;
-  const ImageRows rows = {source, decoded, channels_, width_};
+  const ImageRows rows = {source, decoded, channels_, width_, &lumaTables_};
   (sse2_ ? storeRowSse2 : storeRowPortable)(rows, planes);
 }
 
@@ -56,8 +89,7 @@ void ImageMeasures::addWindowRow() {
   const uint32_t oldest = rowsSeen_ - windowSide;
   const double* rows[windowSide];
   for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;
-  const WindowPass pass = {weights_,        width_,           rows,
-                           columns_.data(), filtered_.data(), ssimRow_.data()};
+  const WindowPass pass = {weights_, width_, rows, columns_.data()};
   ssimSum_ += windowRow_(pass);
   ssimCount_ += width_ - 2 * windowRadius;
 }

@@ -12,9 +12,19 @@ struct AvxLanes {
   static constexpr size_t count = 4;
   static Vector broadcast(double value) { return _mm256_set1_pd(value); }
   static Vector load(const double* at) { return _mm256_loadu_pd(at); }
-  static void store(double* at, Vector value) { _mm256_storeu_pd(at, value); }
   static Vector add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
+  static Vector sub(Vector a, Vector b) { return _mm256_sub_pd(a, b); }
   static Vector mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
+  static Vector mulAdd(Vector a, Vector b, Vector c) {
+    return _mm256_add_pd(_mm256_mul_pd(a, b), c);
+  }
+  static Vector div(Vector a, Vector b) { return _mm256_div_pd(a, b); }
+  static void store(double* at, Vector value) { _mm256_storeu_pd(at, value); }
+  static double sum(Vector value) {
+    const __m128d pairs =
+        _mm_add_pd(_mm256_castpd256_pd128(value), _mm256_extractf128_pd(value, 1));
+    return _mm_cvtsd_f64(_mm_add_sd(pairs, _mm_unpackhi_pd(pairs, pairs)));
+  }
 };
 
 }  // namespace

@@ -176,6 +176,24 @@ def check_floor(image, source, folder, floor):
           "the refusal prints both figures:\n" + output)
 
 
+def hard_images(photo):
+    """Small sources where the measures' fast paths are at their edges: windows
+    that only just fit, widths no vector width divides, flat 255 beside black,
+    black against white, gray."""
+    rng = np.random.default_rng(13)
+    flat = np.full((23, 29, 3), 255, np.uint8)
+    flat[6:15, 9:20] = 0
+    checks = (((np.arange(19)[:, None] + np.arange(29)[None, :] // 2) % 2) * 255).astype(np.uint8)
+    return {
+        "single-window.ppm": photo[:11, :11],
+        "two-windows.ppm": photo[40:51, 60:72],
+        "flat-255-and-black.ppm": flat,
+        "black-white-checks.ppm": np.repeat(checks[..., None], 3, axis=2),
+        "noise-37-wide.ppm": rng.integers(0, 256, (17, 37, 3), dtype=np.uint8),
+        "gray-13-wide.pgm": np.round(luma(photo[:11, 100:113])).astype(np.uint8)[..., None],
+    }
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="kestrel-sizing-")
     photo = read_pnm(PHOTO)
@@ -190,6 +208,10 @@ def main():
     check_curve(PHOTO, photo, folder)
     check_curve(gray_path, gray, folder)
     check_curve(PHOTO, photo, folder, ("--progressive", "--better-image", "--smoothing", "0"))
+    for name, pixels in hard_images(photo).items():
+        path = os.path.join(folder, name)
+        write_pnm(path, np.ascontiguousarray(pixels))
+        check_curve(path, pixels, folder)
     check_costs(PHOTO, folder, 10, [])
     labels = check_costs(alpha_path, folder, 40, ["--region", "fore"])
     check({"region both", "region back"} <= set(labels), "an alpha document's regions are listed")
