@@ -1,6 +1,7 @@
 #include "engine/ImageMeasures.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include "engine/BlendRow.h"
 #include "engine/SsimWindow.h"
@@ -10,6 +11,19 @@ namespace {
 constexpr int quantities = ssimQuantities;
 static_assert(ImageMeasures::windowSide == ssimSide, "one window");
 constexpr double sigma = 1.5;
+// Planes start on 64-byte lines: a misaligned AVX-512 load touches two.
+constexpr size_t lineBytes = 64, lineDoubles = lineBytes / sizeof(double);
+
+size_t planeStrideOf(uint32_t width) {
+  return (width + lineDoubles - 1) / lineDoubles * lineDoubles;
+}
+
+// `doubles` of `buffer`'s own, from its first line boundary on.
+double* lineAlignedIn(std::vector<double>& buffer, size_t doubles) {
+  buffer.resize(doubles + lineDoubles);
+  const size_t misalignment = reinterpret_cast<uintptr_t>(buffer.data()) % lineBytes;
+  return buffer.data() + (lineBytes - misalignment) % lineBytes / sizeof(double);
+}
 
 }  // namespace
 
@@ -62,8 +76,9 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels, Meas
   for (double& weight : weights_) weight /= sum;
   if (sse2_) fillLumaTablesSse2(&lumaTables_);
   if (width_ >= windowSide && height_ >= windowSide) {
-    ring_.resize(size_t(windowSide) * ssimRingPlanes * width_);
-    columns_.resize(size_t(quantities) * width_);
+    stride_ = planeStrideOf(width_);
+    ringStart_ = lineAlignedIn(ring_, windowSide * ssimRingPlanes * stride_);
+    columnsStart_ = lineAlignedIn(columns_, quantities * stride_);
   }
 }
 
@@ -79,17 +94,18 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
 }
 
 void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
-  double* planes = ring_.data() + size_t(rowsSeen_ % windowSide) * ssimRingPlanes * width_;
-  const ImageRows rows = {source, decoded, channels_, width_, &lumaTables_};
+  double* planes = ringStart_ + (rowsSeen_ % windowSide) * ssimRingPlanes * stride_;
+  const ImageRows rows = {source, decoded, channels_, width_, stride_, &lumaTables_};
   (sse2_ ? storeRowSse2 : storeRowPortable)(rows, planes);
 }
 
 void ImageMeasures::addWindowRow() {
-  const size_t plane = size_t(ssimRingPlanes) * width_;
+  const size_t rowPlanes = ssimRingPlanes * stride_;
   const uint32_t oldest = rowsSeen_ - windowSide;
   const double* rows[windowSide];
-  for (int k = 0; k < windowSide; k++) rows[k] = ring_.data() + ((oldest + k) % windowSide) * plane;
-  const WindowPass pass = {weights_, width_, rows, columns_.data()};
+  for (int k = 0; k < windowSide; k++)
+    rows[k] = ringStart_ + ((oldest + k) % windowSide) * rowPlanes;
+  const WindowPass pass = {weights_, width_, stride_, rows, columnsStart_};
   ssimSum_ += windowRow_(pass);
   ssimCount_ += width_ - 2 * windowRadius;
 }

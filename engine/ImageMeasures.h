@@ -57,9 +57,12 @@ class ImageMeasures {
   int channels_;
   double weights_[windowSide];
   // The last windowSide rows of x and y (x source, y decoded luma), row r of
-  // plane q at ((r % windowSide) × 2 + q) × width.
+  // plane q at ((r % windowSide) × 2 + q) × stride_ from ringStart_.
   std::vector<double> ring_;
-  std::vector<double> columns_;             // the four quantities filtered down the window
+  std::vector<double> columns_;  // the four quantities filtered down the window
+  size_t stride_ = 0;            // width_ rounded up to whole 64-byte lines
+  double* ringStart_ = nullptr;  // the first line boundary in ring_
+  double* columnsStart_ = nullptr;
   double (*windowRow_)(const WindowPass&);  // the widest build the processor runs
   bool sse2_;                               // the SSE2 build's luma rows and squared errors
   LumaTables lumaTables_;                   // filled only for them

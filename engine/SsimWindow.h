@@ -25,6 +25,7 @@ constexpr int ssimSide = 2 * ssimRadius + 1;
 struct WindowPass {
   const double* weights;  // ssimSide of them
   size_t width;
+  size_t stride;              // doubles from one plane to the next, at least width
   const double* const* rows;  // ssimSide rows of x and y, oldest first
   double* columns;            // four planes: the rows filtered down
 };
@@ -47,6 +48,7 @@ struct ImageRows {
   const uint8_t* decoded;
   int channels;  // 1 gray, 3 RGB
   size_t width;
+  size_t stride;             // doubles from x to y in the ring's rows
   const LumaTables* tables;  // the SSE2 build's; the portable build multiplies
 };
 
@@ -84,17 +86,20 @@ inline double windowSumOf(const double* weights, ValueOf valueOf) {
 }
 
 // Column i of the four planes filtered down, the squares and products taken
-// from the ring's x and y as the window passes them.
+// from the ring's x and y as the window passes them; the rows in order from
+// the oldest, as the vector builds sum them.
 inline void filterDownAt(const WindowPass& pass, size_t i) {
-  const size_t w = pass.width;
-  const double* const* rows = pass.rows;
-  auto x = [&](int k) { return rows[k][i]; };
-  auto y = [&](int k) { return rows[k][w + i]; };
-  pass.columns[i] = windowSumOf(pass.weights, x);
-  pass.columns[w + i] = windowSumOf(pass.weights, y);
-  pass.columns[2 * w + i] =
-      windowSumOf(pass.weights, [&](int k) { return x(k) * x(k) + y(k) * y(k); });
-  pass.columns[3 * w + i] = windowSumOf(pass.weights, [&](int k) { return x(k) * y(k); });
+  const size_t stride = pass.stride;
+  double sums[ssimQuantities] = {0, 0, 0, 0};
+  for (int k = 0; k < ssimSide; k++) {
+    const double weight = pass.weights[k];
+    const double x = pass.rows[k][i], y = pass.rows[k][stride + i];
+    sums[0] += weight * x;
+    sums[1] += weight * y;
+    sums[2] += weight * (x * x + y * y);
+    sums[3] += weight * (x * y);
+  }
+  for (int q = 0; q < ssimQuantities; q++) pass.columns[q * stride + i] = sums[q];
 }
 
 inline void filterDown(const WindowPass& pass) {
@@ -106,7 +111,7 @@ inline void filterDown(const WindowPass& pass) {
 inline double ssimAlongAt(const WindowPass& pass, size_t c) {
   double mean[ssimQuantities];
   for (int q = 0; q < ssimQuantities; q++) {
-    const double* column = pass.columns + q * pass.width + c;
+    const double* column = pass.columns + q * pass.stride + c;
     mean[q] = windowSumOf(pass.weights, [&](int k) { return column[k]; });
   }
   return ssimOf(mean[0], mean[1], mean[2], mean[3]);
@@ -125,7 +130,7 @@ inline void lumaRow(const uint8_t* pixels, int channels, size_t width, double* l
 
 inline void storeRow(const ImageRows& rows, double* planes) {
   lumaRow(rows.source, rows.channels, rows.width, planes);
-  lumaRow(rows.decoded, rows.channels, rows.width, planes + rows.width);
+  lumaRow(rows.decoded, rows.channels, rows.width, planes + rows.stride);
 }
 
 inline double windowRow(const WindowPass& pass) {

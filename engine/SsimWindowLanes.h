@@ -32,27 +32,30 @@ struct Taps {
   }
 };
 
-// The four planes filtered down, a vector of values at a time, the scalar code for
-// what the vectors leave over at the row's end.
+// The four planes filtered down, a vector of columns at a time: each row's x
+// and y are loaded once and feed all four sums, which with the loads fit the
+// eight vector registers a 32-bit program has. The scalar code takes what
+// the vectors leave over at the row's end.
 template <typename Lanes>
-void filterDownLanes(const WindowPass& pass, const Taps<Lanes>& taps) {
+void filterDownLanes(const WindowPass& pass) {
   using Vector = typename Lanes::Vector;
-  const size_t w = pass.width;
+  const size_t stride = pass.stride;
   const double* const* rows = pass.rows;
   size_t i = 0;
-  for (; i + Lanes::count <= w; i += Lanes::count) {
-    auto x = [&](int k) { return Lanes::load(rows[k] + i); };
-    auto y = [&](int k) { return Lanes::load(rows[k] + w + i); };
-    Lanes::store(pass.columns + i, taps.sumOf(x));
-    Lanes::store(pass.columns + w + i, taps.sumOf(y));
-    Lanes::store(pass.columns + 2 * w + i, taps.sumOf([&](int k) {
-      const Vector xk = x(k), yk = y(k);
-      return Lanes::mulAdd(xk, xk, Lanes::mul(yk, yk));
-    }));
-    Lanes::store(pass.columns + 3 * w + i,
-                 taps.sumOf([&](int k) { return Lanes::mul(x(k), y(k)); }));
+  for (; i + Lanes::count <= pass.width; i += Lanes::count) {
+    Vector sums[ssimQuantities];
+    for (Vector& sum : sums) sum = Lanes::broadcast(0);
+    for (int k = 0; k < ssimSide; k++) {
+      const Vector weight = Lanes::broadcast(pass.weights[k]);
+      const Vector x = Lanes::load(rows[k] + i), y = Lanes::load(rows[k] + stride + i);
+      sums[0] = Lanes::mulAdd(weight, x, sums[0]);
+      sums[1] = Lanes::mulAdd(weight, y, sums[1]);
+      sums[2] = Lanes::mulAdd(weight, Lanes::mulAdd(x, x, Lanes::mul(y, y)), sums[2]);
+      sums[3] = Lanes::mulAdd(weight, Lanes::mul(x, y), sums[3]);
+    }
+    for (int q = 0; q < ssimQuantities; q++) Lanes::store(pass.columns + q * stride + i, sums[q]);
   }
-  for (; i < w; i++) filterDownAt(pass, i);
+  for (; i < pass.width; i++) filterDownAt(pass, i);
 }
 
 // ssimOf, lane by lane, in the same operations.
@@ -79,13 +82,13 @@ double ssimAlongLanes(const WindowPass& pass, const Taps<Lanes>& taps) {
   using Vector = typename Lanes::Vector;
   const size_t valid = pass.width - 2 * ssimRadius;
   const double* columns = pass.columns;
-  const size_t w = pass.width;
+  const size_t stride = pass.stride;
   Vector sums = Lanes::broadcast(0);
   size_t c = 0;
   for (; c + Lanes::count <= valid; c += Lanes::count) {
     // Tap k of output c reads column c + k.
     auto along = [&](int q) {
-      return taps.sumOf([&](int k) { return Lanes::load(columns + q * w + c + k); });
+      return taps.sumOf([&](int k) { return Lanes::load(columns + q * stride + c + k); });
     };
     sums = Lanes::add(sums, ssimLanes<Lanes>(along(0), along(1), along(2), along(3)));
   }
@@ -96,9 +99,8 @@ double ssimAlongLanes(const WindowPass& pass, const Taps<Lanes>& taps) {
 
 template <typename Lanes>
 double windowRowLanes(const WindowPass& pass) {
-  const Taps<Lanes> taps(pass.weights);
-  filterDownLanes(pass, taps);
-  return ssimAlongLanes(pass, taps);
+  filterDownLanes<Lanes>(pass);
+  return ssimAlongLanes(pass, Taps<Lanes>(pass.weights));
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void fillLumaTablesSse2(LumaTables* tables) {
 
 void storeRowSse2(const ImageRows& rows, double* planes) {
   lumaRowFromTables(rows.source, rows.channels, rows.width, *rows.tables, planes);
-  lumaRowFromTables(rows.decoded, rows.channels, rows.width, *rows.tables, planes + rows.width);
+  lumaRowFromTables(rows.decoded, rows.channels, rows.width, *rows.tables, planes + rows.stride);
 }
 
 uint64_t squaredErrorSse2(const uint8_t* a, const uint8_t* b, size_t count) {
