@@ -67,6 +67,9 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels, Meas
   if (build == MeasureBuild::widest) build = widestBuild();
   windowRow_ = windowRowOf(build);
   sse2_ = build != MeasureBuild::portable;
+  storeRow_ = build == MeasureBuild::avx512 ? storeRowAvx512
+              : sse2_                       ? storeRowSse2
+                                            : storeRowPortable;
   double sum = 0;
   for (int k = 0; k < windowSide; k++) {
     const double offset = k - windowRadius;
@@ -96,7 +99,7 @@ void ImageMeasures::addRow(const uint8_t* source, const uint8_t* decoded) {
 void ImageMeasures::storeRow(const uint8_t* source, const uint8_t* decoded) {
   double* planes = ringStart_ + (rowsSeen_ % windowSide) * ssimRingPlanes * stride_;
   const ImageRows rows = {source, decoded, channels_, width_, stride_, &lumaTables_};
-  (sse2_ ? storeRowSse2 : storeRowPortable)(rows, planes);
+  storeRow_(rows, planes);
 }
 
 void ImageMeasures::addWindowRow() {

@@ -17,6 +17,7 @@
 
 #include "engine/LumaTables.h"
 
+struct ImageRows;
 struct WindowPass;
 
 // The builds of the row work, narrowest first: portable code, SSE2 (two
@@ -63,9 +64,10 @@ class ImageMeasures {
   size_t stride_ = 0;            // width_ rounded up to whole 64-byte lines
   double* ringStart_ = nullptr;  // the first line boundary in ring_
   double* columnsStart_ = nullptr;
-  double (*windowRow_)(const WindowPass&);  // the widest build the processor runs
-  bool sse2_;                               // the SSE2 build's luma rows and squared errors
-  LumaTables lumaTables_;                   // filled only for them
+  double (*windowRow_)(const WindowPass&);       // the widest build the processor runs
+  void (*storeRow_)(const ImageRows&, double*);  // the luma rows of the build
+  bool sse2_;  // the SSE2 build's squared errors, and its luma unless storeRow_ is AVX-512's
+  LumaTables lumaTables_;  // filled only for them
   uint32_t rowsSeen_ = 0;
   double ssimSum_ = 0;
   uint64_t ssimCount_ = 0;

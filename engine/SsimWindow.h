@@ -56,6 +56,7 @@ struct ImageRows {
 // image.
 void storeRowPortable(const ImageRows& rows, double* planes);
 void storeRowSse2(const ImageRows& rows, double* planes);
+void storeRowAvx512(const ImageRows& rows, double* planes);
 
 // The sum of the squared differences of `count` bytes.
 uint64_t squaredErrorPortable(const uint8_t* a, const uint8_t* b, size_t count);
