@@ -60,6 +60,18 @@ WindowRow windowRowOf(MeasureBuild build) {
   }
 }
 
+using StoreRow = void (*)(const ImageRows&, double*);
+
+StoreRow storeRowOf(MeasureBuild build) {
+  switch (build) {
+    case MeasureBuild::sse2: return storeRowSse2;
+    case MeasureBuild::avx:
+    case MeasureBuild::fma: return storeRowAvx;
+    case MeasureBuild::avx512: return storeRowAvx512;
+    default: return storeRowPortable;
+  }
+}
+
 }  // namespace
 
 ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels, MeasureBuild build)
@@ -67,9 +79,7 @@ ImageMeasures::ImageMeasures(uint32_t width, uint32_t height, int channels, Meas
   if (build == MeasureBuild::widest) build = widestBuild();
   windowRow_ = windowRowOf(build);
   sse2_ = build != MeasureBuild::portable;
-  storeRow_ = build == MeasureBuild::avx512 ? storeRowAvx512
-              : sse2_                       ? storeRowSse2
-                                            : storeRowPortable;
+  storeRow_ = storeRowOf(build);
   double sum = 0;
   for (int k = 0; k < windowSide; k++) {
     const double offset = k - windowRadius;

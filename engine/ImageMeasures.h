@@ -66,7 +66,7 @@ class ImageMeasures {
   double* columnsStart_ = nullptr;
   double (*windowRow_)(const WindowPass&);       // the widest build the processor runs
   void (*storeRow_)(const ImageRows&, double*);  // the luma rows of the build
-  bool sse2_;  // the SSE2 build's squared errors, and its luma unless storeRow_ is AVX-512's
+  bool sse2_;              // the SSE2 build's squared errors, and the tables of its luma rows
   LumaTables lumaTables_;  // filled only for them
   uint32_t rowsSeen_ = 0;
   double ssimSum_ = 0;

@@ -38,7 +38,8 @@ double windowRowAvx(const WindowPass& pass);
 double windowRowFma(const WindowPass& pass);
 double windowRowAvx512(const WindowPass& pass);
 // Whether the processor and the system (which must keep the wider registers
-// across thread switches) both have AVX, and AVX with fused multiply-adds.
+// across thread switches) both have AVX (with the byte shuffles and widening
+// of SSSE3 and SSE4.1), AVX with fused multiply-adds, and AVX-512.
 bool processorHasAvx();
 bool processorHasFma();
 bool processorHasAvx512();
@@ -56,6 +57,7 @@ struct ImageRows {
 // image.
 void storeRowPortable(const ImageRows& rows, double* planes);
 void storeRowSse2(const ImageRows& rows, double* planes);
+void storeRowAvx(const ImageRows& rows, double* planes);
 void storeRowAvx512(const ImageRows& rows, double* planes);
 
 // The sum of the squared differences of `count` bytes.

@@ -4,6 +4,7 @@
 // memory as the instructions' operands.
 #include <immintrin.h>
 
+#include "engine/RgbChannels.h"
 #include "engine/SsimWindowLanes.h"
 
 namespace {
@@ -30,40 +31,21 @@ struct Avx512Lanes {
   }
 };
 
-// Eight pixels' bytes of one channel from 24 bytes of RGB, `low` holding
-// bytes 0 to 15 and `high` bytes 8 to 23: each mask picks its bytes (a set
-// top bit gives 0) and the two halves are joined.
-__m256i channelOf(__m128i low, __m128i high, __m128i fromLow, __m128i fromHigh) {
-  const __m128i bytes =
-      _mm_or_si128(_mm_shuffle_epi8(low, fromLow), _mm_shuffle_epi8(high, fromHigh));
-  return _mm256_cvtepu8_epi32(bytes);
-}
-
 // The eight values as doubles. Through the zero-masked form: GCC 12's plain
 // _mm512_cvtepi32_pd trips its own uninitialised-value warning.
 __m512d doublesOf(__m256i values) { return _mm512_maskz_cvtepi32_pd(__mmask8(0xFF), values); }
 
-__m512d weighted(double weight, __m256i bytes) {
-  return _mm512_mul_pd(_mm512_set1_pd(weight), doublesOf(bytes));
+__m512d weighted(double weight, __m128i bytes) {
+  return _mm512_mul_pd(_mm512_set1_pd(weight), doublesOf(_mm256_cvtepu8_epi32(bytes)));
 }
 
 // The luma of eight RGB pixels as the portable formula spells it: each
 // product rounded, then red plus green, plus blue (no fused multiply-add,
 // CMakeLists.txt), the doubles the SSE2 build's tables give.
 __m512d lumaOfEight(const uint8_t* pixels) {
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 8));
-  const __m256i red = channelOf(
-      low, high, _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1));
-  const __m256i green = channelOf(
-      low, high, _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-      _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1));
-  const __m256i blue = channelOf(
-      low, high, _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-      _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1));
-  return _mm512_add_pd(_mm512_add_pd(weighted(0.299, red), weighted(0.587, green)),
-                       weighted(0.114, blue));
+  const EightPixels eight = channelsOfEight(pixels);
+  return _mm512_add_pd(_mm512_add_pd(weighted(0.299, eight.red), weighted(0.587, eight.green)),
+                       weighted(0.114, eight.blue));
 }
 
 void lumaRowAvx512(const uint8_t* pixels, int channels, size_t width, double* luma) {
