@@ -64,7 +64,7 @@ class ImageMeasures {
   size_t stride_ = 0;            // width_ rounded up to whole 64-byte lines
   double* ringStart_ = nullptr;  // the first line boundary in ring_
   double* columnsStart_ = nullptr;
-  double (*windowRow_)(const WindowPass&);       // the widest build the processor runs
+  double (*windowRow_)(const WindowPass&);       // the window rows of the build
   void (*storeRow_)(const ImageRows&, double*);  // the luma rows of the build
   bool sse2_;              // the SSE2 build's squared errors, and the tables of its luma rows
   LumaTables lumaTables_;  // filled only for them

@@ -1,6 +1,6 @@
 // Built for AVX (CMakeLists.txt); called only where both the processor and
-// the system have it. No fused multiply-add: the sums stay those of the
-// other builds. The luma rows here serve the fused build too.
+// the system have it. No fused multiply-add: the filtered values are the SSE2
+// build's. The luma rows here serve the fused build too.
 #include <immintrin.h>
 #include <string.h>
 
