@@ -26,6 +26,7 @@ from skimage.metrics import structural_similarity
 
 WINE_RUN, HOST, PHOTO = sys.argv[1:4]
 failures = []
+ssim_deviations = []
 
 
 def check(condition, what):
@@ -109,6 +110,7 @@ def check_curve(image, source, folder, extra=()):
         check(batch_save(image, out, quality, extra) == size,
               "%s %s: curve's size at quality %d equals the batch save" % (image, extra, quality))
         ssim, psnr = reference_measures(source, out, folder)
+        ssim_deviations.append(abs(float(ssim_text) - ssim))
         check(abs(float(ssim_text) - ssim) < 1e-4,
               "%s %s q%d: SSIM %s against scikit-image's %.6f" % (image, extra, quality, ssim_text, ssim))
         check(psnr_text == "inf" if psnr == float("inf") else abs(float(psnr_text) - psnr) < 1e-3,
@@ -216,6 +218,9 @@ def main():
     labels = check_costs(alpha_path, folder, 40, ["--region", "fore"])
     check({"region both", "region back"} <= set(labels), "an alpha document's regions are listed")
     check_floor(PHOTO, photo, folder, 0.95)
+    # The CSV has six decimals, so anything up to 5e-7 is its rounding.
+    print("largest SSIM deviation from scikit-image: %.2g over %d rows" %
+          (max(ssim_deviations), len(ssim_deviations)))
     if failures:
         print("%d checks failed" % len(failures))
         sys.exit(1)
