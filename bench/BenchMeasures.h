@@ -28,6 +28,8 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
 // Only the curve and the costs of the sizing engine, for a quick comparison
 // of two builds; false when the photograph cannot be loaded.
 bool benchCurveAndCostsOn(const char* path);
+// One trial's decode and its SSIM and PSNR alone, on one thread.
+void benchTrialMeasures(BenchImage& image);
 
 // The dialog's background estimate: tiles, whole runs and their pump gaps.
 void benchDialogEstimate(BenchImage& image);

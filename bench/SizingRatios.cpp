@@ -124,7 +124,9 @@ void benchCurve(BenchImage& image, const SizingSource& source,
   const double sizes = bestSeconds([&] { measureBatch(source, items, plan.workers); });
   for (SizingRequestItem& item : items) item.withMeasures = true;
   const WorkerPlan measured = planWorkers(source.shape, items.data(), items.size(), 0);
-  const double withSsim = secondsOf([&] { measureBatch(source, items, measured.workers); });
+  // The best of several runs as for the sizes: on a shared machine one run
+  // of a few seconds varies by half.
+  const double withSsim = bestSeconds([&] { measureBatch(source, items, measured.workers); });
   printf("curve of 101 qualities against one plain compression (%7.3f s):\n", plainSeconds);
   printf("  sizes only  %7.3f s  %5.2f x  %s  (%s)\n", sizes, sizes / plainSeconds,
          sizes / plainSeconds <= curveGoal ? "ok" : "ABOVE GOAL 8", plan.why);
@@ -290,6 +292,7 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   benchFind(source, settings, targetKilobytes * 1024, magickSeconds);
   printf("\n");
   benchCurve(image, source, settings);
+  benchTrialMeasures(image);
   printf("\n");
   benchCostsOn(image, source, settings);
   benchLargestTwoWorkerImage(freeBlocks);
@@ -303,6 +306,7 @@ bool benchCurveAndCostsOn(const char* path) {
   const SizingSource source = sourceOf(image);
   const CompressionSettings settings = settingsWith(75, 0);
   benchCurve(image, source, settings);
+  benchTrialMeasures(image);
   benchCostsOn(image, source, settings);
   return true;
 }

@@ -15,7 +15,15 @@
 
 #include <vector>
 
+#include "engine/LumaTables.h"
+
+struct ImageRows;
 struct WindowPass;
+
+// The builds of the row work, narrowest first: portable code, SSE2 (two
+// doubles at a time, and the luma by table), AVX (four), AVX with fused
+// multiply-adds, AVX-512 (eight, fused). All work in double precision.
+enum class MeasureBuild { portable, sse2, avx, fma, avx512, widest };
 
 class ImageMeasures {
  public:
@@ -23,8 +31,13 @@ class ImageMeasures {
   static constexpr int windowSide = 2 * windowRadius + 1;
 
   // `channels` is 1 for a gray image and 3 for RGB; sizes of 0 are allowed.
-  // Throws std::bad_alloc.
-  ImageMeasures(uint32_t width, uint32_t height, int channels);
+  // `build` must be one this processor runs; the widest by default. Throws
+  // std::bad_alloc.
+  ImageMeasures(uint32_t width, uint32_t height, int channels,
+                MeasureBuild build = MeasureBuild::widest);
+
+  // Whether the processor and the system run the build.
+  static bool runs(MeasureBuild build);
 
   // The next row of both images, `channels` bytes a pixel each.
   void addRow(const uint8_t* source, const uint8_t* decoded);
@@ -45,13 +58,16 @@ class ImageMeasures {
   int channels_;
   double weights_[windowSide];
   // The last windowSide rows of x and y (x source, y decoded luma), row r of
-  // plane q at ((r % windowSide) × 2 + q) × width.
+  // plane q at ((r % windowSide) × 2 + q) × stride_ from ringStart_.
   std::vector<double> ring_;
-  std::vector<double> columns_;             // the four quantities filtered down the window
-  std::vector<double> filtered_;            // ... and then along the row
-  std::vector<double> ssimRow_;             // each pixel's SSIM
-  double (*windowRow_)(const WindowPass&);  // the widest build the processor runs
-  bool sse2_;
+  std::vector<double> columns_;  // the four quantities filtered down the window
+  size_t stride_ = 0;            // width_ rounded up to whole 64-byte lines
+  double* ringStart_ = nullptr;  // the first line boundary in ring_
+  double* columnsStart_ = nullptr;
+  double (*windowRow_)(const WindowPass&);       // the window rows of the build
+  void (*storeRow_)(const ImageRows&, double*);  // the luma rows of the build
+  bool sse2_;              // the SSE2 build's squared errors, and the tables of its luma rows
+  LumaTables lumaTables_;  // filled only for them
   uint32_t rowsSeen_ = 0;
   double ssimSum_ = 0;
   uint64_t ssimCount_ = 0;

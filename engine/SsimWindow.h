@@ -1,13 +1,17 @@
-// One row of the SSIM window's work, over plain arrays. The portable build
-// (SsimWindowPortable.cpp) runs these loops as they are; the SSE2 build
-// (SsimWindowSse2.cpp) and the AVX one (SsimWindowAvx.cpp) run the two
-// filters two or four values at a time and the rest as here. All sum in the
-// same order; the portable build differs only in the x87 unit's wider
-// intermediate rounding.
+// One row of the SSIM window's work, over plain arrays, all in double
+// precision. The portable build (SsimWindowPortable.cpp) runs these loops as
+// they are; the vector builds (SsimWindowLanes.h) run the filters and the
+// per-pixel formula two, four or eight values at a time. The filters sum in
+// the same order in every build, but the vector builds add the row's pixels
+// up in as many partial sums as they have lanes, the fused builds round each
+// multiply-add once, and the portable build keeps the x87 unit's wider
+// intermediates: builds differ only in the last bits.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "engine/LumaTables.h"
 
 // x, y, x² + y² and xy: the SSIM needs the two variances only as their sum,
 // and the filter is linear, so one plane filters both squares.
@@ -21,10 +25,9 @@ constexpr int ssimSide = 2 * ssimRadius + 1;
 struct WindowPass {
   const double* weights;  // ssimSide of them
   size_t width;
+  size_t stride;              // doubles from one plane to the next, at least width
   const double* const* rows;  // ssimSide rows of x and y, oldest first
   double* columns;            // four planes: the rows filtered down
-  double* filtered;           // four planes: the columns filtered along
-  double* ssim;               // one plane: each pixel's SSIM
 };
 
 // The SSIM summed over the row's pixels whose window lies inside the image
@@ -32,21 +35,34 @@ struct WindowPass {
 double windowRowPortable(const WindowPass& pass);
 double windowRowSse2(const WindowPass& pass);
 double windowRowAvx(const WindowPass& pass);
+double windowRowFma(const WindowPass& pass);
+double windowRowAvx512(const WindowPass& pass);
 // Whether the processor and the system (which must keep the wider registers
-// across thread switches) both have AVX.
+// across thread switches) both have AVX (with the byte shuffles and widening
+// of SSSE3 and SSE4.1), AVX with fused multiply-adds, and AVX-512.
 bool processorHasAvx();
+bool processorHasFma();
+bool processorHasAvx512();
 
 struct ImageRows {
   const uint8_t* source;
   const uint8_t* decoded;
   int channels;  // 1 gray, 3 RGB
   size_t width;
+  size_t stride;             // doubles from x to y in the ring's rows
+  const LumaTables* tables;  // the SSE2 build's; the portable build multiplies
 };
 
 // Writes one row of x and then y (the ring's layout) from a row of each
 // image.
 void storeRowPortable(const ImageRows& rows, double* planes);
 void storeRowSse2(const ImageRows& rows, double* planes);
+void storeRowAvx(const ImageRows& rows, double* planes);
+void storeRowAvx512(const ImageRows& rows, double* planes);
+
+// The sum of the squared differences of `count` bytes.
+uint64_t squaredErrorPortable(const uint8_t* a, const uint8_t* b, size_t count);
+uint64_t squaredErrorSse2(const uint8_t* a, const uint8_t* b, size_t count);
 
 namespace {
 
@@ -73,46 +89,35 @@ inline double windowSumOf(const double* weights, ValueOf valueOf) {
 }
 
 // Column i of the four planes filtered down, the squares and products taken
-// from the ring's x and y as the window passes them.
+// from the ring's x and y as the window passes them; the rows in order from
+// the oldest, as the vector builds sum them.
 inline void filterDownAt(const WindowPass& pass, size_t i) {
-  const size_t w = pass.width;
-  const double* const* rows = pass.rows;
-  auto x = [&](int k) { return rows[k][i]; };
-  auto y = [&](int k) { return rows[k][w + i]; };
-  pass.columns[i] = windowSumOf(pass.weights, x);
-  pass.columns[w + i] = windowSumOf(pass.weights, y);
-  pass.columns[2 * w + i] =
-      windowSumOf(pass.weights, [&](int k) { return x(k) * x(k) + y(k) * y(k); });
-  pass.columns[3 * w + i] = windowSumOf(pass.weights, [&](int k) { return x(k) * y(k); });
+  const size_t stride = pass.stride;
+  double sums[ssimQuantities] = {0, 0, 0, 0};
+  for (int k = 0; k < ssimSide; k++) {
+    const double weight = pass.weights[k];
+    const double x = pass.rows[k][i], y = pass.rows[k][stride + i];
+    sums[0] += weight * x;
+    sums[1] += weight * y;
+    sums[2] += weight * (x * x + y * y);
+    sums[3] += weight * (x * y);
+  }
+  for (int q = 0; q < ssimQuantities; q++) pass.columns[q * stride + i] = sums[q];
 }
 
 inline void filterDown(const WindowPass& pass) {
   for (size_t i = 0; i < pass.width; i++) filterDownAt(pass, i);
 }
 
-inline void filterAlong(const WindowPass& pass) {
-  const size_t valid = pass.width - 2 * ssimRadius;
+// The SSIM of the valid pixel c: the four columns' planes filtered along the
+// row around column c + ssimRadius.
+inline double ssimAlongAt(const WindowPass& pass, size_t c) {
+  double mean[ssimQuantities];
   for (int q = 0; q < ssimQuantities; q++) {
-    const double* column = pass.columns + q * pass.width + ssimRadius;
-    double* out = pass.filtered + q * pass.width;
-    for (size_t c = 0; c < valid; c++) {
-      double sum = pass.weights[ssimRadius] * column[c];
-      for (int k = 0; k < ssimRadius; k++)
-        sum += pass.weights[k] * (column[c + k - ssimRadius] + column[c + ssimRadius - k]);
-      out[c] = sum;
-    }
+    const double* column = pass.columns + q * pass.stride + c;
+    mean[q] = windowSumOf(pass.weights, [&](int k) { return column[k]; });
   }
-}
-
-inline double ssimRow(const WindowPass& pass) {
-  const size_t valid = pass.width - 2 * ssimRadius;
-  const double* f = pass.filtered;
-  const size_t w = pass.width;
-  for (size_t c = 0; c < valid; c++)
-    pass.ssim[c] = ssimOf(f[c], f[w + c], f[2 * w + c], f[3 * w + c]);
-  double sum = 0;
-  for (size_t c = 0; c < valid; c++) sum += pass.ssim[c];
-  return sum;
+  return ssimOf(mean[0], mean[1], mean[2], mean[3]);
 }
 
 inline void lumaRow(const uint8_t* pixels, int channels, size_t width, double* luma) {
@@ -128,13 +133,23 @@ inline void lumaRow(const uint8_t* pixels, int channels, size_t width, double* l
 
 inline void storeRow(const ImageRows& rows, double* planes) {
   lumaRow(rows.source, rows.channels, rows.width, planes);
-  lumaRow(rows.decoded, rows.channels, rows.width, planes + rows.width);
+  lumaRow(rows.decoded, rows.channels, rows.width, planes + rows.stride);
 }
 
 inline double windowRow(const WindowPass& pass) {
   filterDown(pass);
-  filterAlong(pass);
-  return ssimRow(pass);
+  double sum = 0;
+  for (size_t c = 0; c + 2 * ssimRadius < pass.width; c++) sum += ssimAlongAt(pass, c);
+  return sum;
+}
+
+inline uint64_t squaredError(const uint8_t* a, const uint8_t* b, size_t count) {
+  uint64_t sum = 0;
+  for (size_t i = 0; i < count; i++) {
+    const int difference = int(a[i]) - int(b[i]);
+    sum += uint64_t(difference * difference);
+  }
+  return sum;
 }
 
 }  // namespace

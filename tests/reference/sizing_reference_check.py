@@ -26,6 +26,7 @@ from skimage.metrics import structural_similarity
 
 WINE_RUN, HOST, PHOTO = sys.argv[1:4]
 failures = []
+ssim_deviations = []
 
 
 def check(condition, what):
@@ -109,6 +110,7 @@ def check_curve(image, source, folder, extra=()):
         check(batch_save(image, out, quality, extra) == size,
               "%s %s: curve's size at quality %d equals the batch save" % (image, extra, quality))
         ssim, psnr = reference_measures(source, out, folder)
+        ssim_deviations.append(abs(float(ssim_text) - ssim))
         check(abs(float(ssim_text) - ssim) < 1e-4,
               "%s %s q%d: SSIM %s against scikit-image's %.6f" % (image, extra, quality, ssim_text, ssim))
         check(psnr_text == "inf" if psnr == float("inf") else abs(float(psnr_text) - psnr) < 1e-3,
@@ -176,6 +178,24 @@ def check_floor(image, source, folder, floor):
           "the refusal prints both figures:\n" + output)
 
 
+def hard_images(photo):
+    """Small sources where the measures' fast paths are at their edges: windows
+    that only just fit, widths no vector width divides, flat 255 beside black,
+    black against white, gray."""
+    rng = np.random.default_rng(13)
+    flat = np.full((23, 29, 3), 255, np.uint8)
+    flat[6:15, 9:20] = 0
+    checks = (((np.arange(19)[:, None] + np.arange(29)[None, :] // 2) % 2) * 255).astype(np.uint8)
+    return {
+        "single-window.ppm": photo[:11, :11],
+        "two-windows.ppm": photo[40:51, 60:72],
+        "flat-255-and-black.ppm": flat,
+        "black-white-checks.ppm": np.repeat(checks[..., None], 3, axis=2),
+        "noise-37-wide.ppm": rng.integers(0, 256, (17, 37, 3), dtype=np.uint8),
+        "gray-13-wide.pgm": np.round(luma(photo[:11, 100:113])).astype(np.uint8)[..., None],
+    }
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="kestrel-sizing-")
     photo = read_pnm(PHOTO)
@@ -190,10 +210,17 @@ def main():
     check_curve(PHOTO, photo, folder)
     check_curve(gray_path, gray, folder)
     check_curve(PHOTO, photo, folder, ("--progressive", "--better-image", "--smoothing", "0"))
+    for name, pixels in hard_images(photo).items():
+        path = os.path.join(folder, name)
+        write_pnm(path, np.ascontiguousarray(pixels))
+        check_curve(path, pixels, folder)
     check_costs(PHOTO, folder, 10, [])
     labels = check_costs(alpha_path, folder, 40, ["--region", "fore"])
     check({"region both", "region back"} <= set(labels), "an alpha document's regions are listed")
     check_floor(PHOTO, photo, folder, 0.95)
+    # The CSV has six decimals, so anything up to 5e-7 is its rounding.
+    print("largest SSIM deviation from scikit-image: %.2g over %d rows" %
+          (max(ssim_deviations), len(ssim_deviations)))
     if failures:
         print("%d checks failed" % len(failures))
         sys.exit(1)
