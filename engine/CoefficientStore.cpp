@@ -32,15 +32,7 @@ void ensureCapacity(Element*& block, size_t& capacity, size_t count) {
 // jpeg_start_compress, and accesses it only later.
 jvirt_barray_ptr requestStoredArray(j_common_ptr cinfo, int, boolean preZero,
                                     JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION) {
-  CoefficientStore::Array* array = storeOf(cinfo)->nextArray(cinfo);
-  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
-  ensureCapacity(array->rows, array->rowCapacity, rowCount);
-  for (JDIMENSION row = 0; row < rowCount; row++) {
-    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
-  }
-  array->rowCount = rowCount;
-  if (preZero) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
-  return reinterpret_cast<jvirt_barray_ptr>(array);
+  return storeOf(cinfo)->provideArray(cinfo, blocksPerRow, rowCount, preZero != FALSE);
 }
 
 // The whole array is in memory: an access is a pointer to its first row.
@@ -67,6 +59,20 @@ void CoefficientStore::lendTo(j_compress_ptr cinfo) {
   cinfo->client_data = this;
   cinfo->mem->request_virt_barray = requestStoredArray;
   cinfo->mem->access_virt_barray = accessStoredArray;
+}
+
+jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow,
+                                                JDIMENSION rowCount, bool zeroed) {
+  Array* array = nextArray(cinfo);
+  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
+  ensureCapacity(array->rows, array->rowCapacity, rowCount);
+  for (JDIMENSION row = 0; row < rowCount; row++) {
+    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
+  }
+  array->rowCount = rowCount;
+  array->blocksPerRow = blocksPerRow;
+  if (zeroed) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
+  return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
 CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {

@@ -25,6 +25,12 @@ class CoefficientStore {
   // jpeg_create_compress; the store must outlive the compression.
   void lendTo(j_compress_ptr cinfo);
 
+  // The next array of the compression lent to, made here rather than at
+  // the library's request: for jpeg_write_coefficients, whose arrays the
+  // caller supplies. Throws errNoMemory, or the library's error exit.
+  jvirt_barray_ptr provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow, JDIMENSION rowCount,
+                                bool zeroed);
+
   // The bytes held for the arrays and their row pointers.
   size_t bytes() const;
 
@@ -35,10 +41,15 @@ class CoefficientStore {
     size_t rowCapacity = 0;
     size_t blockCapacity = 0;
     JDIMENSION rowCount = 0;
+    JDIMENSION blocksPerRow = 0;
   };
-  Array* nextArray(j_common_ptr cinfo);
+  // Array i as the last compression left it; i below arrayCount().
+  const Array& array(int i) const { return arrays_[i]; }
+  int arrayCount() const { return used_; }
 
  private:
+  Array* nextArray(j_common_ptr cinfo);
+
   Array arrays_[MAX_COMPONENTS];
   int used_ = 0;
 };

@@ -1,0 +1,21 @@
+// A sizing trial's compression from a kept transform: the header, tables and
+// scans of a save with the trial's settings, its coefficients the kept DCT
+// quantised exactly as the library quantises it, written with
+// jpeg_write_coefficients. The stream is the save's byte for byte: the
+// transcoder pads the right and bottom edges with the same dummy blocks
+// (zero AC, the DC of the block before) as a compression from pixels does.
+#pragma once
+
+#include "engine/CoefficientStore.h"
+#include "engine/CompressionSettings.h"
+#include "engine/KeptTransform.h"
+#include "engine/SizingSource.h"
+#include "engine/TrialDestination.h"
+
+// Compresses into `output`, the quantised coefficients in `store`. Throws
+// errGeneric (a library error, or a transform whose layout is not that of
+// these settings), errNoMemory and errUserCanceled once output's abandoned
+// flag is non-zero.
+void compressFromTransform(const KeptTransform& transform, const SizingSource& source,
+                           const CompressionSettings& settings, TrialOutput* output,
+                           CoefficientStore& store);

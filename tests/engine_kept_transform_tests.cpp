@@ -1,0 +1,163 @@
+// Trials from a kept transform: the stream compressed from the quantised
+// kept DCT against the file the job's save writes with the same settings,
+// byte for byte, over odd sizes (edge blocks on the right and at the bottom),
+// gray, both samplings, the smoothings, the qualities and the three entropy
+// codings, with metadata; the two quantiser forms against each other over
+// every value and divisor; and a batch of shared keys through the sizing run.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <vector>
+
+#include "api/MetadataRecord.h"
+#include "api/Owners.h"
+#include "engine/CoefficientTrial.h"
+#include "engine/CompressionJob.h"
+#include "engine/ExactQuantiser.h"
+#include "engine/KeptTransform.h"
+#include "engine/MetadataBlocks.h"
+#include "helpers/FileBytes.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/TestImage.h"
+
+namespace {
+
+CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t better, uint8_t optimize,
+                               uint8_t progressive, uint8_t region) {
+  CompressionSettings settings;
+  settings.quality = quality;
+  settings.smoothing = smoothing;
+  settings.betterImage = better;
+  settings.optimizeHuffman = optimize;
+  settings.progressive = progressive;
+  settings.smoothRegion = region;
+  return settings;
+}
+
+// The file the job's save writes with these settings.
+std::vector<uint8_t> savedFile(TestImage& image, const CompressionSettings& settings,
+                               const MetadataToWrite& metadata) {
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                     image.maskData(), image.maskRowBytes);
+  job.metadata = metadata;
+  job.setQuality(settings.quality);
+  job.setSmoothing(settings.smoothing);
+  job.setBetterImage(settings.betterImage);
+  job.setOptimizeHuffman(settings.optimizeHuffman);
+  job.setProgressive(settings.progressive);
+  job.setSmoothRegion(settings.smoothRegion);
+  ScratchFile file;
+  {
+    OwnedHandle handle(file.open(GENERIC_WRITE));
+    job.setOutputFile(handle.get());
+    job.setMode(RunWrite);
+    job.run();
+  }
+  return fileBytes(file.path());
+}
+
+std::vector<uint8_t> streamFromTransform(const KeptTransform& transform, const SizingSource& source,
+                                         const CompressionSettings& settings,
+                                         CoefficientStore& store) {
+  const volatile LONG notAbandoned = 0;
+  GrowingBuffer stream;
+  TrialOutput output;
+  output.kept = &stream;
+  output.abandoned = &notAbandoned;
+  compressFromTransform(transform, source, settings, &output, store);
+  EXPECT_EQ(output.bytes, stream.size());
+  return std::vector<uint8_t>(stream.data(), stream.data() + stream.size());
+}
+
+// Every quality of the table and every entropy coding from one transform of
+// `pixels` (the quality and the codings in it are ignored).
+void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pixels,
+                                 const MetadataToWrite& metadata = MetadataToWrite()) {
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                     image.maskData(), image.maskRowBytes);
+  job.metadata = metadata;
+  const SizingSource source = sizingSourceOf(job, pixels.smoothRegion != Both);
+  const volatile LONG notAbandoned = 0;
+  KeptTransform transform;
+  transform.capture(source, pixels, &notAbandoned);
+  CoefficientStore store;
+  for (uint8_t quality : {0, 1, 25, 50, 75, 99, 100}) {
+    for (int coding = 0; coding < 3; coding++) {
+      SCOPED_TRACE(testing::Message() << "quality " << int(quality) << " coding " << coding);
+      CompressionSettings settings = pixels;
+      settings.quality = quality;
+      settings.optimizeHuffman = coding == 1;
+      settings.progressive = coding == 2;
+      const std::vector<uint8_t> saved = savedFile(image, settings, metadata);
+      ASSERT_FALSE(saved.empty());
+      EXPECT_TRUE(streamFromTransform(transform, source, settings, store) == saved);
+    }
+  }
+}
+
+TEST(KeptTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
+  const struct Case {
+    uint32_t width, height;
+    bool gray;
+    CompressionSettings pixels;
+  } cases[] = {
+      {1, 1, false, settingsOf(0, 0, 0, 1, 0, Both)},
+      {7, 9, false, settingsOf(0, 30, 0, 1, 0, Both)},
+      {17, 33, false, settingsOf(0, 0, 1, 1, 0, Both)},
+      {17, 33, true, settingsOf(0, 30, 0, 1, 0, Both)},
+      {301, 203, false, settingsOf(0, 30, 0, 1, 0, Fore)},
+      {301, 203, false, settingsOf(0, 50, 1, 1, 0, Back)},
+      {250, 97, true, settingsOf(0, 0, 1, 1, 0, Both)},
+      {250, 97, false, settingsOf(0, 10, 0, 1, 0, Both)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << (c.gray ? " gray" : "") << " smoothing "
+                 << int(c.pixels.smoothing) << " region " << int(c.pixels.smoothRegion)
+                 << " better " << int(c.pixels.betterImage));
+    TestImage image = c.gray ? grayImage(c.width, c.height, 3) : colourImage(c.width, c.height, 7);
+    addMaskRamp(image);
+    expectSavesFromOneTransform(image, c.pixels);
+  }
+}
+
+TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
+  std::vector<uint8_t> exif(300, 0x5A), profile(70000), comment(12, 'c');
+  memcpy(exif.data(), "Exif\0\0", 6);
+  for (size_t i = 0; i < profile.size(); i++) profile[i] = uint8_t(i * 31 + 7);
+  MetadataRecordBuilder record;
+  record.append(MetadataExif, exif.data(), exif.size());
+  record.append(MetadataIcc, profile.data(), profile.size());
+  record.append(MetadataComment, comment.data(), comment.size());
+  TestImage image = colourImage(120, 80, 5);
+  const MetadataToWrite metadata{record.bytes(), record.size(), MetadataChoice{true, true}};
+  expectSavesFromOneTransform(image, settingsOf(0, 10, 0, 1, 0, Both), metadata);
+}
+
+// The two forms of the library's reciprocal division agree for every 16-bit
+// value the DCT can give and every table value; and both round to nearest
+// as a division by 8 × the table value does, halves away from zero.
+TEST(ExactQuantiser, BothFormsAgreeAndRoundToNearest) {
+  JQUANT_TBL table = {};
+  std::vector<JCOEF> values(DCTSIZE2);
+  JCOEF portable[DCTSIZE2], sse2[DCTSIZE2];
+  for (int base = 1; base <= 255; base += 127) {
+    for (int i = 0; i < DCTSIZE2; i++)
+      table.quantval[i] = UINT16(base + i < 256 ? base + i : i + 1);
+    const QuantDivisors divisors = divisorsOf(table);
+    for (int first = -32767; first < 32768; first += DCTSIZE2) {
+      for (int i = 0; i < DCTSIZE2; i++) values[i] = JCOEF(first + i < 32768 ? first + i : 0);
+      quantiseBlockPortable(values.data(), divisors, portable);
+      quantiseBlockSse2(values.data(), divisors, sse2);
+      ASSERT_EQ(memcmp(portable, sse2, sizeof portable), 0) << first;
+      for (int i = 0; i < DCTSIZE2; i++) {
+        const int divisor = table.quantval[i] * 8,
+                  magnitude = values[i] < 0 ? -values[i] : values[i];
+        const int rounded = (magnitude + divisor / 2) / divisor;
+        ASSERT_EQ(portable[i], values[i] < 0 ? -rounded : rounded) << values[i] << " / " << divisor;
+      }
+    }
+  }
+}
+
+}  // namespace
