@@ -15,6 +15,7 @@
 #include "bench/BenchMeasures.h"
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
+#include "engine/KeptTransform.h"
 #include "engine/SizingRun.h"
 #include "engine/TargetSearch.h"
 #include "engine/WorkerPlan.h"
@@ -150,6 +151,27 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings)
          costs / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
 }
 
+// The parts of a curve's trial on one thread: a trial from the pixels, the
+// capture of the pixel key's transform, and a trial that quantises it.
+void benchKeptTransform(const SizingSource& source, const CompressionSettings& settings) {
+  const volatile LONG notAbandoned = 0;
+  const SizingRequestItem item = {settings, false};
+  CoefficientStore store;
+  SizingAnswer fromPixels, fromTransform;
+  const double pixels =
+      bestSeconds([&] { runSizingTrial(source, item, &fromPixels, &notAbandoned, store); });
+  KeptTransform transform;
+  const double capture = bestSeconds([&] { transform.capture(source, settings, &notAbandoned); });
+  const double quantised = bestSeconds(
+      [&] { runSizingTrial(source, item, &fromTransform, &notAbandoned, store, &transform); });
+  if (fromPixels.state != TrialState::measured || fromTransform.bytes != fromPixels.bytes)
+    benchFailure("a trial from the kept transform differs from the pixels'");
+  printf(
+      "one trial on one thread: from the pixels %7.3f s; the capture %7.3f s (%.0f MB kept),"
+      " a trial from it %7.3f s: %4.2f x the trial from the pixels\n",
+      pixels, capture, transform.bytes() / 1048576.0, quantised, quantised / pixels);
+}
+
 // Free address space at the start less the host's buffers (RGB and a mask,
 // 4 bytes a pixel) must hold two optimised trials beside the reserve.
 void benchLargestTwoWorkerImage(const std::vector<size_t>& freeBlocks) {
@@ -182,6 +204,7 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   const CompressionSettings settings = settingsWith(75, 0);
   benchFind(source, settings, targetKilobytes * 1024, magickSeconds);
   printf("\n");
+  benchKeptTransform(source, settings);
   benchCurve(image, source, settings);
   printf("\n");
   benchCosts(source, settings);
@@ -195,6 +218,7 @@ bool benchCurveAndCostsOn(const char* path) {
   printf("sizing engine on %s: %u x %u, q75 s0 huffman\n", path, image.width, image.height);
   const SizingSource source = sourceOf(image);
   const CompressionSettings settings = settingsWith(75, 0);
+  benchKeptTransform(source, settings);
   benchCurve(image, source, settings);
   benchCosts(source, settings);
   return true;

@@ -42,6 +42,7 @@ JBLOCKARRAY accessStoredArray(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIME
   if (firstRow > array->rowCount || rowCount > array->rowCount - firstRow) {
     abortCodec(cinfo, JERR_BAD_VIRTUAL_ACCESS);
   }
+  storeOf(cinfo)->fillUpTo(cinfo, array, firstRow + rowCount);
   return array->rows + firstRow;
 }
 
@@ -56,6 +57,7 @@ CoefficientStore::~CoefficientStore() {
 
 void CoefficientStore::lendTo(j_compress_ptr cinfo) {
   used_ = 0;
+  filler_ = nullptr;
   cinfo->client_data = this;
   cinfo->mem->request_virt_barray = requestStoredArray;
   cinfo->mem->access_virt_barray = accessStoredArray;
@@ -71,8 +73,15 @@ jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION b
   }
   array->rowCount = rowCount;
   array->blocksPerRow = blocksPerRow;
+  array->filledRows = 0;
   if (zeroed) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
   return reinterpret_cast<jvirt_barray_ptr>(array);
+}
+
+void CoefficientStore::fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION endRow) {
+  if (!filler_ || endRow <= array->filledRows) return;
+  filler_->fillRows(cinfo, int(array - arrays_), array->rows, array->filledRows, endRow);
+  array->filledRows = endRow;
 }
 
 CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {

@@ -1,5 +1,7 @@
 #include "engine/CoefficientTrial.h"
 
+#include <jerror.h>
+
 #include "engine/BlendRow.h"
 #include "engine/CodecErrors.h"
 #include "engine/CompressorStart.h"
@@ -30,20 +32,53 @@ void checkLayout(j_compress_ptr cinfo, const KeptTransform& transform) {
   }
 }
 
-// Only the real blocks: the transcoder never reads the arrays' padding.
-void quantiseComponent(j_compress_ptr cinfo, const KeptTransform& transform, int i,
-                       const CoefficientStore& store, const volatile LONG* abandoned, bool sse2) {
-  const JQUANT_TBL* table = cinfo->quant_tbl_ptrs[cinfo->comp_info[i].quant_tbl_no];
-  if (!table) throw errGeneric;
-  const QuantDivisors divisors = divisorsOf(*table);
-  const TransformComponent& layout = transform.component(i);
-  const CoefficientStore::Array& target = store.array(i);
-  for (JDIMENSION row = 0; row < layout.heightInBlocks; row++) {
-    if (*abandoned) throw errUserCanceled;
-    quantiseBlocks(transform.blockRow(i, row), divisors, target.rows[row], layout.widthInBlocks,
-                   sse2);
+// Quantises the transform's rows as the transcoder first reads them, so that
+// the entropy coder finds them still in the cache; only the real blocks, as
+// the transcoder never reads the arrays' padding.
+class QuantisingFiller : public CoefficientStore::RowFiller {
+ public:
+  QuantisingFiller(j_compress_ptr cinfo, const KeptTransform& transform,
+                   const volatile LONG* abandoned)
+      : transform_(transform), abandoned_(abandoned), sse2_(processorHasSse2()) {
+    for (int i = 0; i < transform.components(); i++) {
+      const JQUANT_TBL* table = cinfo->quant_tbl_ptrs[cinfo->comp_info[i].quant_tbl_no];
+      if (!table) throw errGeneric;
+      divisors_[i] = divisorsOf(*table);
+    }
   }
-}
+
+  void fillRows(j_common_ptr cinfo, int component, JBLOCKARRAY rows, JDIMENSION firstRow,
+                JDIMENSION endRow) override {
+    // An abandoned trial ends the library's way, as its destination does.
+    if (*abandoned_) abortCodec(cinfo, JERR_FILE_WRITE);
+    const TransformComponent& layout = transform_.component(component);
+    if (endRow > layout.heightInBlocks) endRow = layout.heightInBlocks;
+    for (JDIMENSION row = firstRow; row < endRow; row++) {
+      quantiseBlocks(transform_.blockRow(component, row), divisors_[component], rows[row],
+                     layout.widthInBlocks, sse2_);
+    }
+  }
+
+ private:
+  const KeptTransform& transform_;
+  const volatile LONG* abandoned_;
+  bool sse2_;
+  QuantDivisors divisors_[MAX_COMPONENTS];
+};
+
+// The filler serves the store for one compression, on every path out.
+class FillerLoan {
+ public:
+  FillerLoan(CoefficientStore& store, CoefficientStore::RowFiller* filler) : store_(store) {
+    store.fillOnAccess(filler);
+  }
+  ~FillerLoan() { store_.fillOnAccess(nullptr); }
+  FillerLoan(const FillerLoan&) = delete;
+  FillerLoan& operator=(const FillerLoan&) = delete;
+
+ private:
+  CoefficientStore& store_;
+};
 
 }  // namespace
 
@@ -58,8 +93,7 @@ void compressFromTransform(const KeptTransform& transform, const SizingSource& s
   provideArrays(compressor.get(), transform, store, arrays);
   startCoefficientCompression(compressor.get(), source.shape, settings, source.metadata, arrays);
   checkLayout(compressor.get(), transform);
-  const bool sse2 = processorHasSse2();
-  for (int i = 0; i < transform.components(); i++)
-    quantiseComponent(compressor.get(), transform, i, store, output->abandoned, sse2);
+  QuantisingFiller filler(compressor.get(), transform, output->abandoned);
+  FillerLoan loan(store, &filler);
   jpeg_finish_compress(compressor.get());
 }

@@ -13,9 +13,9 @@
 #include "engine/TrialDestination.h"
 
 // Compresses into `output`, the quantised coefficients in `store`. Throws
-// errGeneric (a library error, or a transform whose layout is not that of
-// these settings), errNoMemory and errUserCanceled once output's abandoned
-// flag is non-zero.
+// errGeneric (a library error, a transform whose layout is not that of these
+// settings, or output's abandoned flag set: the trial stops at its next row
+// or output block) and errNoMemory.
 void compressFromTransform(const KeptTransform& transform, const SizingSource& source,
                            const CompressionSettings& settings, TrialOutput* output,
                            CoefficientStore& store);

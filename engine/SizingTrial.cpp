@@ -84,6 +84,7 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
     compressTrial(source, item.settings, &output, store);
   }
   answer->bytes = output.bytes;
+  answer->fromTransform = transform != nullptr;
   if (item.withMeasures) measureTrial(source, kept, abandoned, answer);
   answer->state = TrialState::measured;
 }

@@ -23,10 +23,12 @@ enum class TrialState : uint8_t { pending, measured, failed, abandoned };
 
 struct SizingAnswer {
   TrialState state = TrialState::pending;
-  ErrorCode error = 0;  // why it failed
-  uint32_t bytes = 0;   // the exact size of the file a save writes
-  double ssim = 0;      // with measures: NaN for an image under 11 × 11
-  double psnr = 0;      // with measures: +infinity when identical
+  ErrorCode error = 0;             // why it failed
+  uint32_t bytes = 0;              // the exact size of the file a save writes
+  double ssim = 0;                 // with measures: NaN for an image under 11 × 11
+  double psnr = 0;                 // with measures: +infinity when identical
+  bool fromTransform = false;      // quantised a kept transform rather than the pixels
+  bool capturedTransform = false;  // its own worker captured that transform first
 };
 
 // Runs the trial into `answer`, its whole-image coefficients (if it needs

@@ -16,6 +16,7 @@
 #include "engine/ExactQuantiser.h"
 #include "engine/KeptTransform.h"
 #include "engine/MetadataBlocks.h"
+#include "engine/SizingRun.h"
 #include "helpers/FileBytes.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/TestImage.h"
@@ -157,6 +158,128 @@ TEST(ExactQuantiser, BothFormsAgreeAndRoundToNearest) {
         ASSERT_EQ(portable[i], values[i] < 0 ? -rounded : rounded) << values[i] << " / " << divisor;
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A batch whose items share pixel keys, interleaved: qualities and codings
+// of three keys, some with measures. Every size is a save's with one worker
+// and with eight, and the measures are those of a run that shares nothing.
+SizingSource sourceOf(TestImage& image) {
+  SizingSource source;
+  source.shape = {image.width, image.height, false};
+  source.pixels = image.pixels.data();
+  source.rowBytes = image.rowBytes;
+  return source;
+}
+
+TEST(SharedTransforms, SharedKeysGiveTheSavesSizesWithOneWorkerAndWithEight) {
+  const CompressionSettings keys[] = {settingsOf(0, 0, 0, 1, 0, Both),
+                                      settingsOf(0, 40, 1, 1, 0, Both),
+                                      settingsOf(0, 20, 0, 1, 0, Back)};
+  std::vector<SizingRequestItem> items;
+  for (uint8_t quality : {100, 90, 50, 3}) {
+    for (int coding = 0; coding < 3; coding++) {
+      for (const CompressionSettings& key : keys) {
+        CompressionSettings settings = key;
+        settings.quality = quality;
+        settings.optimizeHuffman = coding == 1;
+        settings.progressive = coding == 2;
+        items.push_back({settings, quality == 50});
+      }
+    }
+  }
+  TestImage colour = colourImage(203, 77, 9);
+  addMaskRamp(colour);
+  TestImage gray = grayImage(66, 45, 4);
+  addMaskRamp(gray);
+  for (TestImage* image : {&colour, &gray}) {
+    SCOPED_TRACE(image == &gray ? "gray" : "colour");
+    CompressionJob job(image->width, image->height, image->pixels.data(), image->rowBytes,
+                       image->maskData(), image->maskRowBytes);
+    const SizingSource source = sizingSourceOf(job, true);
+    std::vector<SizingAnswer> alone(items.size());
+    for (size_t i = 0; i < items.size(); i++) measureAll(source, &items[i], &alone[i], 1, 1);
+    for (unsigned workers : {1u, 8u}) {
+      SCOPED_TRACE(workers);
+      std::vector<SizingAnswer> answers(items.size());
+      measureAll(source, items.data(), answers.data(), items.size(), workers);
+      size_t quantised = 0, captured = 0;
+      for (size_t i = 0; i < items.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(answers[i].state, TrialState::measured);
+        EXPECT_FALSE(alone[i].fromTransform) << "an item alone shares nothing";
+        quantised += answers[i].fromTransform;
+        captured += answers[i].capturedTransform;
+        EXPECT_EQ(answers[i].bytes, savedFile(*image, items[i].settings, {}).size());
+        EXPECT_EQ(answers[i].bytes, alone[i].bytes);
+        EXPECT_EQ(answers[i].ssim, alone[i].ssim);
+        EXPECT_EQ(answers[i].psnr, alone[i].psnr);
+      }
+      // One worker takes every item of a key after its capture; eight may
+      // compress some pixels while a capture runs, never all of them.
+      EXPECT_EQ(captured, 3u) << "one capture a key";
+      if (workers == 1) {
+        EXPECT_EQ(quantised, items.size());
+      }
+      EXPECT_GT(quantised, items.size() / 2);
+    }
+  }
+}
+
+// A search's rounds on one source: the first round captures even for a single
+// item, the next quantises the carried transform; a round of another pixel
+// key or another source drops it and captures its own.
+TEST(SharedTransforms, RoundsCarryTheTransformOfTheirKeyAndSource) {
+  TestImage image = colourImage(90, 70, 2), other = colourImage(90, 70, 8);
+  const SizingSource source = sourceOf(image), otherSource = sourceOf(other);
+  WorkerStores stores;
+  const struct Round {
+    const SizingSource* source;
+    uint8_t quality, smoothing;
+    TestImage* image;
+    bool captures;
+  } rounds[] = {{&source, 80, 0, &image, true},
+                {&source, 20, 0, &image, false},
+                {&source, 20, 30, &image, true},
+                {&otherSource, 20, 30, &other, true},
+                {&otherSource, 95, 30, &other, false}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(testing::Message() << int(round.quality) << " " << int(round.smoothing));
+    const SizingRequestItem item = {settingsOf(round.quality, round.smoothing, 0, 1, 0, Both),
+                                    false};
+    SizingAnswer answer;
+    measureAll(*round.source, &item, &answer, 1, 1, &stores);
+    ASSERT_EQ(answer.state, TrialState::measured);
+    EXPECT_TRUE(answer.fromTransform);
+    EXPECT_EQ(answer.capturedTransform, round.captures);
+    EXPECT_EQ(answer.bytes, savedFile(*round.image, item.settings, {}).size());
+    EXPECT_TRUE(stores.carried.transform != nullptr);
+  }
+}
+
+// A capture that cannot be made (smoothing by region without a mask) leaves
+// each item of its key to fail alone, as it would unshared.
+TEST(SharedTransforms, AFailedCaptureLeavesEachItemItsOwnAnswer) {
+  TestImage image = colourImage(64, 48);
+  const SizingSource source = sourceOf(image);
+  const SizingRequestItem items[] = {{settingsOf(50, 10, 0, 1, 0, Fore), false},
+                                     {settingsOf(70, 10, 0, 0, 0, Fore), true},
+                                     {settingsOf(70, 10, 0, 0, 0, Both), false},
+                                     {settingsOf(20, 10, 0, 1, 1, Both), false}};
+  SizingAnswer answers[4];
+  measureAll(source, items, answers, 4, 1);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(answers[i].state, TrialState::failed);
+    EXPECT_EQ(answers[i].error, errParameter);
+  }
+  for (int i = 2; i < 4; i++) {
+    EXPECT_EQ(answers[i].state, TrialState::measured);
+    EXPECT_TRUE(answers[i].fromTransform);
+    EXPECT_EQ(answers[i].bytes, savedFile(image, items[i].settings, {}).size());
   }
 }
 
