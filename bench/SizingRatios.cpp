@@ -151,25 +151,32 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings)
          costs / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
 }
 
-// The parts of a curve's trial on one thread: a trial from the pixels, the
-// capture of the pixel key's transform, and a trial that quantises it.
+// A trial on one thread from the pixels against one from the kept transform
+// of its pixel key, for each entropy coding, and the capture itself.
 void benchKeptTransform(const SizingSource& source, const CompressionSettings& settings) {
   const volatile LONG notAbandoned = 0;
-  const SizingRequestItem item = {settings, false};
   CoefficientStore store;
-  SizingAnswer fromPixels, fromTransform;
-  const double pixels =
-      bestSeconds([&] { runSizingTrial(source, item, &fromPixels, &notAbandoned, store); });
   KeptTransform transform;
   const double capture = bestSeconds([&] { transform.capture(source, settings, &notAbandoned); });
-  const double quantised = bestSeconds(
-      [&] { runSizingTrial(source, item, &fromTransform, &notAbandoned, store, &transform); });
-  if (fromPixels.state != TrialState::measured || fromTransform.bytes != fromPixels.bytes)
-    benchFailure("a trial from the kept transform differs from the pixels'");
   printf(
-      "one trial on one thread: from the pixels %7.3f s; the capture %7.3f s (%.0f MB kept),"
-      " a trial from it %7.3f s: %4.2f x the trial from the pixels\n",
-      pixels, capture, transform.bytes() / 1048576.0, quantised, quantised / pixels);
+      "one trial on one thread, from the pixels and from the kept transform (its capture %.3f s,"
+      " %.0f MB):\n",
+      capture, transform.bytes() / 1048576.0);
+  const char* names[] = {"plain codes", "optimised codes", "progressive"};
+  for (int coding = 0; coding < 3; coding++) {
+    SizingRequestItem item = {settings, false};
+    item.settings.optimizeHuffman = coding == 1;
+    item.settings.progressive = coding == 2;
+    SizingAnswer fromPixels, fromTransform;
+    const double pixels =
+        bestSeconds([&] { runSizingTrial(source, item, &fromPixels, &notAbandoned, store); });
+    const double quantised = bestSeconds(
+        [&] { runSizingTrial(source, item, &fromTransform, &notAbandoned, store, &transform); });
+    if (fromPixels.state != TrialState::measured || fromTransform.bytes != fromPixels.bytes)
+      benchFailure("a trial from the kept transform differs from the pixels'");
+    printf("  %-16s %7.3f s  %7.3f s  %4.2f x\n", names[coding], pixels, quantised,
+           quantised / pixels);
+  }
 }
 
 // Free address space at the start less the host's buffers (RGB and a mask,

@@ -41,3 +41,12 @@ void jpeg_fdct_islow(DctElement* data);
 int jsimd_can_fdct_islow(void);
 void jsimd_fdct_islow(DctElement* data);
 }
+
+extern "C" {
+// jpegint.h: the natural position of each zigzag position, with 16 extra
+// entries of 63 after the 64.
+extern const int jpeg_natural_order[];
+// jchuff.h: the optimal table for the symbol counts `freq` (257 of them, the
+// last reserved); it clobbers the counts, as the library's gather pass lets it.
+void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
+}

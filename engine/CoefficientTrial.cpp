@@ -6,6 +6,7 @@
 #include "engine/CodecErrors.h"
 #include "engine/CompressorStart.h"
 #include "engine/ExactQuantiser.h"
+#include "engine/OptimalCodes.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -40,11 +41,7 @@ class QuantisingFiller : public CoefficientStore::RowFiller {
   QuantisingFiller(j_compress_ptr cinfo, const KeptTransform& transform,
                    const volatile LONG* abandoned)
       : transform_(transform), abandoned_(abandoned), sse2_(processorHasSse2()) {
-    for (int i = 0; i < transform.components(); i++) {
-      const JQUANT_TBL* table = cinfo->quant_tbl_ptrs[cinfo->comp_info[i].quant_tbl_no];
-      if (!table) throw errGeneric;
-      divisors_[i] = divisorsOf(*table);
-    }
+    for (int i = 0; i < transform.components(); i++) divisors_[i] = divisorsOfComponent(cinfo, i);
   }
 
   void fillRows(j_common_ptr cinfo, int component, JBLOCKARRAY rows, JDIMENSION firstRow,
@@ -91,8 +88,17 @@ void compressFromTransform(const KeptTransform& transform, const SizingSource& s
   store.lendTo(compressor.get());
   jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
   provideArrays(compressor.get(), transform, store, arrays);
-  startCoefficientCompression(compressor.get(), source.shape, settings, source.metadata, arrays);
+  // A progressive file gathers counts for each of its scans, each of its own
+  // kind: those stay the library's.
+  const bool ownCodes = settings.optimizeHuffman && !settings.progressive;
+  startCoefficientCompression(compressor.get(), source.shape, settings, source.metadata, arrays,
+                              ownCodes);
   checkLayout(compressor.get(), transform);
+  if (ownCodes) {
+    quantiseWithOptimalCodes(compressor.get(), transform, store, output->abandoned);
+    jpeg_finish_compress(compressor.get());
+    return;
+  }
   QuantisingFiller filler(compressor.get(), transform, output->abandoned);
   FillerLoan loan(store, &filler);
   jpeg_finish_compress(compressor.get());

@@ -26,8 +26,12 @@ void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
 
 void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                  const CompressionSettings& settings,
-                                 const MetadataToWrite& metadata, jvirt_barray_ptr* arrays) {
+                                 const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
+                                 bool tablesGiven) {
   describeImage(cinfo, shape, settings);
+  // Optimised codes only add the gather pass and change no marker but the
+  // tables' contents, which the caller's own are.
+  if (tablesGiven) cinfo->optimize_coding = FALSE;
   // Like jpeg_start_compress(TRUE), it marks every table to be written; the
   // colour space and sampling jpeg_set_defaults chose from in_color_space
   // stay, and with them the same frame header.

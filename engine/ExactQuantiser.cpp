@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include "support/ErrorCodes.h"
+
 namespace {
 
 // The position of the highest set bit, counted from 1 (jcdctmgr.c's flss).
@@ -41,6 +43,12 @@ QuantDivisors divisorsOf(const JQUANT_TBL& table) {
   // into the divisor. A table value is at least 1, so a divisor at least 8.
   for (int i = 0; i < DCTSIZE2; i++) setDivisor(divisors, i, uint32_t(table.quantval[i]) << 3);
   return divisors;
+}
+
+QuantDivisors divisorsOfComponent(j_compress_ptr cinfo, int component) {
+  const int number = cinfo->comp_info[component].quant_tbl_no;
+  if (number < 0 || number >= NUM_QUANT_TBLS || !cinfo->quant_tbl_ptrs[number]) throw errGeneric;
+  return divisorsOf(*cinfo->quant_tbl_ptrs[number]);
 }
 
 void quantiseBlockPortable(const JCOEF* unquantised, const QuantDivisors& divisors, JCOEF* block) {

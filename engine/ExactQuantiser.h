@@ -21,6 +21,8 @@ struct QuantDivisors {
 
 // The divisors of `table` as the library computes them for the islow DCT.
 QuantDivisors divisorsOf(const JQUANT_TBL& table);
+// Those of the table of cinfo's component `component`; errGeneric without one.
+QuantDivisors divisorsOfComponent(j_compress_ptr cinfo, int component);
 
 // One block: the library's DCT output `unquantised` divided into `block`.
 void quantiseBlockPortable(const JCOEF* unquantised, const QuantDivisors& divisors, JCOEF* block);

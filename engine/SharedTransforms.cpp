@@ -20,6 +20,12 @@ std::vector<PixelKeyCount> keysOf(const SizingRequestItem* items, size_t count) 
   return keys;
 }
 
+// Measured on 18 megapixels: such a trial from the pixels takes three
+// captures' time, and one from the transform less than two.
+bool waitsForCapture(const CompressionSettings& settings) {
+  return settings.optimizeHuffman && !settings.progressive;
+}
+
 }  // namespace
 
 bool CarriedTransform::isOf(const SizingSource& source, const PixelKey& of) const {
@@ -41,7 +47,7 @@ size_t SharedTransforms::transformsKept(const SizingRequestItem* items, size_t c
 
 SharedTransforms::SharedTransforms(const SizingSource& source, const SizingRequestItem* items,
                                    size_t count, CarriedTransform* carried)
-    : source_(source), carried_(carried) {
+    : source_(source), items_(items), carried_(carried) {
   try {
     const std::vector<PixelKeyCount> keys = keysOf(items, count);
     slotOfItem_.reset(new int[count ? count : 1]);
@@ -69,6 +75,8 @@ void SharedTransforms::fillSlot(size_t index, const PixelKeyCount& key,
   slot.settings = items[key.first].settings;
   slot.remaining = LONG(key.items);
   slot.carried = carried_ && key.first == 0;
+  slot.settled.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  if (!slot.settled.valid()) throw errNoMemory;
   for (size_t i = key.first; i < count; i++)
     if (pixelKeyOf(items[i].settings) == key.key) slotOfItem_[i] = int(index);
 }
@@ -82,6 +90,7 @@ void SharedTransforms::takeCarried() {
     if (slot.carried && carried_->transform && carried_->isOf(source_, slot.key)) {
       slot.transform = std::move(carried_->transform);
       slot.state = ready;
+      SetEvent(slot.settled.get());
     }
   }
   carried_->transform.reset();
@@ -107,9 +116,12 @@ const KeptTransform* SharedTransforms::transformFor(size_t index, const volatile
   const int slotIndex = slotOfItem_[index];
   if (slotIndex < 0) return nullptr;
   Slot& slot = slots_[slotIndex];
-  if (InterlockedCompareExchange(&slot.state, capturing, idle) == idle) {
+  const LONG state = InterlockedCompareExchange(&slot.state, capturing, idle);
+  if (state == idle) {
     capture(slot, abandoned);
     *captured = true;
+  } else if (state == capturing && waitsForCapture(items_[index].settings)) {
+    WaitForSingleObject(slot.settled.get(), INFINITE);
   }
   // The interlocked read orders the capture's writes before this worker's reads.
   return InterlockedCompareExchange(&slot.state, ready, ready) == ready ? slot.transform.get()
@@ -121,6 +133,7 @@ void SharedTransforms::capture(Slot& slot, const volatile LONG* abandoned) {
     slot.transform.reset(new KeptTransform);
     slot.transform->capture(source_, slot.settings, abandoned);
     InterlockedExchange(&slot.state, ready);
+    SetEvent(slot.settled.get());
     return;
   } catch (ErrorCode) {
   } catch (const std::bad_alloc&) {
@@ -128,6 +141,7 @@ void SharedTransforms::capture(Slot& slot, const volatile LONG* abandoned) {
   // The items of the key compress their pixels; a real fault shows in theirs.
   slot.transform.reset();
   InterlockedExchange(&slot.state, failed);
+  SetEvent(slot.settled.get());
 }
 
 void SharedTransforms::itemDone(size_t index) {

@@ -2,10 +2,13 @@
 // after the DCT, so when two or more share a key, or when rounds that follow
 // one another may share it, the first worker to take an item of that key
 // captures the key's transform and quantises it; every later item of the key
-// only quantises it. A worker that finds the capture still running does not
-// wait: it compresses its item's pixels, which takes no longer than the wait
-// and the quantising together. Once captured a transform is only read; the
-// last item of its key releases it.
+// only quantises it. A worker that finds the capture still running waits for
+// it when its item codes optimised sequential scans, since the capture takes
+// a third of such a trial from the pixels and the trial from the transform
+// half of one; an item of plain codes or progressive scans compresses its
+// pixels instead, as that takes no longer than the wait and its trial from
+// the transform. Once captured a transform is only read; the last item of its
+// key releases it.
 #pragma once
 
 #include <stddef.h>
@@ -14,6 +17,7 @@
 
 #include <memory>
 
+#include "api/Owners.h"
 #include "engine/KeptTransform.h"
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
@@ -52,8 +56,9 @@ class SharedTransforms {
 
   // The transform item `index` quantises, or null for a compression of the
   // pixels: its key is worth no capture, the capture failed, or another
-  // worker is capturing it. The first worker to ask for a key captures it
-  // here, and `captured` says so.
+  // worker is capturing it for an item that does not wait. The first worker
+  // to ask for a key captures it here, and `captured` says so. A wait ends
+  // as soon as the capture does, and an abandoned capture ends at its next row.
   const KeptTransform* transformFor(size_t index, const volatile LONG* abandoned, bool* captured);
   // Item `index` is answered: the last of a key releases its transform.
   void itemDone(size_t index);
@@ -67,6 +72,7 @@ class SharedTransforms {
     PixelKey key;
     CompressionSettings settings;  // of the first item: the pixels it sees
     volatile LONG state = idle;
+    OwnedHandle settled;          // set once the state is ready or failed
     volatile LONG remaining = 0;  // items of the key not yet answered
     bool carried = false;
     std::unique_ptr<KeptTransform> transform;
@@ -79,6 +85,7 @@ class SharedTransforms {
   void capture(Slot& slot, const volatile LONG* abandoned);
 
   const SizingSource& source_;
+  const SizingRequestItem* items_;
   CarriedTransform* carried_;
   std::unique_ptr<Slot[]> slots_;
   size_t slotCount_ = 0;

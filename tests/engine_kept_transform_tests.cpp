@@ -17,6 +17,7 @@
 #include "engine/KeptTransform.h"
 #include "engine/MetadataBlocks.h"
 #include "engine/SizingRun.h"
+#include "engine/SymbolCounts.h"
 #include "helpers/FileBytes.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/TestImage.h"
@@ -161,6 +162,43 @@ TEST(ExactQuantiser, BothFormsAgreeAndRoundToNearest) {
   }
 }
 
+// The two counting forms agree on blocks with long runs (several ZRLs), a
+// value in the 63rd place (no EOB), empty blocks, the largest values and
+// values beyond the baseline range, which both refuse.
+TEST(SymbolCounts, BothFormsCountAlike) {
+  std::vector<std::vector<JCOEF>> blocks;
+  uint32_t seed = 12345;
+  for (int b = 0; b < 400; b++) {
+    std::vector<JCOEF> block(DCTSIZE2, 0);
+    const int density = b % 8;  // 0: empty; 7: about one value in two
+    for (int i = 0; i < DCTSIZE2; i++) {
+      seed = seed * 1103515245 + 12345;
+      if (int(seed >> 28) < density * 2) block[i] = JCOEF(int((seed >> 8) % 2047) - 1023);
+    }
+    blocks.push_back(block);
+  }
+  std::vector<JCOEF> lastOnly(DCTSIZE2, 0), largest(DCTSIZE2, 0), beyond(DCTSIZE2, 0);
+  lastOnly[63] = -5;  // natural 63 is zigzag 63
+  largest[0] = 2047, largest[1] = -1023, largest[63] = 1023;
+  beyond[8] = 1024;
+  blocks.push_back(lastOnly);
+  blocks.push_back(largest);
+  blocks.push_back(beyond);
+  TableCounts dc[2], ac[2];
+  int lastDc = -2047;
+  for (size_t b = 0; b < blocks.size(); b++) {
+    SCOPED_TRACE(b);
+    const bool portable = countBlockPortable(blocks[b].data(), lastDc, dc[0], ac[0]);
+    EXPECT_EQ(countBlockSse2(blocks[b].data(), lastDc, dc[1], ac[1]), portable);
+    EXPECT_EQ(portable, blocks[b] != beyond);
+    ASSERT_EQ(memcmp(&dc[0], &dc[1], sizeof dc[0]), 0);
+    ASSERT_EQ(memcmp(&ac[0], &ac[1], sizeof ac[0]), 0);
+    lastDc = blocks[b][0];
+  }
+  EXPECT_GT(ac[0].counts[0xF0], 0) << "runs of 16 zeros were counted";
+  EXPECT_GT(dc[0].counts[11], 0) << "the largest DC difference was counted";
+}
+
 }  // namespace
 
 namespace {
@@ -214,18 +252,21 @@ TEST(SharedTransforms, SharedKeysGiveTheSavesSizesWithOneWorkerAndWithEight) {
         EXPECT_FALSE(alone[i].fromTransform) << "an item alone shares nothing";
         quantised += answers[i].fromTransform;
         captured += answers[i].capturedTransform;
+        if (items[i].settings.optimizeHuffman && !items[i].settings.progressive) {
+          EXPECT_TRUE(answers[i].fromTransform);
+        }
         EXPECT_EQ(answers[i].bytes, savedFile(*image, items[i].settings, {}).size());
         EXPECT_EQ(answers[i].bytes, alone[i].bytes);
         EXPECT_EQ(answers[i].ssim, alone[i].ssim);
         EXPECT_EQ(answers[i].psnr, alone[i].psnr);
       }
-      // One worker takes every item of a key after its capture; eight may
-      // compress some pixels while a capture runs, never all of them.
+      // One worker takes every item of a key after its capture; of eight,
+      // those that find it running wait when their items code optimised
+      // sequential scans and compress their pixels otherwise.
       EXPECT_EQ(captured, 3u) << "one capture a key";
       if (workers == 1) {
         EXPECT_EQ(quantised, items.size());
       }
-      EXPECT_GT(quantised, items.size() / 2);
     }
   }
 }
