@@ -100,10 +100,12 @@ void benchFind(const SizingSource& source, const CompressionSettings& settings, 
     if (workers == 8) {
       size_t kept = 0;
       for (const CoefficientStore& store : stores->stores) kept += store.bytes();
+      const KeptTransform* carried = stores->carried.transform.get();
       printf(
           "  memory at 8 workers beyond the host's buffers: %.0f MB of kept coefficients"
-          " + %.0f MB at the library's peak\n",
-          kept / 1048576.0, (jpegMemoryUse().peakBytes - before) / 1048576.0);
+          " + %.0f MB of the kept transform + %.0f MB at the library's peak\n",
+          kept / 1048576.0, carried ? carried->bytes() / 1048576.0 : 0.0,
+          (jpegMemoryUse().peakBytes - before) / 1048576.0);
     }
   }
   if (magickSeconds > 0)
@@ -180,7 +182,8 @@ void benchKeptTransform(const SizingSource& source, const CompressionSettings& s
 }
 
 // Free address space at the start less the host's buffers (RGB and a mask,
-// 4 bytes a pixel) must hold two optimised trials beside the reserve.
+// 4 bytes a pixel) must hold two optimised trials and the search's kept
+// transform beside the reserve.
 void benchLargestTwoWorkerImage(const std::vector<size_t>& freeBlocks) {
   uint64_t free = 0;
   for (size_t block : freeBlocks) free += block;
@@ -191,8 +194,9 @@ void benchLargestTwoWorkerImage(const std::vector<size_t>& freeBlocks) {
     const uint64_t host = uint64_t(shape.width) * shape.height * 4;
     if (host >= free) break;
     const SizingRequestItem item = {settingsWith(75, 0), false};
-    const uint64_t perTrial = trialMemoryEstimate(shape, item);
-    if (planWorkersFor(8, free - host, perTrial, 7, 0).workers < 2) break;
+    const uint64_t perTrial = trialMemoryEstimate(shape, item, true);
+    const uint64_t transform = transformMemoryEstimate(shape, item.settings);
+    if (planWorkersFor(8, free - host, perTrial, 7, 0, transform).workers < 2) break;
     largest = megapixels;
   }
   printf("largest 3:2 image for which Find still gets 2 workers: %u megapixels (%.0f MB free)\n",

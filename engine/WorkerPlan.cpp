@@ -63,6 +63,10 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
   return total;
 }
 
+uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings) {
+  return coefficientBytes(shape, settings.betterImage != 0);
+}
+
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t bytesPerTrial,
                           size_t count, unsigned asked, uint64_t bytesShared) {
   WorkerPlan plan;
@@ -99,7 +103,7 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
   uint64_t largest = 0, largestSet = 0;
   for (size_t i = 0; i < count; i++) {
     const uint64_t bytes = trialMemoryEstimate(shape, items[i], transforms > 0);
-    const uint64_t set = coefficientBytes(shape, items[i].settings.betterImage != 0);
+    const uint64_t set = transformMemoryEstimate(shape, items[i].settings);
     if (bytes > largest) largest = bytes;
     if (set > largestSet) largestSet = set;
   }

@@ -29,6 +29,9 @@ struct WorkerPlan {
 uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
                              bool fromTransform = false);
 
+// The memory a kept transform of these settings holds: one coefficient set.
+uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings);
+
 // The plan for `count` trials; `asked` above 0 caps the workers further.
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
                        unsigned asked);

@@ -18,6 +18,7 @@
 #include "engine/MetadataBlocks.h"
 #include "engine/SizingRun.h"
 #include "engine/SymbolCounts.h"
+#include "engine/WorkerPlan.h"
 #include "helpers/FileBytes.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/TestImage.h"
@@ -322,6 +323,49 @@ TEST(SharedTransforms, AFailedCaptureLeavesEachItemItsOwnAnswer) {
     EXPECT_TRUE(answers[i].fromTransform);
     EXPECT_EQ(answers[i].bytes, savedFile(image, items[i].settings, {}).size());
   }
+}
+
+// Abandoned while a capture runs and workers wait for it: once abandon
+// returns no worker is left and no trial failed.
+TEST(SharedTransforms, AbandonDuringACaptureLeavesNoWorkerWaiting) {
+  TestImage image = colourImage(1600, 1200, 3);
+  const SizingSource source = sourceOf(image);
+  std::vector<SizingRequestItem> items(40, {settingsOf(60, 0, 0, 1, 0, Both), false});
+  for (size_t i = 0; i < items.size(); i++) items[i].settings.quality = uint8_t(100 - i);
+  std::vector<SizingAnswer> answers(items.size());
+  {
+    SizingRun run(source, items.data(), answers.data(), items.size());
+    run.start(8);
+    while (SizingRun::liveWorkers() == 0) Sleep(0);
+    run.abandon();
+    EXPECT_EQ(SizingRun::liveWorkers(), 0);
+    EXPECT_TRUE(run.finished());
+  }
+  size_t abandoned = 0;
+  for (const SizingAnswer& answer : answers) {
+    EXPECT_TRUE(answer.state == TrialState::measured || answer.state == TrialState::abandoned);
+    abandoned += answer.state == TrialState::abandoned;
+  }
+  EXPECT_GT(abandoned, 0u);
+}
+
+// The plan keeps the shared transforms out of the space the workers divide,
+// and a curve's batch keeps one, the size of one coefficient set.
+TEST(SharedTransforms, ThePlanCountsTheKeptTransformsOnce) {
+  const uint64_t megabyte = 1 << 20;
+  EXPECT_EQ(planWorkersFor(8, 700 * megabyte, 100 * megabyte, 101, 0).workers, 5u);
+  const WorkerPlan shared =
+      planWorkersFor(8, 700 * megabyte, 100 * megabyte, 101, 0, 200 * megabyte);
+  EXPECT_EQ(shared.workers, 3u);
+  EXPECT_NE(strstr(shared.why, "200 MB shared"), nullptr) << shared.why;
+  const ImageShape photo = {5184, 3456, false};
+  std::vector<SizingRequestItem> curve(101, {settingsOf(0, 0, 0, 0, 0, Both), false});
+  for (size_t q = 0; q < curve.size(); q++) curve[q].settings.quality = uint8_t(q);
+  const WorkerPlan plan = planWorkers(photo, curve.data(), curve.size(), 0);
+  EXPECT_EQ(plan.bytesShared, transformMemoryEstimate(photo, curve[0].settings));
+  EXPECT_GT(plan.bytesShared, 40 * megabyte);
+  EXPECT_LT(plan.bytesShared, 60 * megabyte);
+  EXPECT_GT(plan.bytesPerTrial, plan.bytesShared) << "a plain trial from it keeps its coefficients";
 }
 
 }  // namespace
