@@ -65,6 +65,8 @@ void KeptTransform::capture(const SizingSource& source, const CompressionSetting
   whole.optimizeHuffman = 1;
   whole.progressive = 0;
   startWholeImageCompression(compressor.get(), source.shape, whole, MetadataToWrite());
+  // The trials divide by the islow DCT's scale; another method's would differ.
+  if (compressor->dct_method != JDCT_ISLOW) throw errGeneric;
   compressor->fdct->forward_DCT = keepForwardDct;
   compressor->entropy->encode_mcu = skipEntropy;
   while (compressor->next_scanline < compressor->image_height) {
