@@ -4,6 +4,9 @@
 // jpeg_write_coefficients. The stream is the save's byte for byte: the
 // transcoder pads the right and bottom edges with the same dummy blocks
 // (zero AC, the DC of the block before) as a compression from pixels does.
+// Optimised sequential codes are counted while quantising (OptimalCodes.h);
+// plain codes and progressive scans quantise each row as the library first
+// reads it and leave the rest to the library.
 #pragma once
 
 #include "engine/CoefficientStore.h"
@@ -15,7 +18,7 @@
 // Compresses into `output`, the quantised coefficients in `store`. Throws
 // errGeneric (a library error, a transform whose layout is not that of these
 // settings, or output's abandoned flag set: the trial stops at its next row
-// or output block) and errNoMemory.
+// or output block), errUserCanceled (also abandoned) and errNoMemory.
 void compressFromTransform(const KeptTransform& transform, const SizingSource& source,
                            const CompressionSettings& settings, TrialOutput* output,
                            CoefficientStore& store);

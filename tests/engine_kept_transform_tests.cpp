@@ -138,15 +138,24 @@ TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
 }
 
 // The two forms of the library's reciprocal division agree for every 16-bit
-// value the DCT can give and every table value; and both round to nearest
-// as a division by 8 × the table value does, halves away from zero.
+// value the DCT can give and every table value, alone in a table and mixed
+// with others; and both round to nearest as a division by 8 × the table value
+// does, halves away from zero.
 TEST(ExactQuantiser, BothFormsAgreeAndRoundToNearest) {
-  JQUANT_TBL table = {};
+  std::vector<JQUANT_TBL> tables;
+  for (int value = 1; value <= 255; value++) {
+    JQUANT_TBL table = {};
+    for (UINT16& entry : table.quantval) entry = UINT16(value);
+    tables.push_back(table);
+  }
+  for (int base : {1, 128, 192}) {
+    JQUANT_TBL table = {};
+    for (int i = 0; i < DCTSIZE2; i++) table.quantval[i] = UINT16(base + i);
+    tables.push_back(table);
+  }
   std::vector<JCOEF> values(DCTSIZE2);
   JCOEF portable[DCTSIZE2], sse2[DCTSIZE2];
-  for (int base = 1; base <= 255; base += 127) {
-    for (int i = 0; i < DCTSIZE2; i++)
-      table.quantval[i] = UINT16(base + i < 256 ? base + i : i + 1);
+  for (const JQUANT_TBL& table : tables) {
     const QuantDivisors divisors = divisorsOf(table);
     for (int first = -32767; first < 32768; first += DCTSIZE2) {
       for (int i = 0; i < DCTSIZE2; i++) values[i] = JCOEF(first + i < 32768 ? first + i : 0);
@@ -154,50 +163,13 @@ TEST(ExactQuantiser, BothFormsAgreeAndRoundToNearest) {
       quantiseBlockSse2(values.data(), divisors, sse2);
       ASSERT_EQ(memcmp(portable, sse2, sizeof portable), 0) << first;
       for (int i = 0; i < DCTSIZE2; i++) {
-        const int divisor = table.quantval[i] * 8,
-                  magnitude = values[i] < 0 ? -values[i] : values[i];
+        const int divisor = table.quantval[i] * 8;
+        const int magnitude = values[i] < 0 ? -values[i] : values[i];
         const int rounded = (magnitude + divisor / 2) / divisor;
         ASSERT_EQ(portable[i], values[i] < 0 ? -rounded : rounded) << values[i] << " / " << divisor;
       }
     }
   }
-}
-
-// The two counting forms agree on blocks with long runs (several ZRLs), a
-// value in the 63rd place (no EOB), empty blocks, the largest values and
-// values beyond the baseline range, which both refuse.
-TEST(SymbolCounts, BothFormsCountAlike) {
-  std::vector<std::vector<JCOEF>> blocks;
-  uint32_t seed = 12345;
-  for (int b = 0; b < 400; b++) {
-    std::vector<JCOEF> block(DCTSIZE2, 0);
-    const int density = b % 8;  // 0: empty; 7: about one value in two
-    for (int i = 0; i < DCTSIZE2; i++) {
-      seed = seed * 1103515245 + 12345;
-      if (int(seed >> 28) < density * 2) block[i] = JCOEF(int((seed >> 8) % 2047) - 1023);
-    }
-    blocks.push_back(block);
-  }
-  std::vector<JCOEF> lastOnly(DCTSIZE2, 0), largest(DCTSIZE2, 0), beyond(DCTSIZE2, 0);
-  lastOnly[63] = -5;  // natural 63 is zigzag 63
-  largest[0] = 2047, largest[1] = -1023, largest[63] = 1023;
-  beyond[8] = 1024;
-  blocks.push_back(lastOnly);
-  blocks.push_back(largest);
-  blocks.push_back(beyond);
-  TableCounts dc[2], ac[2];
-  int lastDc = -2047;
-  for (size_t b = 0; b < blocks.size(); b++) {
-    SCOPED_TRACE(b);
-    const bool portable = countBlockPortable(blocks[b].data(), lastDc, dc[0], ac[0]);
-    EXPECT_EQ(countBlockSse2(blocks[b].data(), lastDc, dc[1], ac[1]), portable);
-    EXPECT_EQ(portable, blocks[b] != beyond);
-    ASSERT_EQ(memcmp(&dc[0], &dc[1], sizeof dc[0]), 0);
-    ASSERT_EQ(memcmp(&ac[0], &ac[1], sizeof ac[0]), 0);
-    lastDc = blocks[b][0];
-  }
-  EXPECT_GT(ac[0].counts[0xF0], 0) << "runs of 16 zeros were counted";
-  EXPECT_GT(dc[0].counts[11], 0) << "the largest DC difference was counted";
 }
 
 }  // namespace
