@@ -7,6 +7,21 @@
 
 namespace {
 
+// Measured on 18 megapixels, in captures' time: an optimised sequential
+// trial takes 3 from the pixels and 1.6 from the transform; one of plain
+// codes 1.2 and 0.9; a progressive one 7 and 6.7.
+bool waitsForCapture(const CompressionSettings& settings) {
+  return settings.optimizeHuffman && !settings.progressive;
+}
+
+unsigned savingOf(const CompressionSettings& settings) {
+  return waitsForCapture(settings) ? 14 : 3;
+}
+
+// A capture pays with room to spare for the captor's own item, whose trial
+// it delays while the key's other items may run beside it.
+constexpr unsigned savingThatPays = 20;
+
 // The distinct keys of the items, in the order of their first items.
 std::vector<PixelKeyCount> keysOf(const SizingRequestItem* items, size_t count) {
   std::vector<PixelKeyCount> keys;
@@ -14,16 +29,11 @@ std::vector<PixelKeyCount> keysOf(const SizingRequestItem* items, size_t count) 
     const PixelKey key = pixelKeyOf(items[i].settings);
     size_t k = 0;
     while (k < keys.size() && !(keys[k].key == key)) k++;
-    if (k == keys.size()) keys.push_back({key, 0, i});
+    if (k == keys.size()) keys.push_back({key, 0, i, 0});
     keys[k].items++;
+    keys[k].saving += savingOf(items[i].settings);
   }
   return keys;
-}
-
-// Measured on 18 megapixels: such a trial from the pixels takes three
-// captures' time, and one from the transform less than two.
-bool waitsForCapture(const CompressionSettings& settings) {
-  return settings.optimizeHuffman && !settings.progressive;
 }
 
 }  // namespace
@@ -37,7 +47,7 @@ bool CarriedTransform::isOf(const SizingSource& source, const PixelKey& of) cons
 size_t SharedTransforms::transformsKept(const SizingRequestItem* items, size_t count) {
   size_t shared = 0;
   try {
-    for (const PixelKeyCount& key : keysOf(items, count)) shared += key.items >= 2;
+    for (const PixelKeyCount& key : keysOf(items, count)) shared += key.saving >= savingThatPays;
   } catch (const std::bad_alloc&) {
     return count;
   }
@@ -65,7 +75,7 @@ SharedTransforms::SharedTransforms(const SizingSource& source, const SizingReque
 }
 
 bool SharedTransforms::worthCapturing(const PixelKeyCount& key) const {
-  return key.items >= 2 || (carried_ && key.first == 0);
+  return key.saving >= savingThatPays || (carried_ && key.first == 0);
 }
 
 void SharedTransforms::fillSlot(size_t index, const PixelKeyCount& key,

@@ -1,8 +1,9 @@
 // The kept transforms of one sizing run. Items of one pixel key differ only
-// after the DCT, so when two or more share a key, or when rounds that follow
-// one another may share it, the first worker to take an item of that key
-// captures the key's transform and quantises it; every later item of the key
-// only quantises it. A worker that finds the capture still running waits for
+// after the DCT, so when the items of a key save more than two captures'
+// time by quantising its transform, or when rounds that follow one another
+// may share it, the first worker to take an item of that key captures the
+// key's transform and quantises it; every later item of the key only
+// quantises it. A worker that finds the capture still running waits for
 // it when its item codes optimised sequential scans, since the capture takes
 // a third of such a trial from the pixels and the trial from the transform
 // half of one; an item of plain codes or progressive scans compresses its
@@ -35,11 +36,13 @@ struct CarriedTransform {
   bool isOf(const SizingSource& source, const PixelKey& of) const;
 };
 
-// How many items of a batch see the same pixels, and the first of them.
+// How many items of a batch see the same pixels, the first of them, and what
+// they would save by quantising a transform, in tenths of a capture's time.
 struct PixelKeyCount {
   PixelKey key;
   size_t items;
   size_t first;
+  unsigned saving;
 };
 
 class SharedTransforms {

@@ -281,9 +281,9 @@ TEST(SharedTransforms, AFailedCaptureLeavesEachItemItsOwnAnswer) {
   TestImage image = colourImage(64, 48);
   const SizingSource source = sourceOf(image);
   const SizingRequestItem items[] = {{settingsOf(50, 10, 0, 1, 0, Fore), false},
-                                     {settingsOf(70, 10, 0, 0, 0, Fore), true},
-                                     {settingsOf(70, 10, 0, 0, 0, Both), false},
-                                     {settingsOf(20, 10, 0, 1, 1, Both), false}};
+                                     {settingsOf(70, 10, 0, 1, 0, Fore), true},
+                                     {settingsOf(70, 10, 0, 1, 0, Both), false},
+                                     {settingsOf(20, 10, 0, 1, 0, Both), false}};
   SizingAnswer answers[4];
   measureAll(source, items, answers, 4, 1);
   for (int i = 0; i < 2; i++) {
@@ -294,6 +294,36 @@ TEST(SharedTransforms, AFailedCaptureLeavesEachItemItsOwnAnswer) {
     EXPECT_EQ(answers[i].state, TrialState::measured);
     EXPECT_TRUE(answers[i].fromTransform);
     EXPECT_EQ(answers[i].bytes, savedFile(image, items[i].settings, {}).size());
+  }
+}
+
+// A key is captured only where its items gain more than the capture costs:
+// two optimised sequential trials do, one with a plain one does not, nor do
+// a progressive and a plain one (the option costs' toggles) or six plain
+// ones; seven progressive ones do.
+TEST(SharedTransforms, KeysAreCapturedWhereTheCapturePays) {
+  TestImage image = colourImage(64, 48);
+  const SizingSource source = sourceOf(image);
+  const struct Case {
+    std::vector<CompressionSettings> items;
+    bool captured;
+  } cases[] = {
+      {{settingsOf(50, 0, 0, 1, 0, Both), settingsOf(60, 0, 0, 1, 0, Both)}, true},
+      {{settingsOf(50, 0, 0, 1, 0, Both), settingsOf(50, 0, 0, 0, 0, Both)}, false},
+      {{settingsOf(50, 0, 0, 1, 1, Both), settingsOf(50, 0, 0, 0, 0, Both)}, false},
+      {std::vector<CompressionSettings>(6, settingsOf(50, 0, 0, 0, 0, Both)), false},
+      {std::vector<CompressionSettings>(7, settingsOf(50, 0, 0, 1, 1, Both)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items.size());
+    std::vector<SizingRequestItem> items;
+    for (const CompressionSettings& settings : c.items) items.push_back({settings, false});
+    std::vector<SizingAnswer> answers(items.size());
+    measureAll(source, items.data(), answers.data(), items.size(), 1);
+    for (const SizingAnswer& answer : answers) {
+      EXPECT_EQ(answer.state, TrialState::measured);
+      EXPECT_EQ(answer.fromTransform, c.captured);
+    }
   }
 }
 
