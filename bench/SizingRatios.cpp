@@ -15,6 +15,7 @@
 #include "bench/BenchMeasures.h"
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
+#include "engine/KeptTransform.h"
 #include "engine/ProgressiveSize.h"
 #include "engine/SizingRun.h"
 #include "engine/StreamCoefficients.h"
@@ -101,10 +102,12 @@ void benchFind(const SizingSource& source, const CompressionSettings& settings, 
     if (workers == 8) {
       size_t kept = 0;
       for (const CoefficientStore& store : stores->stores) kept += store.bytes();
+      const KeptTransform* carried = stores->carried.transform.get();
       printf(
           "  memory at 8 workers beyond the host's buffers: %.0f MB of kept coefficients"
-          " + %.0f MB at the library's peak\n",
-          kept / 1048576.0, (jpegMemoryUse().peakBytes - before) / 1048576.0);
+          " + %.0f MB of the kept transform + %.0f MB at the library's peak\n",
+          kept / 1048576.0, carried ? carried->bytes() / 1048576.0 : 0.0,
+          (jpegMemoryUse().peakBytes - before) / 1048576.0);
     }
   }
   if (magickSeconds > 0)
@@ -259,8 +262,37 @@ void benchCostsOn(BenchImage& image, const SizingSource& source,
   benchCosts(source, settings, stream);
 }
 
+// A trial on one thread from the pixels against one from the kept transform
+// of its pixel key, for each entropy coding, and the capture itself.
+void benchKeptTransform(const SizingSource& source, const CompressionSettings& settings) {
+  const volatile LONG notAbandoned = 0;
+  CoefficientStore store;
+  KeptTransform transform;
+  const double capture = bestSeconds([&] { transform.capture(source, settings, &notAbandoned); });
+  printf(
+      "one trial on one thread, from the pixels and from the kept transform (its capture %.3f s,"
+      " %.0f MB):\n",
+      capture, transform.bytes() / 1048576.0);
+  const char* names[] = {"plain codes", "optimised codes", "progressive"};
+  for (int coding = 0; coding < 3; coding++) {
+    SizingRequestItem item = {settings, false};
+    item.settings.optimizeHuffman = coding == 1;
+    item.settings.progressive = coding == 2;
+    SizingAnswer fromPixels, fromTransform;
+    const double pixels =
+        bestSeconds([&] { runSizingTrial(source, item, &fromPixels, &notAbandoned, store); });
+    const double quantised = bestSeconds(
+        [&] { runSizingTrial(source, item, &fromTransform, &notAbandoned, store, &transform); });
+    if (fromPixels.state != TrialState::measured || fromTransform.bytes != fromPixels.bytes)
+      benchFailure("a trial from the kept transform differs from the pixels'");
+    printf("  %-16s %7.3f s  %7.3f s  %4.2f x\n", names[coding], pixels, quantised,
+           quantised / pixels);
+  }
+}
+
 // Free address space at the start less the host's buffers (RGB and a mask,
-// 4 bytes a pixel) must hold two optimised trials beside the reserve.
+// 4 bytes a pixel) must hold two optimised trials and the search's kept
+// transform beside the reserve.
 void benchLargestTwoWorkerImage(const std::vector<size_t>& freeBlocks) {
   uint64_t free = 0;
   for (size_t block : freeBlocks) free += block;
@@ -271,8 +303,9 @@ void benchLargestTwoWorkerImage(const std::vector<size_t>& freeBlocks) {
     const uint64_t host = uint64_t(shape.width) * shape.height * 4;
     if (host >= free) break;
     const SizingRequestItem item = {settingsWith(75, 0), false};
-    const uint64_t perTrial = trialMemoryEstimate(shape, item);
-    if (planWorkersFor(8, free - host, perTrial, 7, 0).workers < 2) break;
+    const uint64_t perTrial = trialMemoryEstimate(shape, item, true);
+    const uint64_t transform = transformMemoryEstimate(shape, item.settings);
+    if (planWorkersFor(8, free - host, perTrial, 7, 0, transform).workers < 2) break;
     largest = megapixels;
   }
   printf("largest 3:2 image for which Find still gets 2 workers: %u megapixels (%.0f MB free)\n",
@@ -291,6 +324,7 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   const CompressionSettings settings = settingsWith(75, 0);
   benchFind(source, settings, targetKilobytes * 1024, magickSeconds);
   printf("\n");
+  benchKeptTransform(source, settings);
   benchCurve(image, source, settings);
   benchTrialMeasures(image);
   printf("\n");
@@ -305,6 +339,7 @@ bool benchCurveAndCostsOn(const char* path) {
   printf("sizing engine on %s: %u x %u, q75 s0 huffman\n", path, image.width, image.height);
   const SizingSource source = sourceOf(image);
   const CompressionSettings settings = settingsWith(75, 0);
+  benchKeptTransform(source, settings);
   benchCurve(image, source, settings);
   benchTrialMeasures(image);
   benchCostsOn(image, source, settings);

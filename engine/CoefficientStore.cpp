@@ -32,15 +32,7 @@ void ensureCapacity(Element*& block, size_t& capacity, size_t count) {
 // jpeg_start_compress, and accesses it only later.
 jvirt_barray_ptr requestStoredArray(j_common_ptr cinfo, int, boolean preZero,
                                     JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION) {
-  CoefficientStore::Array* array = storeOf(cinfo)->nextArray(cinfo);
-  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
-  ensureCapacity(array->rows, array->rowCapacity, rowCount);
-  for (JDIMENSION row = 0; row < rowCount; row++) {
-    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
-  }
-  array->rowCount = rowCount;
-  if (preZero) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
-  return reinterpret_cast<jvirt_barray_ptr>(array);
+  return storeOf(cinfo)->provideArray(cinfo, blocksPerRow, rowCount, preZero != FALSE);
 }
 
 // The whole array is in memory: an access is a pointer to its first row.
@@ -50,6 +42,7 @@ JBLOCKARRAY accessStoredArray(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIME
   if (firstRow > array->rowCount || rowCount > array->rowCount - firstRow) {
     abortCodec(cinfo, JERR_BAD_VIRTUAL_ACCESS);
   }
+  storeOf(cinfo)->fillUpTo(cinfo, array, firstRow + rowCount);
   return array->rows + firstRow;
 }
 
@@ -64,9 +57,31 @@ CoefficientStore::~CoefficientStore() {
 
 void CoefficientStore::lendTo(j_compress_ptr cinfo) {
   used_ = 0;
+  filler_ = nullptr;
   cinfo->client_data = this;
   cinfo->mem->request_virt_barray = requestStoredArray;
   cinfo->mem->access_virt_barray = accessStoredArray;
+}
+
+jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow,
+                                                JDIMENSION rowCount, bool zeroed) {
+  Array* array = nextArray(cinfo);
+  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
+  ensureCapacity(array->rows, array->rowCapacity, rowCount);
+  for (JDIMENSION row = 0; row < rowCount; row++) {
+    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
+  }
+  array->rowCount = rowCount;
+  array->blocksPerRow = blocksPerRow;
+  array->filledRows = 0;
+  if (zeroed) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
+  return reinterpret_cast<jvirt_barray_ptr>(array);
+}
+
+void CoefficientStore::fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION endRow) {
+  if (!filler_ || endRow <= array->filledRows) return;
+  filler_->fillRows(cinfo, int(array - arrays_), array->rows, array->filledRows, endRow);
+  array->filledRows = endRow;
 }
 
 CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {

@@ -25,6 +25,26 @@ class CoefficientStore {
   // jpeg_create_compress; the store must outlive the compression.
   void lendTo(j_compress_ptr cinfo);
 
+  // The next array of the compression lent to, made here rather than at
+  // the library's request: for jpeg_write_coefficients, whose arrays the
+  // caller supplies. Throws errNoMemory, or the library's error exit.
+  jvirt_barray_ptr provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow, JDIMENSION rowCount,
+                                bool zeroed);
+
+  // Fills the rows of a provided array the first time the library accesses
+  // them, so that they are made just before the entropy coder reads them.
+  class RowFiller {
+   public:
+    // Rows [firstRow, endRow) of array `component`, written in `rows`.
+    virtual void fillRows(j_common_ptr cinfo, int component, JBLOCKARRAY rows, JDIMENSION firstRow,
+                          JDIMENSION endRow) = 0;
+
+   protected:
+    ~RowFiller() = default;
+  };
+  // Until the next lendTo, accesses go through `filler`, which outlives them.
+  void fillOnAccess(RowFiller* filler) { filler_ = filler; }
+
   // The bytes held for the arrays and their row pointers.
   size_t bytes() const;
 
@@ -35,10 +55,19 @@ class CoefficientStore {
     size_t rowCapacity = 0;
     size_t blockCapacity = 0;
     JDIMENSION rowCount = 0;
+    JDIMENSION blocksPerRow = 0;
+    JDIMENSION filledRows = 0;  // with a filler: the rows made so far
   };
-  Array* nextArray(j_common_ptr cinfo);
+  // Array i as the last compression left it; i below arrayCount().
+  const Array& array(int i) const { return arrays_[i]; }
+  int arrayCount() const { return used_; }
+  // Fills the array's rows up to `endRow` if a filler is set.
+  void fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION endRow);
 
  private:
+  Array* nextArray(j_common_ptr cinfo);
+
   Array arrays_[MAX_COMPONENTS];
   int used_ = 0;
+  RowFiller* filler_ = nullptr;
 };

@@ -24,3 +24,14 @@ struct ImageShape {
 void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                 const CompressionSettings& settings,
                                 const MetadataToWrite& metadata);
+
+// The same start for a compression of given coefficients: the parameters,
+// and so the header, of a save with these settings, then
+// jpeg_write_coefficients with `arrays` (one per component, accessed only
+// from jpeg_finish_compress on) and the metadata markers. With
+// `tablesGiven` the library does not optimise the Huffman codes itself: the
+// caller sets the optimal tables before jpeg_finish_compress.
+void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
+                                 const CompressionSettings& settings,
+                                 const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
+                                 bool tablesGiven);

@@ -18,6 +18,7 @@ SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
       items_(items),
       answers_(answers),
       count_(LONG(count)),
+      transforms_(source, items, count, stores ? &stores->carried : nullptr),
       remaining_(LONG(count)),
       finished_(CreateEventA(nullptr, TRUE, count == 0, nullptr)) {
   if (!finished_.get()) throw errNoMemory;
@@ -71,7 +72,12 @@ void SizingRun::answerNext(LONG index, CoefficientStore& store) {
   if (abandoned_) {
     answer.state = TrialState::abandoned;
   } else {
-    runSizingTrial(source_, items_[index], &answer, &abandoned_, store);
+    bool captured = false;
+    const KeptTransform* transform =
+        transforms_.transformFor(size_t(index), &abandoned_, &captured);
+    runSizingTrial(source_, items_[index], &answer, &abandoned_, store, transform);
+    answer.capturedTransform = captured && transform;
+    transforms_.itemDone(size_t(index));
   }
   if (window_) PostMessageA(window_, message_, WPARAM(index), tag_);
   if (InterlockedDecrement(&remaining_) == 0) SetEvent(finished_.get());

@@ -1,8 +1,8 @@
 // A batch of sizing trials on worker threads. The workers share the read-only
-// source, take the trials one at a time in order and each answers into its
-// own slot; they never touch a window and only post a message per finished
-// trial when asked to. The run owns its threads: it is never destroyed while
-// one still runs.
+// source and the kept transforms of the pixel keys that items share, take
+// the trials one at a time in order and each answers into its own slot; they
+// never touch a window and only post a message per finished trial when asked
+// to. The run owns its threads: it is never destroyed while one still runs.
 #pragma once
 
 #include <stddef.h>
@@ -12,15 +12,18 @@
 #include <memory>
 
 #include "api/Owners.h"
+#include "engine/SharedTransforms.h"
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
 
 constexpr unsigned mostSizingWorkers = MAXIMUM_WAIT_OBJECTS;
 
 // One coefficient store per worker, kept by whoever runs rounds one after
-// another (a search), so that each round's workers find them ready.
+// another on one source (a search), so that each round's workers find them
+// ready, and the transform of the rounds' pixel key.
 struct WorkerStores {
   CoefficientStore stores[mostSizingWorkers];
+  CarriedTransform carried;
 };
 
 class SizingRun {
@@ -29,7 +32,7 @@ class SizingRun {
 
   // The source, the items, the answers and the stores stay the caller's and
   // must outlive the run; answer i belongs to item i. Without stores the run
-  // keeps its own for its workers.
+  // keeps its own for its workers. Throws errNoMemory.
   SizingRun(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
             size_t count, WorkerStores* stores = nullptr);
   // Abandons what still runs and waits for every worker.
@@ -71,7 +74,8 @@ class SizingRun {
   volatile LONG next_ = 0;
   volatile LONG nextWorker_ = 0;
   std::unique_ptr<WorkerStores> ownStores_;
-  WorkerStores* stores_;
+  WorkerStores* stores_ = nullptr;
+  SharedTransforms transforms_;
   volatile LONG remaining_;
   volatile LONG abandoned_ = 0;
   OwnedHandle finished_;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/CodecErrors.h"
+#include "engine/CoefficientTrial.h"
 #include "engine/ImageMeasures.h"
 #include "engine/TrialDestination.h"
 #include "engine/TrialRows.h"
@@ -71,13 +72,19 @@ void measureTrial(const SizingSource& source, const TrialStream& stream,
 }
 
 void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
-              const volatile LONG* abandoned, CoefficientStore& store) {
+              const volatile LONG* abandoned, CoefficientStore& store,
+              const KeptTransform* transform) {
   TrialStream kept;
   TrialOutput output;
   output.kept = item.withMeasures ? &kept : nullptr;
   output.abandoned = abandoned;
-  compressTrial(source, item.settings, &output, store);
+  if (transform) {
+    compressFromTransform(*transform, source, item.settings, &output, store);
+  } else {
+    compressTrial(source, item.settings, &output, store);
+  }
   answer->bytes = output.bytes;
+  answer->fromTransform = transform != nullptr;
   if (item.withMeasures) measureTrial(source, kept, abandoned, answer);
   answer->state = TrialState::measured;
 }
@@ -85,9 +92,10 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
 }  // namespace
 
 void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
-                    const volatile LONG* abandoned, CoefficientStore& store) {
+                    const volatile LONG* abandoned, CoefficientStore& store,
+                    const KeptTransform* transform) {
   try {
-    runTrial(source, item, answer, abandoned, store);
+    runTrial(source, item, answer, abandoned, store, transform);
     return;
   } catch (TrialAbandoned) {
   } catch (ErrorCode code) {

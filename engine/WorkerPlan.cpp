@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include "engine/SharedTransforms.h"
+
 namespace {
 
 // Address space left to the host and to everything else the process does.
@@ -44,13 +46,14 @@ unsigned processorCount() {
 
 }  // namespace
 
-uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item) {
+uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
+                             bool fromTransform) {
   const CompressionSettings& settings = item.settings;
   const uint64_t coefficients = coefficientBytes(shape, settings.betterImage != 0);
   const uint64_t rowBytes = uint64_t(shape.width) * 3;
   // The library's strips of a few MCU rows, the trial's own rows.
   uint64_t total = 64 * rowBytes + (1u << 20);
-  if (settings.optimizeHuffman || settings.progressive) total += coefficients;
+  if (settings.optimizeHuffman || settings.progressive || fromTransform) total += coefficients;
   if (item.withMeasures) {
     // The stream rarely reaches half the raw size; the measures keep 11
     // rows of two doubles a pixel and nine working rows of one.
@@ -60,13 +63,19 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
   return total;
 }
 
+uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings) {
+  return coefficientBytes(shape, settings.betterImage != 0);
+}
+
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t bytesPerTrial,
-                          size_t count, unsigned asked) {
+                          size_t count, unsigned asked, uint64_t bytesShared) {
   WorkerPlan plan;
   plan.processors = processors ? processors : 1;
   plan.freeAddressSpace = freeSpace;
   plan.bytesPerTrial = bytesPerTrial;
-  const uint64_t usable = freeSpace > reservedAddressSpace ? freeSpace - reservedAddressSpace : 0;
+  plan.bytesShared = bytesShared;
+  const uint64_t reserved = reservedAddressSpace + bytesShared;
+  const uint64_t usable = freeSpace > reserved ? freeSpace - reserved : 0;
   const uint64_t fitting = bytesPerTrial ? usable / bytesPerTrial : plan.processors;
   unsigned workers = plan.processors;
   const char* reason = "one per processor";
@@ -78,19 +87,26 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
   }
   plan.workers = workers;
   snprintf(plan.why, sizeof plan.why,
-           "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB free)", workers,
-           workers == 1 ? "" : "s", plan.processors, plan.processors == 1 ? "" : "s", reason,
-           static_cast<unsigned long long>(bytesPerTrial >> 20),
+           "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB shared, %llu MB free)",
+           workers, workers == 1 ? "" : "s", plan.processors, plan.processors == 1 ? "" : "s",
+           reason, static_cast<unsigned long long>(bytesPerTrial >> 20),
+           static_cast<unsigned long long>(bytesShared >> 20),
            static_cast<unsigned long long>(freeSpace >> 20));
   return plan;
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
                        unsigned asked) {
-  uint64_t largest = 0;
+  // Which items quantise a transform is only known as the workers take
+  // them: every item counts as one, and each transform kept as the largest.
+  const size_t transforms = SharedTransforms::transformsKept(items, count);
+  uint64_t largest = 0, largestSet = 0;
   for (size_t i = 0; i < count; i++) {
-    const uint64_t bytes = trialMemoryEstimate(shape, items[i]);
+    const uint64_t bytes = trialMemoryEstimate(shape, items[i], transforms > 0);
+    const uint64_t set = transformMemoryEstimate(shape, items[i].settings);
     if (bytes > largest) largest = bytes;
+    if (set > largestSet) largestSet = set;
   }
-  return planWorkersFor(processorCount(), freeAddressSpace(), largest, count, asked);
+  return planWorkersFor(processorCount(), freeAddressSpace(), largest, count, asked,
+                        transforms * largestSet);
 }

@@ -4,7 +4,9 @@
 // keeps the whole image's DCT coefficients (128 bytes a block), and a
 // measured one also keeps its compressed stream and, for a progressive file,
 // the decoder's coefficients: on 18 megapixels that is 40 to 110 MB a trial,
-// and a 32-bit process has at most 2 to 4 GB.
+// and a 32-bit process has at most 2 to 4 GB. A trial from a kept transform
+// always keeps its coefficients, and the run keeps each shared transform (one
+// coefficient set, unquantised) besides.
 #pragma once
 
 #include <stddef.h>
@@ -17,12 +19,18 @@ struct WorkerPlan {
   unsigned workers = 1;
   unsigned processors = 1;
   uint64_t bytesPerTrial = 0;  // the largest trial's estimate
+  uint64_t bytesShared = 0;    // the kept transforms', held once for all workers
   uint64_t freeAddressSpace = 0;
   char why[160] = {};  // in words, for the user
 };
 
-// The memory one trial of these settings holds while it runs, estimated.
-uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item);
+// The memory one trial of these settings holds while it runs, estimated;
+// `fromTransform`: it quantises a kept transform.
+uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
+                             bool fromTransform = false);
+
+// The memory a kept transform of these settings holds: one coefficient set.
+uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings);
 
 // The plan for `count` trials; `asked` above 0 caps the workers further.
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
@@ -30,4 +38,4 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
 
 // The plan from given figures, for the machine's own or a test's.
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeAddressSpace, uint64_t bytesPerTrial,
-                          size_t count, unsigned asked);
+                          size_t count, unsigned asked, uint64_t bytesShared = 0);

@@ -1,0 +1,373 @@
+// Trials from a kept transform: the stream compressed from the quantised
+// kept DCT against the file the job's save writes with the same settings,
+// byte for byte, over odd sizes (edge blocks on the right and at the bottom),
+// gray, both samplings, the smoothings, the qualities and the three entropy
+// codings, with metadata; the two quantiser forms against each other over
+// every value and divisor; and a batch of shared keys through the sizing run.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <vector>
+
+#include "api/MetadataRecord.h"
+#include "api/Owners.h"
+#include "engine/CoefficientTrial.h"
+#include "engine/CompressionJob.h"
+#include "engine/ExactQuantiser.h"
+#include "engine/KeptTransform.h"
+#include "engine/MetadataBlocks.h"
+#include "engine/SizingRun.h"
+#include "engine/SymbolCounts.h"
+#include "engine/WorkerPlan.h"
+#include "helpers/FileBytes.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/TestImage.h"
+
+namespace {
+
+CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t better, uint8_t optimize,
+                               uint8_t progressive, uint8_t region) {
+  CompressionSettings settings;
+  settings.quality = quality;
+  settings.smoothing = smoothing;
+  settings.betterImage = better;
+  settings.optimizeHuffman = optimize;
+  settings.progressive = progressive;
+  settings.smoothRegion = region;
+  return settings;
+}
+
+// The file the job's save writes with these settings.
+std::vector<uint8_t> savedFile(TestImage& image, const CompressionSettings& settings,
+                               const MetadataToWrite& metadata) {
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                     image.maskData(), image.maskRowBytes);
+  job.metadata = metadata;
+  job.setQuality(settings.quality);
+  job.setSmoothing(settings.smoothing);
+  job.setBetterImage(settings.betterImage);
+  job.setOptimizeHuffman(settings.optimizeHuffman);
+  job.setProgressive(settings.progressive);
+  job.setSmoothRegion(settings.smoothRegion);
+  ScratchFile file;
+  {
+    OwnedHandle handle(file.open(GENERIC_WRITE));
+    job.setOutputFile(handle.get());
+    job.setMode(RunWrite);
+    job.run();
+  }
+  return fileBytes(file.path());
+}
+
+std::vector<uint8_t> streamFromTransform(const KeptTransform& transform, const SizingSource& source,
+                                         const CompressionSettings& settings,
+                                         CoefficientStore& store) {
+  const volatile LONG notAbandoned = 0;
+  GrowingBuffer stream;
+  TrialOutput output;
+  output.kept = &stream;
+  output.abandoned = &notAbandoned;
+  compressFromTransform(transform, source, settings, &output, store);
+  EXPECT_EQ(output.bytes, stream.size());
+  return std::vector<uint8_t>(stream.data(), stream.data() + stream.size());
+}
+
+// Every quality of the table and every entropy coding from one transform of
+// `pixels` (the quality and the codings in it are ignored).
+void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pixels,
+                                 const MetadataToWrite& metadata = MetadataToWrite()) {
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                     image.maskData(), image.maskRowBytes);
+  job.metadata = metadata;
+  const SizingSource source = sizingSourceOf(job, pixels.smoothRegion != Both);
+  const volatile LONG notAbandoned = 0;
+  KeptTransform transform;
+  transform.capture(source, pixels, &notAbandoned);
+  CoefficientStore store;
+  for (uint8_t quality : {0, 1, 25, 50, 75, 99, 100}) {
+    for (int coding = 0; coding < 3; coding++) {
+      SCOPED_TRACE(testing::Message() << "quality " << int(quality) << " coding " << coding);
+      CompressionSettings settings = pixels;
+      settings.quality = quality;
+      settings.optimizeHuffman = coding == 1;
+      settings.progressive = coding == 2;
+      const std::vector<uint8_t> saved = savedFile(image, settings, metadata);
+      ASSERT_FALSE(saved.empty());
+      EXPECT_TRUE(streamFromTransform(transform, source, settings, store) == saved);
+    }
+  }
+}
+
+TEST(KeptTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
+  const struct Case {
+    uint32_t width, height;
+    bool gray;
+    CompressionSettings pixels;
+  } cases[] = {
+      {1, 1, false, settingsOf(0, 0, 0, 1, 0, Both)},
+      {7, 9, false, settingsOf(0, 30, 0, 1, 0, Both)},
+      {17, 33, false, settingsOf(0, 0, 1, 1, 0, Both)},
+      {17, 33, true, settingsOf(0, 30, 0, 1, 0, Both)},
+      {301, 203, false, settingsOf(0, 30, 0, 1, 0, Fore)},
+      {301, 203, false, settingsOf(0, 50, 1, 1, 0, Back)},
+      {250, 97, true, settingsOf(0, 0, 1, 1, 0, Both)},
+      {250, 97, false, settingsOf(0, 10, 0, 1, 0, Both)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.width << "x" << c.height << (c.gray ? " gray" : "") << " smoothing "
+                 << int(c.pixels.smoothing) << " region " << int(c.pixels.smoothRegion)
+                 << " better " << int(c.pixels.betterImage));
+    TestImage image = c.gray ? grayImage(c.width, c.height, 3) : colourImage(c.width, c.height, 7);
+    addMaskRamp(image);
+    expectSavesFromOneTransform(image, c.pixels);
+  }
+}
+
+TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
+  std::vector<uint8_t> exif(300, 0x5A), profile(70000), comment(12, 'c');
+  memcpy(exif.data(), "Exif\0\0", 6);
+  for (size_t i = 0; i < profile.size(); i++) profile[i] = uint8_t(i * 31 + 7);
+  MetadataRecordBuilder record;
+  record.append(MetadataExif, exif.data(), exif.size());
+  record.append(MetadataIcc, profile.data(), profile.size());
+  record.append(MetadataComment, comment.data(), comment.size());
+  TestImage image = colourImage(120, 80, 5);
+  const MetadataToWrite metadata{record.bytes(), record.size(), MetadataChoice{true, true}};
+  expectSavesFromOneTransform(image, settingsOf(0, 10, 0, 1, 0, Both), metadata);
+}
+
+// The two forms of the library's reciprocal division agree for every 16-bit
+// value the DCT can give and every table value, alone in a table and mixed
+// with others; and both round to nearest as a division by 8 × the table value
+// does, halves away from zero.
+TEST(ExactQuantiser, BothFormsAgreeAndRoundToNearest) {
+  std::vector<JQUANT_TBL> tables;
+  for (int value = 1; value <= 255; value++) {
+    JQUANT_TBL table = {};
+    for (UINT16& entry : table.quantval) entry = UINT16(value);
+    tables.push_back(table);
+  }
+  for (int base : {1, 128, 192}) {
+    JQUANT_TBL table = {};
+    for (int i = 0; i < DCTSIZE2; i++) table.quantval[i] = UINT16(base + i);
+    tables.push_back(table);
+  }
+  std::vector<JCOEF> values(DCTSIZE2);
+  JCOEF portable[DCTSIZE2], sse2[DCTSIZE2];
+  for (const JQUANT_TBL& table : tables) {
+    const QuantDivisors divisors = divisorsOf(table);
+    for (int first = -32767; first < 32768; first += DCTSIZE2) {
+      for (int i = 0; i < DCTSIZE2; i++) values[i] = JCOEF(first + i < 32768 ? first + i : 0);
+      quantiseBlockPortable(values.data(), divisors, portable);
+      quantiseBlockSse2(values.data(), divisors, sse2);
+      ASSERT_EQ(memcmp(portable, sse2, sizeof portable), 0) << first;
+      for (int i = 0; i < DCTSIZE2; i++) {
+        const int divisor = table.quantval[i] * 8;
+        const int magnitude = values[i] < 0 ? -values[i] : values[i];
+        const int rounded = (magnitude + divisor / 2) / divisor;
+        ASSERT_EQ(portable[i], values[i] < 0 ? -rounded : rounded) << values[i] << " / " << divisor;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A batch whose items share pixel keys, interleaved: qualities and codings
+// of three keys, some with measures. Every size is a save's with one worker
+// and with eight, and the measures are those of a run that shares nothing.
+SizingSource sourceOf(TestImage& image) {
+  SizingSource source;
+  source.shape = {image.width, image.height, false};
+  source.pixels = image.pixels.data();
+  source.rowBytes = image.rowBytes;
+  return source;
+}
+
+TEST(SharedTransforms, SharedKeysGiveTheSavesSizesWithOneWorkerAndWithEight) {
+  const CompressionSettings keys[] = {settingsOf(0, 0, 0, 1, 0, Both),
+                                      settingsOf(0, 40, 1, 1, 0, Both),
+                                      settingsOf(0, 20, 0, 1, 0, Back)};
+  std::vector<SizingRequestItem> items;
+  for (uint8_t quality : {100, 90, 50, 3}) {
+    for (int coding = 0; coding < 3; coding++) {
+      for (const CompressionSettings& key : keys) {
+        CompressionSettings settings = key;
+        settings.quality = quality;
+        settings.optimizeHuffman = coding == 1;
+        settings.progressive = coding == 2;
+        items.push_back({settings, quality == 50});
+      }
+    }
+  }
+  TestImage colour = colourImage(203, 77, 9);
+  addMaskRamp(colour);
+  TestImage gray = grayImage(66, 45, 4);
+  addMaskRamp(gray);
+  for (TestImage* image : {&colour, &gray}) {
+    SCOPED_TRACE(image == &gray ? "gray" : "colour");
+    CompressionJob job(image->width, image->height, image->pixels.data(), image->rowBytes,
+                       image->maskData(), image->maskRowBytes);
+    const SizingSource source = sizingSourceOf(job, true);
+    std::vector<SizingAnswer> alone(items.size());
+    for (size_t i = 0; i < items.size(); i++) measureAll(source, &items[i], &alone[i], 1, 1);
+    for (unsigned workers : {1u, 8u}) {
+      SCOPED_TRACE(workers);
+      std::vector<SizingAnswer> answers(items.size());
+      measureAll(source, items.data(), answers.data(), items.size(), workers);
+      size_t quantised = 0, captured = 0;
+      for (size_t i = 0; i < items.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(answers[i].state, TrialState::measured);
+        EXPECT_FALSE(alone[i].fromTransform) << "an item alone shares nothing";
+        quantised += answers[i].fromTransform;
+        captured += answers[i].capturedTransform;
+        if (items[i].settings.optimizeHuffman && !items[i].settings.progressive) {
+          EXPECT_TRUE(answers[i].fromTransform);
+        }
+        EXPECT_EQ(answers[i].bytes, savedFile(*image, items[i].settings, {}).size());
+        EXPECT_EQ(answers[i].bytes, alone[i].bytes);
+        EXPECT_EQ(answers[i].ssim, alone[i].ssim);
+        EXPECT_EQ(answers[i].psnr, alone[i].psnr);
+      }
+      // One worker takes every item of a key after its capture; of eight,
+      // those that find it running wait when their items code optimised
+      // sequential scans and compress their pixels otherwise.
+      EXPECT_EQ(captured, 3u) << "one capture a key";
+      if (workers == 1) {
+        EXPECT_EQ(quantised, items.size());
+      }
+    }
+  }
+}
+
+// A search's rounds on one source: the first round captures even for a single
+// item, the next quantises the carried transform; a round of another pixel
+// key or another source drops it and captures its own.
+TEST(SharedTransforms, RoundsCarryTheTransformOfTheirKeyAndSource) {
+  TestImage image = colourImage(90, 70, 2), other = colourImage(90, 70, 8);
+  const SizingSource source = sourceOf(image), otherSource = sourceOf(other);
+  WorkerStores stores;
+  const struct Round {
+    const SizingSource* source;
+    uint8_t quality, smoothing;
+    TestImage* image;
+    bool captures;
+  } rounds[] = {{&source, 80, 0, &image, true},
+                {&source, 20, 0, &image, false},
+                {&source, 20, 30, &image, true},
+                {&otherSource, 20, 30, &other, true},
+                {&otherSource, 95, 30, &other, false}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(testing::Message() << int(round.quality) << " " << int(round.smoothing));
+    const SizingRequestItem item = {settingsOf(round.quality, round.smoothing, 0, 1, 0, Both),
+                                    false};
+    SizingAnswer answer;
+    measureAll(*round.source, &item, &answer, 1, 1, &stores);
+    ASSERT_EQ(answer.state, TrialState::measured);
+    EXPECT_TRUE(answer.fromTransform);
+    EXPECT_EQ(answer.capturedTransform, round.captures);
+    EXPECT_EQ(answer.bytes, savedFile(*round.image, item.settings, {}).size());
+    EXPECT_TRUE(stores.carried.transform != nullptr);
+  }
+}
+
+// A capture that cannot be made (smoothing by region without a mask) leaves
+// each item of its key to fail alone, as it would unshared.
+TEST(SharedTransforms, AFailedCaptureLeavesEachItemItsOwnAnswer) {
+  TestImage image = colourImage(64, 48);
+  const SizingSource source = sourceOf(image);
+  const SizingRequestItem items[] = {{settingsOf(50, 10, 0, 1, 0, Fore), false},
+                                     {settingsOf(70, 10, 0, 1, 0, Fore), true},
+                                     {settingsOf(70, 10, 0, 1, 0, Both), false},
+                                     {settingsOf(20, 10, 0, 1, 0, Both), false}};
+  SizingAnswer answers[4];
+  measureAll(source, items, answers, 4, 1);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(answers[i].state, TrialState::failed);
+    EXPECT_EQ(answers[i].error, errParameter);
+  }
+  for (int i = 2; i < 4; i++) {
+    EXPECT_EQ(answers[i].state, TrialState::measured);
+    EXPECT_TRUE(answers[i].fromTransform);
+    EXPECT_EQ(answers[i].bytes, savedFile(image, items[i].settings, {}).size());
+  }
+}
+
+// A key is captured only where its items gain more than the capture costs:
+// two optimised sequential trials do, one with a plain one does not, nor do
+// a progressive and a plain one (the option costs' toggles) or six plain
+// ones; seven progressive ones do.
+TEST(SharedTransforms, KeysAreCapturedWhereTheCapturePays) {
+  TestImage image = colourImage(64, 48);
+  const SizingSource source = sourceOf(image);
+  const struct Case {
+    std::vector<CompressionSettings> items;
+    bool captured;
+  } cases[] = {
+      {{settingsOf(50, 0, 0, 1, 0, Both), settingsOf(60, 0, 0, 1, 0, Both)}, true},
+      {{settingsOf(50, 0, 0, 1, 0, Both), settingsOf(50, 0, 0, 0, 0, Both)}, false},
+      {{settingsOf(50, 0, 0, 1, 1, Both), settingsOf(50, 0, 0, 0, 0, Both)}, false},
+      {std::vector<CompressionSettings>(6, settingsOf(50, 0, 0, 0, 0, Both)), false},
+      {std::vector<CompressionSettings>(7, settingsOf(50, 0, 0, 1, 1, Both)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items.size());
+    std::vector<SizingRequestItem> items;
+    for (const CompressionSettings& settings : c.items) items.push_back({settings, false});
+    std::vector<SizingAnswer> answers(items.size());
+    measureAll(source, items.data(), answers.data(), items.size(), 1);
+    for (const SizingAnswer& answer : answers) {
+      EXPECT_EQ(answer.state, TrialState::measured);
+      EXPECT_EQ(answer.fromTransform, c.captured);
+    }
+  }
+}
+
+// Abandoned while a capture runs and workers wait for it: once abandon
+// returns no worker is left and no trial failed.
+TEST(SharedTransforms, AbandonDuringACaptureLeavesNoWorkerWaiting) {
+  TestImage image = colourImage(1600, 1200, 3);
+  const SizingSource source = sourceOf(image);
+  std::vector<SizingRequestItem> items(40, {settingsOf(60, 0, 0, 1, 0, Both), false});
+  for (size_t i = 0; i < items.size(); i++) items[i].settings.quality = uint8_t(100 - i);
+  std::vector<SizingAnswer> answers(items.size());
+  {
+    SizingRun run(source, items.data(), answers.data(), items.size());
+    run.start(8);
+    while (SizingRun::liveWorkers() == 0) Sleep(0);
+    run.abandon();
+    EXPECT_EQ(SizingRun::liveWorkers(), 0);
+    EXPECT_TRUE(run.finished());
+  }
+  size_t abandoned = 0;
+  for (const SizingAnswer& answer : answers) {
+    EXPECT_TRUE(answer.state == TrialState::measured || answer.state == TrialState::abandoned);
+    abandoned += answer.state == TrialState::abandoned;
+  }
+  EXPECT_GT(abandoned, 0u);
+}
+
+// The plan keeps the shared transforms out of the space the workers divide,
+// and a curve's batch keeps one, the size of one coefficient set.
+TEST(SharedTransforms, ThePlanCountsTheKeptTransformsOnce) {
+  const uint64_t megabyte = 1 << 20;
+  EXPECT_EQ(planWorkersFor(8, 700 * megabyte, 100 * megabyte, 101, 0).workers, 5u);
+  const WorkerPlan shared =
+      planWorkersFor(8, 700 * megabyte, 100 * megabyte, 101, 0, 200 * megabyte);
+  EXPECT_EQ(shared.workers, 3u);
+  EXPECT_NE(strstr(shared.why, "200 MB shared"), nullptr) << shared.why;
+  const ImageShape photo = {5184, 3456, false};
+  std::vector<SizingRequestItem> curve(101, {settingsOf(0, 0, 0, 0, 0, Both), false});
+  for (size_t q = 0; q < curve.size(); q++) curve[q].settings.quality = uint8_t(q);
+  const WorkerPlan plan = planWorkers(photo, curve.data(), curve.size(), 0);
+  EXPECT_EQ(plan.bytesShared, transformMemoryEstimate(photo, curve[0].settings));
+  EXPECT_GT(plan.bytesShared, 40 * megabyte);
+  EXPECT_LT(plan.bytesShared, 60 * megabyte);
+  EXPECT_GT(plan.bytesPerTrial, plan.bytesShared) << "a plain trial from it keeps its coefficients";
+}
+
+}  // namespace
