@@ -74,11 +74,11 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
               const volatile LONG* abandoned, CoefficientStore& store) {
   TrialStream kept;
   TrialOutput output;
-  output.kept = item.withMeasures ? &kept : nullptr;
+  output.kept = item.keepFile ? item.keepFile : item.withMeasures ? &kept : nullptr;
   output.abandoned = abandoned;
   compressTrial(source, item.settings, &output, store);
   answer->bytes = output.bytes;
-  if (item.withMeasures) measureTrial(source, kept, abandoned, answer);
+  if (item.withMeasures) measureTrial(source, *output.kept, abandoned, answer);
   answer->state = TrialState::measured;
 }
 

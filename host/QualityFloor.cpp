@@ -35,6 +35,7 @@ class FloorSearch {
       point.settings = settings_;
       point.settings.quality = quality;
       point.withMeasures = true;
+      point.keepFile = true;
       round.push_back(point);
     }
   }
@@ -96,6 +97,13 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
   std::vector<SizingPoint> round;
   search.plan(round, workers > 0 ? unsigned(workers) : processorCount());
   bool measured = true;
+  // Only the lowest passing quality can still be chosen; once the search is
+  // done its file stays with the module for the save.
+  const KeepFileDecision keep = [&](const SizingPoint& kept) {
+    if (!measured || !report.error.empty() || kept.settings.quality != search.passing())
+      return sizingDropFile;
+    return search.done() ? sizingSaveThisFile : sizingKeepFile;
+  };
   const SequenceReport sequence = measureDocument(
       module, owner, *document, round,
       [&](std::vector<SizingPoint>& answered) {
@@ -107,7 +115,7 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
                     unsigned(report.sizing.workersUsed > 0 ? report.sizing.workersUsed : 1));
         return true;
       },
-      &report.sizing);
+      &report.sizing, &keep);
   if (!report.error.empty()) return report;
   if (!sequence.succeeded() || !measured || !search.done()) {
     report.error = "the measures failed";
@@ -119,6 +127,7 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
   chosen.quality = report.chosen;
   report.written = saveChosenQuality(module, owner, document, output, chosen,
                                      report.chosenTrial.bytes, &report.error, keepRecord);
+  report.fromTrial = report.written && report.sizing.fileKeptForSave;
   return report;
 }
 

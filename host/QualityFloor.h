@@ -35,6 +35,7 @@ struct FloorReport {
   FloorTrial belowTrial = {};
   SizingSession sizing;
   bool written = false;
+  bool fromTrial = false;  // the file written is the chosen trial's own, kept by the module
   std::string error;
 };
 
