@@ -253,8 +253,9 @@ int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
   const std::string& output = options.files[1];
   printOut("find the lowest quality with SSIM of at least %.5f, measured in memory:\n",
            options.minSsim);
-  const FloorReport report = findQualityFloor(module, owner, document, output, accepted,
-                                              options.minSsim, options.workers, !options.noRecord);
+  const FloorReport report =
+      findQualityFloor(module, owner, document, output, accepted, options.minSsim, options.workers,
+                       !options.noRecord, printFloorTrial);
   printFloorOutcome(report, output);
   if (report.written) {
     printRecord(*document);
