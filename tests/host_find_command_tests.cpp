@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/WorkerPlan.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/HostProgramRun.h"
@@ -22,6 +23,7 @@
 #include "helpers/ScratchFolder.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
+#include "host/BatchCommand.h"
 #include "host/CommandLine.h"
 #include "host/FindCommand.h"
 #include "host/HostSession.h"
@@ -317,6 +319,56 @@ TEST_F(HostFind, FailureWritesNothing) {
   EXPECT_TRUE(readOnly.trials.empty());
   EXPECT_EQ(fileContents(output), "old");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});
+}
+
+// A batch find plans each file's trials within the file's part of the
+// address space, which the files worked on at once share: with parts that
+// hold one trial each, three files at once are searched by one worker each
+// and land where a single find lands; the address space given to one file
+// alone lets its find have several workers where the machine has them.
+TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
+  ScratchFolder folder;
+  Document photo = testPhoto();
+  const EngineSearch single = engineTargetSearch(photo, settingsWith(50, 10), 6 * 1024);
+  SizingRequestItem item;
+  item.settings = settingsWith(50, 10);
+  GrowingBuffer kept;
+  item.keepFile = &kept;
+  const ImageShape shape = {uint32_t(photo.width()), uint32_t(photo.height()), false};
+  const uint64_t oneTrial = trialMemoryEstimate(shape, item);
+  const uint64_t part = 2 * photo.byteCount() + oneTrial + oneTrial / 2;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const struct Case {
+    unsigned jobs;
+    uint64_t addressSpace;
+    bool oneWorker;
+  } cases[] = {{3, 3 * part, true}, {1, 2 * photo.byteCount() + 8 * oneTrial, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jobs);
+    BatchOptions options;
+    options.find = true;
+    options.targetBytes = 6 * 1024;
+    options.jobs = c.jobs;
+    options.addressSpace = c.addressSpace;
+    options.outDir = folder / ("out" + std::to_string(c.jobs));
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string input = folder / (std::string(name) + ".ppm");
+      CopyFileW(widen(testImage("testorig.ppm")).c_str(), widen(input).c_str(), FALSE);
+      options.inputs.push_back(input);
+    }
+    std::vector<FileOutcome> outcomes;
+    EXPECT_EQ(runBatch(kestrelModule(), options, &outcomes), 0);
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const FileOutcome& outcome : outcomes) {
+      EXPECT_TRUE(outcome.written) << outcome.error;
+      EXPECT_EQ(outcome.quality, int(single.quality));
+      if (c.oneWorker || system.dwNumberOfProcessors == 1)
+        EXPECT_EQ(outcome.trialWorkers, 1);
+      else
+        EXPECT_GT(outcome.trialWorkers, 1);
+    }
+  }
 }
 
 TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytesInEitherCount) {
