@@ -109,7 +109,12 @@ typedef Handle(__cdecl* NewHandleProc)(int32_t size);
 // then fetches the pixels as for a write, answers the request in rounds and
 // writes nothing. A host that does not know the field leaves it zero and sees
 // no change.
-constexpr int32_t sizingRequestVersion = 1;
+//
+// Version 2 adds, after the fields of version 1, the save of a measured file
+// and an address-space budget; the module still answers version 1 requests
+// as before, reading none of the later fields.
+constexpr int32_t sizingRequestVersion = 2;
+constexpr int32_t sizingRequestVersion1 = 1;
 
 // One set of settings to measure, and the module's answer.
 struct SizingEntry {
@@ -122,7 +127,8 @@ struct SizingEntry {
   uint8_t optimizeHuffman;
   uint8_t smoothRegion;  // 0 both, 1 fore, 2 back
   uint8_t withMeasures;  // 1: SSIM and PSNR as well
-  uint8_t reserved[3];
+  uint8_t keepFile;      // version 2, 1: keep the measured file for the save (below)
+  uint8_t reserved[2];
   // Out: result 0 when answered, else the module's error code.
   int32_t result;
   uint32_t bytes;  // the size of the file that a save with the settings writes
@@ -136,6 +142,15 @@ struct SizingRequest;
 // entryCapacity) and answer non-zero, or answer 0 when it needs no more.
 typedef int32_t(__cdecl* SizingRoundProc)(SizingRequest* request);
 
+// What becomes of a kept file: asked of the host for each one (its entry as
+// it was answered) after every round, once nextRound has answered.
+enum SizingKeepAnswer : int32_t {
+  sizingDropFile = 0,     // it can no longer be chosen: freed now
+  sizingKeepFile = 1,     // it may still be chosen
+  sizingSaveThisFile = 2  // the choice: kept for the save, if the request ends now
+};
+typedef int32_t(__cdecl* SizingKeepProc)(SizingRequest* request, const SizingEntry* kept);
+
 struct SizingRequest {
   int32_t version;        // sizingRequestVersion
   int32_t workersAsked;   // 0: as many as the processors and the address space allow
@@ -147,6 +162,21 @@ struct SizingRequest {
   // Out, for the last round: the worker threads used and why that many.
   int32_t workersUsed;
   char workersWhy[160];
+
+  // Version 2. The module keeps in memory the file of every entry answered
+  // with keepFile 1 and asks `keepFile` about each after every round (null:
+  // all are dropped when the request ends). When the request ends, the file
+  // last answered sizingSaveThisFile (at most one) stays with the module for
+  // the document's next write sequence, whose WriteStart writes those bytes
+  // instead of compressing again when its settings, image and metadata are the
+  // file's, and otherwise frees it and compresses as ever: the host saves as
+  // it always does, through dataFork.
+  SizingKeepProc keepFile;
+  // In: 0, or the bytes of address space that this request's trials and
+  // kept files may take at once, for a host that runs other work beside it.
+  uint32_t addressBudget;
+  // Out: 1 when a file was kept for the next write.
+  int32_t fileKeptForSave;
 };
 
 struct FormatRecord {

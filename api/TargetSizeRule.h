@@ -8,6 +8,7 @@
 // 0..100; 0 stands for "below quality 0" and 102 for "above quality 100".
 #pragma once
 
+#include <math.h>
 #include <stdint.h>
 
 constexpr int32_t targetIndexBelowAll = 0;
@@ -122,8 +123,24 @@ struct TargetProbeTable {
   }
 };
 
+// Whether the probe's file is likelier to come out above the target than
+// below: the size interpolated between the bracket's ends, in logarithms (a
+// file grows about geometrically with quality), when both ends are measured;
+// otherwise above, as a file nearer the middle of the scale mostly is.
+inline bool probeLikelyAbove(const TargetBracket& bracket) {
+  if (bracket.lower == targetIndexBelowAll || bracket.upper == targetIndexAboveAll ||
+      bracket.lowerSize == 0)
+    return true;
+  const double span = double(bracket.upper - bracket.lower);
+  const double at = double(bracket.probe - bracket.lower) / span;
+  const double low = log(double(bracket.lowerSize));
+  const double predicted = low + (log(double(bracket.upperSize)) - low) * at;
+  return predicted > log(double(bracket.targetBytes));
+}
+
 // Adds the probes of `levels` levels below the bracket's state to `qualities`
-// (each once, none already known); answers how many there are now.
+// (each once, none already known), the likelier way of each trial first;
+// answers how many there are now.
 inline int planTargetLevels(TargetBracket bracket, int levels, const TargetProbeTable& table,
                             unsigned* qualities, int count, int capacity) {
   if (levels <= 0) return count;
@@ -136,8 +153,10 @@ inline int planTargetLevels(TargetBracket bracket, int levels, const TargetProbe
     qualities[count++] = quality;
   }
   // The two ways the trial can fall, each one size either side of the target.
+  const uint32_t above = bracket.targetBytes + 1, below = bracket.targetBytes - 1;
+  const bool aboveFirst = probeLikelyAbove(bracket);
   TargetOutcome outcome;
-  for (const uint32_t size : {bracket.targetBytes + 1, bracket.targetBytes - 1}) {
+  for (const uint32_t size : {aboveFirst ? above : below, aboveFirst ? below : above}) {
     TargetBracket next = bracket;
     fileTargetTrial(next, size);
     if (!targetSearchEnds(next, &outcome))
@@ -179,9 +198,14 @@ bool replayTargetSearch(TargetBracket& bracket, const TargetProbeTable& table,
 }
 
 // The probes of the next round for the bracket's state (as replayTargetSearch
-// leaves it), at most `capacity`, at least one. Answers the count.
+// leaves it), at most `capacity`, at least one: whole levels first, then the
+// trials left over take probes of the next level, down the likelier ways
+// (with two trials a round, the first probe and its likelier successor).
+// Answers the count.
 inline int planTargetRound(const TargetBracket& bracket, const TargetProbeTable& table,
                            unsigned* qualities, int capacity) {
   if (capacity < 1) capacity = 1;
-  return planTargetLevels(bracket, targetLevelsFor(capacity), table, qualities, 0, capacity);
+  const int levels = targetLevelsFor(capacity);
+  const int count = planTargetLevels(bracket, levels, table, qualities, 0, capacity);
+  return planTargetLevels(bracket, levels + 1, table, qualities, count, capacity);
 }

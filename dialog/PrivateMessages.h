@@ -21,7 +21,8 @@ constexpr UINT WM_RUN_ENDED = 2240;
 constexpr UINT WM_RENDER_TILES = 2241;
 constexpr UINT_PTR renderTilesTimer = 0x4B54;
 // 2242 and 2243 are the sizing workers' posts: WM_OPTION_COST_MEASURED
-// (dialog/OptionCosts.h) and WM_CURVE_MEASURED (dialog/CurveView.h).
+// (dialog/OptionCosts.h) and WM_CURVE_MEASURED (dialog/CurveView.h); 2244 is
+// dialog 137's, WM_TARGET_TRIAL_MEASURED (dialog/TargetSearchDialog.h).
 
 static_assert(WM_START_RUN > WM_USER && WM_FINISH_DIALOG > WM_USER && WM_RUN_PROGRESS > WM_USER &&
                   WM_RUN_ENDED > WM_USER && WM_RENDER_TILES > WM_USER,

@@ -1,5 +1,6 @@
 #include "dialog/TargetSearchDialog.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -25,6 +26,9 @@ constexpr long mostKilobytes = long(UINT32_MAX / bytesPerK);
 constexpr int targetTextChars = 10;
 
 constexpr INT_PTR progressSearched = 1;
+// WM_TARGET_TRIAL_MEASURED's wParam when the caption follows on to the next
+// finished trial rather than telling of a new one.
+constexpr WPARAM followOnPost = ~WPARAM(0);
 constexpr INT_PTR progressRunFailed = 2;
 
 // The search served by the open progress dialog.
@@ -40,6 +44,9 @@ INT_PTR CALLBACK targetProgressProc(HWND window, UINT message, WPARAM wParam, LP
     case WM_COMMAND:
       if (LOWORD(wParam) != IDCANCEL) return FALSE;
       if (activeSearch) activeSearch->cancel();
+      return TRUE;
+    case WM_TARGET_TRIAL_MEASURED:
+      if (activeSearch) activeSearch->trialMeasured(wParam, lParam);
       return TRUE;
     case WM_START_RUN: {
       INT_PTR result = progressSearched;
@@ -123,6 +130,8 @@ void TargetSearchDialog::search(HWND progress) {
   // The workers' coefficients stay put from round to round.
   std::unique_ptr<WorkerStores> stores(new (std::nothrow) WorkerStores);
   if (!stores) throw errNoMemory;
+  finished_ = TargetProbeTable();
+  captionsShown_ = progressCalls_ = 0;
   engine.searchInRounds(
       *this, int(plan.workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
         return measureRound(source, qualities, count, sizes, plan.workers, *stores);
@@ -138,19 +147,26 @@ bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned
     items[i].settings.quality = uint8_t(qualities[i]);
   }
   std::vector<SizingAnswer> answers(static_cast<size_t>(count));
+  running_ = {qualities, answers.data(), count, running_.number + 1};
+  followOnPending_ = false;
   SizingRun run(source, items.data(), answers.data(), size_t(count), &stores);
-  run.start(workers);
-  while (!run.finished()) {
+  run.start(workers, progressDialog, WM_TARGET_TRIAL_MEASURED, running_.number);
+  for (bool ended = false; !ended;) {
     HANDLE finished = run.finishedEvent();
     MsgWaitForMultipleObjects(1, &finished, FALSE, INFINITE, QS_ALLINPUT);
+    // Every post comes before the run's end is signalled: once it is, this
+    // pass takes the last trials' posts.
+    ended = run.finished();
     // A WM_QUIT ends the search as "Cancel" does; the quit stays queued.
     if (!dispatchWaitingMessages()) engine.cancel();
     if (engine.cancelled) {
       run.abandon();
+      running_.count = 0;
       return false;
     }
   }
   run.wait();
+  running_.count = 0;
   for (int i = 0; i < count; i++) {
     if (answers[i].state != TrialState::measured)
       throw answers[i].error ? answers[i].error : errGeneric;
@@ -159,9 +175,60 @@ bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned
   return true;
 }
 
-void TargetSearchDialog::showProgress(double scale, double logSpan) {
+void TargetSearchDialog::showCaption(double percent) {
   char caption[64];
-  snprintf(caption, sizeof caption, "Targeting File Size : %3.0f%c", 100 - logSpan * scale, '%');
+  snprintf(caption, sizeof caption, "Targeting File Size : %3.0f%c", percent, '%');
   SetWindowTextA(progressDialog, caption);
+}
+
+void TargetSearchDialog::showProgress(double scale, double logSpan) {
+  if (++progressCalls_ > captionsShown_) {
+    captionsShown_ = progressCalls_;
+    shownProbe = engine.probe;
+    showCaption(100 - logSpan * scale);
+  }
   dispatchWaitingMessages();
+}
+
+void TargetSearchDialog::trialMeasured(WPARAM index, LPARAM round) {
+  // A post of an earlier round, or one that came after a cancel, is stale.
+  if (round != running_.number || engine.cancelled) return;
+  if (index == followOnPost) {
+    followOnPending_ = false;
+    followFinishedTrials();
+    return;
+  }
+  if (index >= WPARAM(running_.count)) return;
+  const SizingAnswer& answer = running_.answers[index];
+  if (answer.state != TrialState::measured) return;
+  finished_.file(running_.qualities[index], answer.bytes);
+  // The caption moves on in posts of its own, queued behind whatever came
+  // first ("Cancel" among them).
+  postFollowOn();
+}
+
+void TargetSearchDialog::postFollowOn() {
+  if (followOnPending_) return;
+  followOnPending_ =
+      PostMessageA(progressDialog, WM_TARGET_TRIAL_MEASURED, followOnPost, running_.number) != 0;
+}
+
+// The sequential search replayed over the finished trials, with the same
+// progress figure as the engine's: the first trial not shown yet gets its
+// caption, and another post follows on with the next, so that a "Cancel"
+// clicked meanwhile is seen first, as between the engine's own captions.
+void TargetSearchDialog::followFinishedTrials() {
+  const double scale = 100.0 / log(double(targetIndexAboveAll));
+  TargetBracket bracket;
+  bracket.targetBytes = engine.targetBytes;
+  TargetOutcome outcome;
+  int replayed = 0;
+  replayTargetSearch(bracket, finished_, &outcome, [&](const TargetBracket& after) {
+    if (++replayed <= captionsShown_) return true;
+    captionsShown_ = replayed;
+    shownProbe = after.probe;
+    showCaption(100 - log(double(after.upper - after.lower)) * scale);
+    postFollowOn();
+    return false;
+  });
 }

@@ -13,6 +13,11 @@
 
 class CompressionJob;
 
+// Posted to dialog 137 by a sizing worker as it finishes a trial: wParam the
+// trial's index in its round, lParam the round's number. (2242 and 2243 are
+// the options dialog's sizing posts, dialog/PrivateMessages.h.)
+constexpr UINT WM_TARGET_TRIAL_MEASURED = 2244;
+
 // The "Find" button's action on the options dialog `dialog` of the job.
 void findTargetSize(CompressionJob& job, HWND dialog);
 
@@ -31,8 +36,13 @@ class TargetSearchDialog : public SearchProgress {
   // ErrorCode of a failed trial.
   void search(HWND progress);
   // The progress into the progress dialog's caption; then the waiting
-  // messages, so that a click on "Cancel" is seen.
+  // messages, so that a click on "Cancel" is seen. A trial whose progress the
+  // caption already showed as it finished is not shown again.
   void showProgress(double scale, double logSpan) override;
+  // A worker's post: the trial at `index` of round `round` has finished. Its
+  // size is filed and the caption follows the sequential search as far as
+  // the finished trials reach, each trial as it comes.
+  void trialMeasured(WPARAM index, LPARAM round);
   void cancel() { engine.cancel(); }
 
   TargetSearch engine;
@@ -43,10 +53,29 @@ class TargetSearchDialog : public SearchProgress {
   INT_PTR progressResult = 0;
   // The "at most" box was ticked when "Find" was pressed.
   bool atMost = false;
+  // The index of the trial whose progress the caption shows.
+  int32_t shownProbe = 0;
 
  private:
+  // The round whose workers are running, for their posts.
+  struct RunningRound {
+    const unsigned* qualities = nullptr;
+    const SizingAnswer* answers = nullptr;
+    int count = 0;
+    LPARAM number = 0;
+  };
+
   void applyResult(unsigned qualityBefore);
+  void showCaption(double percent);
+  void followFinishedTrials();
+  void postFollowOn();
   // One round; false when "Cancel" stopped it, with no worker left running.
   bool measureRound(const SizingSource& source, const unsigned* qualities, int count,
                     uint32_t* sizes, unsigned workers, WorkerStores& stores);
+
+  RunningRound running_;
+  TargetProbeTable finished_;     // every trial of this search that has finished
+  int captionsShown_ = 0;         // trials of the sequential search shown so far
+  int progressCalls_ = 0;         // the engine's showProgress calls, one per trial
+  bool followOnPending_ = false;  // a post to move the caption on is queued
 };

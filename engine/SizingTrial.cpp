@@ -76,7 +76,7 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
               const KeptTransform* transform) {
   TrialStream kept;
   TrialOutput output;
-  output.kept = item.withMeasures ? &kept : nullptr;
+  output.kept = item.keepFile ? item.keepFile : item.withMeasures ? &kept : nullptr;
   output.abandoned = abandoned;
   if (transform) {
     compressFromTransform(*transform, source, item.settings, &output, store);
@@ -85,7 +85,7 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
   }
   answer->bytes = output.bytes;
   answer->fromTransform = transform != nullptr;
-  if (item.withMeasures) measureTrial(source, kept, abandoned, answer);
+  if (item.withMeasures) measureTrial(source, *output.kept, abandoned, answer);
   answer->state = TrialState::measured;
 }
 

@@ -13,10 +13,14 @@
 #include "engine/KeptTransform.h"
 #include "engine/SizingSource.h"
 #include "support/ErrorCodes.h"
+#include "support/GrowingBuffer.h"
 
 struct SizingRequestItem {
   CompressionSettings settings;
   bool withMeasures = false;  // SSIM and PSNR of the decoded file as well
+  // Not null: the compressed file is kept here, the caller's, empty before
+  // the trial; whole only once the trial is answered as measured.
+  GrowingBuffer* keepFile = nullptr;
 };
 
 enum class TrialState : uint8_t { pending, measured, failed, abandoned };

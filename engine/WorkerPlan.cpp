@@ -54,10 +54,12 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
   // The library's strips of a few MCU rows, the trial's own rows.
   uint64_t total = 64 * rowBytes + (1u << 20);
   if (settings.optimizeHuffman || settings.progressive || fromTransform) total += coefficients;
+  // The stream rarely reaches half the raw size.
+  if (item.withMeasures || item.keepFile) total += rowBytes * shape.height / 2;
   if (item.withMeasures) {
-    // The stream rarely reaches half the raw size; the measures keep 11
-    // rows of two doubles a pixel and nine working rows of one.
-    total += rowBytes * shape.height / 2 + (11 * 2 + 9) * 8 * uint64_t(shape.width);
+    // The measures keep 11 rows of two doubles a pixel and nine working rows
+    // of one.
+    total += (11 * 2 + 9) * 8 * uint64_t(shape.width);
     if (settings.progressive) total += coefficients;
   }
   return total;
@@ -68,14 +70,18 @@ uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSetti
 }
 
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t bytesPerTrial,
-                          size_t count, unsigned asked, uint64_t bytesShared) {
+                          size_t count, unsigned asked, uint64_t bytesShared, uint64_t budget) {
   WorkerPlan plan;
   plan.processors = processors ? processors : 1;
   plan.freeAddressSpace = freeSpace;
   plan.bytesPerTrial = bytesPerTrial;
   plan.bytesShared = bytesShared;
-  const uint64_t reserved = reservedAddressSpace + bytesShared;
-  const uint64_t usable = freeSpace > reserved ? freeSpace - reserved : 0;
+  plan.budget = budget;
+  uint64_t usable = freeSpace > reservedAddressSpace ? freeSpace - reservedAddressSpace : 0;
+  const bool budgeted = budget && budget < usable;
+  if (budgeted) usable = budget;
+  // The kept transforms come out of the same space, once for all workers.
+  usable = usable > bytesShared ? usable - bytesShared : 0;
   const uint64_t fitting = bytesPerTrial ? usable / bytesPerTrial : plan.processors;
   unsigned workers = plan.processors;
   const char* reason = "one per processor";
@@ -83,20 +89,22 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
   if (count < workers) workers = unsigned(count ? count : 1), reason = "one per trial";
   if (fitting < workers) {
     workers = fitting ? unsigned(fitting) : 1;
-    reason = "as many trials as the free address space holds at once";
+    reason = budgeted ? "as many trials as the address space allowed holds at once"
+                      : "as many trials as the free address space holds at once";
   }
   plan.workers = workers;
   snprintf(plan.why, sizeof plan.why,
-           "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB shared, %llu MB free)",
+           "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB shared, %llu MB %s)",
            workers, workers == 1 ? "" : "s", plan.processors, plan.processors == 1 ? "" : "s",
            reason, static_cast<unsigned long long>(bytesPerTrial >> 20),
            static_cast<unsigned long long>(bytesShared >> 20),
-           static_cast<unsigned long long>(freeSpace >> 20));
+           static_cast<unsigned long long>((budgeted ? budget : freeSpace) >> 20),
+           budgeted ? "allowed" : "free");
   return plan;
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked) {
+                       unsigned asked, uint64_t budget) {
   // Which items quantise a transform is only known as the workers take
   // them: every item counts as one, and each transform kept as the largest.
   const size_t transforms = SharedTransforms::transformsKept(items, count);
@@ -108,5 +116,5 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
     if (set > largestSet) largestSet = set;
   }
   return planWorkersFor(processorCount(), freeAddressSpace(), largest, count, asked,
-                        transforms * largestSet);
+                        transforms * largestSet, budget);
 }

@@ -21,7 +21,8 @@ struct WorkerPlan {
   uint64_t bytesPerTrial = 0;  // the largest trial's estimate
   uint64_t bytesShared = 0;    // the kept transforms', held once for all workers
   uint64_t freeAddressSpace = 0;
-  char why[160] = {};  // in words, for the user
+  uint64_t budget = 0;  // the address space the caller allowed, 0: no limit but the free
+  char why[160] = {};   // in words, for the user
 };
 
 // The memory one trial of these settings holds while it runs, estimated;
@@ -32,10 +33,13 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
 // The memory a kept transform of these settings holds: one coefficient set.
 uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings);
 
-// The plan for `count` trials; `asked` above 0 caps the workers further.
+// The plan for `count` trials; `asked` above 0 caps the workers further, and
+// `budget` above 0 the address space their trials may take together (a share
+// of the process's, where other work runs beside them).
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked);
+                       unsigned asked, uint64_t budget = 0);
 
 // The plan from given figures, for the machine's own or a test's.
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeAddressSpace, uint64_t bytesPerTrial,
-                          size_t count, unsigned asked, uint64_t bytesShared = 0);
+                          size_t count, unsigned asked, uint64_t bytesShared = 0,
+                          uint64_t budget = 0);

@@ -115,15 +115,22 @@ bool settingsFor(const BatchOptions& options, const Document& document, Accepted
   return false;
 }
 
-void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, Document* document,
-             FileOutcome* outcome) {
+uint64_t freeAddressSpace() {
+  MEMORYSTATUSEX memory = {};
+  memory.dwLength = sizeof memory;
+  return GlobalMemoryStatusEx(&memory) ? memory.ullAvailVirtual : 0;
+}
+
+void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
+             Document* document, FileOutcome* outcome) {
   document->metadata = strippedMetadata(document->metadata, options.stripKinds);
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.find) {
-    const FindReport found =
-        findAndSave(module, owner, document, outcome->output, settings, options.targetBytes,
-                    options.atMost, nullptr, options.keepRecord);
+    const FindReport found = findAndSave(
+        module, owner, document, outcome->output, settings, options.targetBytes, options.atMost,
+        nullptr, options.keepRecord, -1, 0, trialAddressBudget(share, document->byteCount()));
+    outcome->trialWorkers = found.sizing.workersUsed;
     outcome->written = found.written;
     if (found.written) outcome->quality = int(qualityOfTargetIndex(found.chosen));
     if (!found.written)
@@ -140,8 +147,9 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, Docu
 // The files of a batch, handed out in turn to the workers, and what became of each.
 class BatchRun {
  public:
-  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes)
-      : options_(options), outcomes_(std::move(outcomes)) {}
+  // `share`: the address space each file worked on at once may take.
+  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes, uint64_t share)
+      : options_(options), outcomes_(std::move(outcomes)), share_(share) {}
 
   void work(PluginModule& module) {
     HostWindow window;
@@ -152,7 +160,7 @@ class BatchRun {
       outcome.inputBytes = sizeOf(outcome.input);
       Document document;
       if (openBatchInput(module, window.handle(), outcome.input, &document, &outcome))
-        saveOne(module, window.handle(), options_, &document, &outcome);
+        saveOne(module, window.handle(), options_, share_, &document, &outcome);
       if (outcome.written) outcome.outputBytes = sizeOf(outcome.output);
       outcome.seconds = secondsNow() - start;
       outcome.done = true;
@@ -169,6 +177,7 @@ class BatchRun {
  private:
   const BatchOptions& options_;
   std::vector<FileOutcome> outcomes_;
+  uint64_t share_;
   std::atomic<size_t> next_{0};
   size_t finished_ = 0;
   std::mutex printing_;
@@ -209,7 +218,15 @@ bool batchOutputs(const BatchOptions& options, std::vector<std::string>* outputs
   return true;
 }
 
-int runBatch(PluginModule& module, const BatchOptions& options) {
+uint32_t trialAddressBudget(uint64_t share, uint64_t documentBytes) {
+  // The host's document, and the module's copy that the measures read.
+  const uint64_t held = 2 * documentBytes;
+  const uint64_t left = share > held ? share - held : 1;
+  return left > UINT32_MAX ? UINT32_MAX : uint32_t(left);
+}
+
+int runBatch(PluginModule& module, const BatchOptions& options,
+             std::vector<FileOutcome>* finalOutcomes) {
   std::vector<std::string> outputs;
   std::string error;
   if (!makeFolder(options.outDir, &error) || !batchOutputs(options, &outputs, &error)) {
@@ -225,10 +242,12 @@ int runBatch(PluginModule& module, const BatchOptions& options) {
   printOut("%s %u file%s into %s, %u at a time:\n", options.find ? "find" : "save",
            unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
            workers);
-  BatchRun run(options, std::move(outcomes));
+  const uint64_t addressSpace = options.addressSpace ? options.addressSpace : freeAddressSpace();
+  BatchRun run(options, std::move(outcomes), addressSpace / workers);
   std::vector<std::thread> threads;
   for (unsigned worker = 0; worker < workers; worker++)
     threads.emplace_back([&run, &module, worker] { runWorker(run, module, worker); });
   for (std::thread& thread : threads) thread.join();
+  if (finalOutcomes) *finalOutcomes = run.outcomes();
   return printSummary(run.outcomes()) ? 0 : 1;
 }

@@ -5,6 +5,9 @@
 // its own (module-wide state is one save's state in the module, so worker k
 // loads a copy of the library under another name) and a host window of its
 // own. A line is printed for each file as it finishes, a table at the end.
+// The files worked on at once share the address space: each find's trials
+// are planned within its file's part, so that several large photographs at
+// once do not run the 32-bit process out of it.
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BatchReport.h"
 #include "host/PluginModule.h"
 #include "host/StoredOptionsForgery.h"
 
@@ -26,6 +30,10 @@ struct BatchOptions {
   uint8_t stripKinds = 0;    // --strip: metadata kinds left out of every output
   bool qualitySame = false;  // --quality same: each input's own original quality
   unsigned jobs = 0;         // 0: as many as the cores, fewer when memory is short
+  // The address space that the files worked on at once share, each an equal
+  // part for its document and its find's trials; 0: what is free when the
+  // batch starts.
+  uint64_t addressSpace = 0;
 };
 
 // The outputs' paths, one per input; false with a reason when two inputs
@@ -34,5 +42,12 @@ bool batchOutputs(const BatchOptions& options, std::vector<std::string>* outputs
                   std::string* error);
 
 // Runs the batch with `module` as the first worker's module; answers the exit
-// status: 0 when every file was written, 1 when any failed.
-int runBatch(PluginModule& module, const BatchOptions& options);
+// status: 0 when every file was written, 1 when any failed. `outcomes`, when
+// given, gets what became of each file.
+int runBatch(PluginModule& module, const BatchOptions& options,
+             std::vector<FileOutcome>* outcomes = nullptr);
+
+// The address space a find's trials may take at once in a batch: the file's
+// share less its document and the module's copy of it; at least 1 byte, which
+// leaves the module one worker.
+uint32_t trialAddressBudget(uint64_t share, uint64_t documentBytes);

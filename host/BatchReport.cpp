@@ -36,10 +36,14 @@ void printFileLine(const FileOutcome& outcome, size_t finished, size_t total) {
              whyNot(outcome).c_str());
     return;
   }
-  printOut("[%u/%u] %s -> %s: %s -> %s, quality %d, %.2f s%s%s\n", unsigned(finished),
+  const std::string workers = outcome.trialWorkers > 0
+                                  ? ", " + std::to_string(outcome.trialWorkers) + " trial worker" +
+                                        (outcome.trialWorkers == 1 ? "" : "s")
+                                  : std::string();
+  printOut("[%u/%u] %s -> %s: %s -> %s, quality %d%s, %.2f s%s%s\n", unsigned(finished),
            unsigned(total), outcome.input.c_str(), outcome.output.c_str(),
            sizeText(outcome.inputBytes).c_str(), sizeText(outcome.outputBytes).c_str(),
-           outcome.quality, outcome.seconds, outcome.note.empty() ? "" : "; ",
+           outcome.quality, workers.c_str(), outcome.seconds, outcome.note.empty() ? "" : "; ",
            outcome.note.c_str());
 }
 

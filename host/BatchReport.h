@@ -18,9 +18,11 @@ struct FileOutcome {
   bool written = false;  // OUT (and its record) in place
   std::string error;     // why not, when not
   std::string note;      // a remark on a file that was written (damage)
+  int trialWorkers = 0;  // find: the module's workers for its trials' last round
 };
 
-// "[3/200] IN -> OUT: 1.2 MB -> 301 KB, quality 75, 0.8 s", or the failure.
+// "[3/200] IN -> OUT: 1.2 MB -> 301 KB, quality 75, 0.8 s", with ", 2 trial
+// workers" after the quality for a find, or the failure.
 void printFileLine(const FileOutcome& outcome, size_t finished, size_t total);
 
 // The table and the failures; true when every file was written.

@@ -56,6 +56,7 @@ class RoundSearch {
     for (int i = 0; i < count; i++) {
       round[i].settings = settings_;
       round[i].settings.quality = int32_t(qualities[i]);
+      round[i].keepFile = true;
     }
   }
   // Files a round's answers and replays; true when another round is needed.
@@ -105,24 +106,55 @@ class RoundSearch {
   TargetProbeTable table_;
 };
 
-// Measures the choice's SSIM; false when it cannot be had or lies below the floor.
-bool meetsFloor(PluginModule& module, HWND owner, const Document& document,
-                const AcceptedSettings& settings, FindReport& report) {
-  std::vector<SizingPoint> round(1);
+// What becomes of a kept trial's file: while the search runs, the files
+// inside the bracket may still be chosen; once it has ended only the choice's
+// stays, for the save, after its SSIM has met the floor where there is one.
+class KeptTrials {
+ public:
+  KeptTrials(const FindReport& report, const RoundSearch& search)
+      : report_(report), search_(search) {}
+
+  SizingKeepAnswer decide(const SizingPoint& kept) const {
+    if (!search_.failure.empty() || !report_.error.empty() || kept.result != 0)
+      return sizingDropFile;
+    const int32_t index = int32_t(kept.settings.quality) + 1;
+    if (!search_.ended)
+      return index >= report_.bracket.lower && index <= report_.bracket.upper ? sizingKeepFile
+                                                                              : sizingDropFile;
+    if (index != report_.chosen) return sizingDropFile;
+    if (report_.hasFloor && !floorMeasured) return sizingKeepFile;
+    return report_.belowFloor ? sizingDropFile : sizingSaveThisFile;
+  }
+
+  bool floorMeasured = false;
+
+ private:
+  const FindReport& report_;
+  const RoundSearch& search_;
+};
+
+// The round that measures the choice's SSIM, for the floor.
+void planFloorRound(std::vector<SizingPoint>& round, const AcceptedSettings& settings,
+                    const FindReport& report) {
+  round.assign(1, SizingPoint());
   round[0].settings = settings;
   round[0].settings.quality = int32_t(qualityOfTargetIndex(report.chosen));
   round[0].withMeasures = true;
-  SizingSession session;
-  session.workersAsked = report.sizing.workersAsked;
-  const SequenceReport sequence = measureDocument(
-      module, owner, document, round, [](std::vector<SizingPoint>&) { return false; }, &session);
-  if (!sequence.succeeded() || round[0].result != 0) {
+}
+
+// The floor round's answer, or the error when the SSIM could not be had.
+void fileFloorRound(const std::vector<SizingPoint>& round, FindReport& report) {
+  if (round.size() != 1 || round[0].result != 0) {
     report.error = "the SSIM at the chosen quality could not be measured";
-    return false;
+    return;
   }
   report.chosenSsim = round[0].ssim;
   report.belowFloor = !(round[0].ssim >= report.minSsim);
-  return !report.belowFloor;
+}
+
+// The index to write once the search has ended.
+int32_t chosenIndex(const FindReport& report) {
+  return report.atMost ? atMostTargetIndex(report.bracket, report.outcome) : report.bracket.probe;
 }
 
 }  // namespace
@@ -196,12 +228,49 @@ void printEnds(const FindReport& report) {
 
 }  // namespace
 
+namespace {
+
+// The search's rounds, then with a floor one round for the choice's SSIM, all
+// in one request; the choice's file stays with the module for the save.
+SequenceReport searchRounds(PluginModule& module, HWND owner, const Document& document,
+                            const AcceptedSettings& settings, RoundSearch& search,
+                            FindReport& report, unsigned firstRound) {
+  KeptTrials kept(report, search);
+  const KeepFileDecision keep = [&kept](const SizingPoint& point) { return kept.decide(point); };
+  std::vector<SizingPoint> round;
+  search.plan(round, firstRound);
+  return measureDocument(
+      module, owner, document, round,
+      [&](std::vector<SizingPoint>& answered) {
+        if (search.ended) {
+          // The floor's round, the last.
+          kept.floorMeasured = true;
+          fileFloorRound(answered, report);
+          return false;
+        }
+        if (!search.file(answered)) {
+          if (!search.ended || !search.failure.empty()) return false;
+          report.chosen = chosenIndex(report);
+          if (!report.hasFloor || report.chosen == targetIndexBelowAll) return false;
+          planFloorRound(answered, settings, report);
+          return true;
+        }
+        search.plan(answered,
+                    unsigned(report.sizing.workersUsed > 0 ? report.sizing.workersUsed : 1));
+        return true;
+      },
+      &report.sizing, &keep);
+}
+
+}  // namespace
+
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
                        uint32_t targetBytes, bool atMost, TrialObserver observer, bool keepRecord,
-                       double minSsim, int32_t workers) {
+                       double minSsim, int32_t workers, uint32_t addressBudget) {
   FindReport report;
   report.sizing.workersAsked = workers;
+  report.sizing.addressBudget = addressBudget;
   report.hasFloor = minSsim >= 0;
   report.minSsim = minSsim;
   report.bracket.targetBytes = targetBytes;
@@ -214,17 +283,8 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
   if (!isReplaceable(output, &report.error) || !isReplaceable(revertPathFor(output), &report.error))
     return report;
   RoundSearch search(report, settings, observer);
-  std::vector<SizingPoint> round;
-  search.plan(round, workers > 0 ? unsigned(workers) : processorCount());
-  const SequenceReport sequence = measureDocument(
-      module, owner, *document, round,
-      [&](std::vector<SizingPoint>& answered) {
-        if (!search.file(answered)) return false;
-        search.plan(answered,
-                    unsigned(report.sizing.workersUsed > 0 ? report.sizing.workersUsed : 1));
-        return true;
-      },
-      &report.sizing);
+  const SequenceReport sequence = searchRounds(module, owner, *document, settings, search, report,
+                                               workers > 0 ? unsigned(workers) : processorCount());
   if (!search.failure.empty() || !sequence.succeeded() || !search.ended) {
     report.error = !search.failure.empty() ? search.failure
                    : !sequence.succeeded()
@@ -233,14 +293,14 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
     return report;
   }
   report.searched = true;
-  report.chosen = atMost ? atMostTargetIndex(report.bracket, report.outcome) : report.bracket.probe;
   if (report.chosen == targetIndexBelowAll) return report;
   report.chosenSize = sizeOfTrial(report, report.chosen);
-  if (report.hasFloor && !meetsFloor(module, owner, *document, settings, report)) return report;
+  if (report.hasFloor && (!report.error.empty() || report.belowFloor)) return report;
   AcceptedSettings chosen = settings;
   chosen.quality = int32_t(qualityOfTargetIndex(report.chosen));
   report.written = saveChosenQuality(module, owner, document, output, chosen, report.chosenSize,
                                      &report.error, keepRecord);
+  report.fromTrial = report.written && report.sizing.fileKeptForSave;
   return report;
 }
 

@@ -4,7 +4,8 @@
 // measures the probes of the next levels at once, in memory (host/
 // SizingClient.h), and the sequential rule is replayed over the sizes. Only
 // the chosen quality is then saved, by a batch save through the module put in
-// place with its record (host/SavePlacement.h); no trial writes a file.
+// place with its record (host/SavePlacement.h), which writes the chosen
+// trial's file as the module kept it; no trial writes a file.
 #pragma once
 
 #include <stdint.h>
@@ -42,7 +43,10 @@ struct FindReport {
   double chosenSsim = 0;
   bool belowFloor = false;  // it did not: nothing was written
   SizingSession sizing;     // the module's workers for the trials
-  std::string error;        // why nothing was written, when a trial or the placement failed
+  // The file written is the chosen trial's own, kept by the module, not a
+  // second compression.
+  bool fromTrial = false;
+  std::string error;  // why nothing was written, when a trial or the placement failed
 };
 
 // Told after every trial, which is report.trials.back().
@@ -54,11 +58,15 @@ typedef void (*TrialObserver)(const FindReport& report);
 // when the output cannot be replaced (checked before any trial), when with
 // atMost no quality meets the target, when with a floor (minSsim of 0 or
 // more) the choice's SSIM lies below it, or when a signal arrives
-// (host/Interruption.h): the search then stops after its round.
+// (host/Interruption.h): the search then stops after its round. The module
+// keeps the files of the trials that may still be chosen, and the save
+// writes the chosen one's rather than compressing it again. `addressBudget`
+// above 0 is the address space the module's trials may take at once.
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
                        uint32_t targetBytes, bool atMost, TrialObserver observer = nullptr,
-                       bool keepRecord = true, double minSsim = -1, int32_t workers = 0);
+                       bool keepRecord = true, double minSsim = -1, int32_t workers = 0,
+                       uint32_t addressBudget = 0);
 
 // Saves the document at these settings through a batch save of the module and
 // puts it in place (with its record unless keepRecord is false), after

@@ -4,6 +4,9 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include <new>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "api/Owners.h"
@@ -89,4 +92,32 @@ bool checkJpegData(const std::string& path, JpegWarnings* warnings) {
     return false;
   }
   return true;
+}
+
+BackgroundJpegCheck::BackgroundJpegCheck(std::string path) : path_(std::move(path)) {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    // No thread: warnings() checks on the caller's.
+  }
+}
+
+BackgroundJpegCheck::~BackgroundJpegCheck() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void BackgroundJpegCheck::run() {
+  try {
+    checkJpegData(path_, &warnings_);
+  } catch (const std::bad_alloc&) {
+    // A check without memory finds nothing to warn of; the open itself says
+    // whether the file could be read.
+  }
+  done_ = true;
+}
+
+const JpegWarnings& BackgroundJpegCheck::warnings() {
+  if (thread_.joinable()) thread_.join();
+  if (!done_) run();
+  return warnings_;
 }

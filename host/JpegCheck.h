@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 struct JpegWarnings {
   unsigned count = 0;
@@ -19,3 +20,25 @@ struct JpegWarnings {
 // cannot be read at all; `warnings` then holds the library's error text in
 // `first`.
 bool checkJpegData(const std::string& path, JpegWarnings* warnings);
+
+// The same check on a thread of its own, begun as the module starts to open
+// the file, so that the two readings of it overlap instead of following each
+// other. The object waits for its thread on every path.
+class BackgroundJpegCheck {
+ public:
+  explicit BackgroundJpegCheck(std::string path);
+  ~BackgroundJpegCheck();
+  BackgroundJpegCheck(const BackgroundJpegCheck&) = delete;
+  BackgroundJpegCheck& operator=(const BackgroundJpegCheck&) = delete;
+
+  // Waits for the check (run here when no thread could be made) and answers it.
+  const JpegWarnings& warnings();
+
+ private:
+  void run();
+
+  std::string path_;
+  JpegWarnings warnings_;
+  bool done_ = false;
+  std::thread thread_;
+};

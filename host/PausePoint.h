@@ -6,10 +6,10 @@
 // rather than after a guessed delay. Without the variable nothing happens.
 //
 // The points: "save-written" (the JPEG is whole in OUT.part, nothing placed),
-// "find-trial" (after each trial of find), and in the placement
-// (host/SavePlacement.h) "place-begin", "place-record-tied" (an old record
-// is tied to the old OUT) and "place-jpeg-done" (the new OUT is in place, its
-// record not yet).
+// "find-trial" (after each trial of find, with a target or a floor, once it
+// is printed), and in the placement (host/SavePlacement.h) "place-begin",
+// "place-record-tied" (an old record is tied to the old OUT) and
+// "place-jpeg-done" (the new OUT is in place, its record not yet).
 #pragma once
 
 // Holds the host at `point` when the environment asks for it.

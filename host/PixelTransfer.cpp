@@ -84,6 +84,27 @@ void forEachSample(const PixelTransfer& transfer, Visit visit) {
   }
 }
 
+// Whether each row of the buffer holds the document's own bytes of that row:
+// all its channels, in order, interleaved as the document keeps them. Such
+// rows are copied whole, not a sample at a time.
+bool rowsAsTheDocumentHas(const PixelTransfer& transfer, int channels) {
+  const int planes = transfer.hiPlane - transfer.loPlane + 1;
+  if (planes != channels || transfer.colBytes != planes || (planes > 1 && transfer.planeBytes != 1))
+    return false;
+  for (int plane = transfer.loPlane; plane <= transfer.hiPlane; plane++)
+    if (documentChannel(transfer, plane) != plane - transfer.loPlane) return false;
+  return true;
+}
+
+// Calls copy(offset in the buffer, x, y, bytes) for each row of the rectangle.
+template <typename CopyRow>
+void forEachRow(const PixelTransfer& transfer, int channels, CopyRow copy) {
+  const size_t bytes = size_t(transfer.rect.right - transfer.rect.left) * size_t(channels);
+  for (int32_t y = transfer.rect.top; y < transfer.rect.bottom; y++)
+    copy(uint32_t(y - transfer.rect.top) * uint32_t(transfer.rowBytes), transfer.rect.left, y,
+         bytes);
+}
+
 }  // namespace
 
 PixelTransfer transferOf(const FormatRecord& record) {
@@ -124,6 +145,12 @@ std::string copyDocumentToBuffer(const Document& document, const PixelTransfer& 
   std::string verdict =
       checkTransfer(transfer, document.width(), document.height(), document.channels());
   if (!verdict.empty()) return verdict;
+  if (rowsAsTheDocumentHas(transfer, document.channels())) {
+    forEachRow(transfer, document.channels(), [&](uint32_t offset, int32_t x, int32_t y, size_t n) {
+      memcpy(data + offset, document.pixel(x, y), n);
+    });
+    return {};
+  }
   forEachSample(transfer, [&](uint32_t offset, int channel, int32_t x, int32_t y) {
     data[offset] = document.pixel(x, y)[channel];
   });
@@ -136,6 +163,13 @@ std::string copyBufferToDocument(const uint8_t* data, const PixelTransfer& trans
   std::string verdict =
       checkTransfer(transfer, document->width(), document->height(), document->channels());
   if (!verdict.empty()) return verdict;
+  if (rowsAsTheDocumentHas(transfer, document->channels())) {
+    forEachRow(transfer, document->channels(),
+               [&](uint32_t offset, int32_t x, int32_t y, size_t n) {
+                 memcpy(document->pixel(x, y), data + offset, n);
+               });
+    return {};
+  }
   forEachSample(transfer, [&](uint32_t offset, int channel, int32_t x, int32_t y) {
     document->pixel(x, y)[channel] = data[offset];
   });

@@ -3,6 +3,7 @@
 #include "host/ConsoleText.h"
 #include "host/FindCommand.h"
 #include "host/Interruption.h"
+#include "host/PausePoint.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
 #include "host/TextEncoding.h"
@@ -19,8 +20,8 @@ unsigned processorCount() {
 // 101 stand for "below 0" (fails) and "above 100" (passes).
 class FloorSearch {
  public:
-  FloorSearch(FloorReport& report, const AcceptedSettings& settings)
-      : report_(report), settings_(settings) {}
+  FloorSearch(FloorReport& report, const AcceptedSettings& settings, FloorTrialObserver observer)
+      : report_(report), settings_(settings), observer_(observer) {}
 
   bool done() const { return passing_ - failing_ <= 1; }
 
@@ -35,6 +36,7 @@ class FloorSearch {
       point.settings = settings_;
       point.settings.quality = quality;
       point.withMeasures = true;
+      point.keepFile = true;
       round.push_back(point);
     }
   }
@@ -45,6 +47,8 @@ class FloorSearch {
       if (point.result != 0) return false;
       const int quality = point.settings.quality;
       report_.trials.push_back({unsigned(quality), point.bytes, point.ssim, point.psnr});
+      if (observer_) observer_(report_.trials.back());
+      pausePoint("find-trial");
       if (point.ssim >= report_.minSsim) {
         if (quality < passing_) passing_ = quality;
       }
@@ -62,6 +66,7 @@ class FloorSearch {
  private:
   FloorReport& report_;
   const AcceptedSettings& settings_;
+  FloorTrialObserver observer_;
   int failing_ = -1;
   int passing_ = 101;
 };
@@ -86,16 +91,24 @@ void settle(FloorReport& report, const FloorSearch& search) {
 
 FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* document,
                              const std::string& output, const AcceptedSettings& settings,
-                             double minSsim, int32_t workers, bool keepRecord) {
+                             double minSsim, int32_t workers, bool keepRecord,
+                             FloorTrialObserver observer) {
   FloorReport report;
   report.sizing.workersAsked = workers;
   report.minSsim = minSsim;
   if (!isReplaceable(output, &report.error) || !isReplaceable(revertPathFor(output), &report.error))
     return report;
-  FloorSearch search(report, settings);
+  FloorSearch search(report, settings, observer);
   std::vector<SizingPoint> round;
   search.plan(round, workers > 0 ? unsigned(workers) : processorCount());
   bool measured = true;
+  // Only the lowest passing quality can still be chosen; once the search is
+  // done its file stays with the module for the save.
+  const KeepFileDecision keep = [&](const SizingPoint& kept) {
+    if (!measured || !report.error.empty() || kept.settings.quality != search.passing())
+      return sizingDropFile;
+    return search.done() ? sizingSaveThisFile : sizingKeepFile;
+  };
   const SequenceReport sequence = measureDocument(
       module, owner, *document, round,
       [&](std::vector<SizingPoint>& answered) {
@@ -107,7 +120,7 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
                     unsigned(report.sizing.workersUsed > 0 ? report.sizing.workersUsed : 1));
         return true;
       },
-      &report.sizing);
+      &report.sizing, &keep);
   if (!report.error.empty()) return report;
   if (!sequence.succeeded() || !measured || !search.done()) {
     report.error = "the measures failed";
@@ -119,13 +132,16 @@ FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* documen
   chosen.quality = report.chosen;
   report.written = saveChosenQuality(module, owner, document, output, chosen,
                                      report.chosenTrial.bytes, &report.error, keepRecord);
+  report.fromTrial = report.written && report.sizing.fileKeptForSave;
   return report;
 }
 
+void printFloorTrial(const FloorTrial& trial) {
+  printOut("  quality %3u: %lu bytes, SSIM %.5f\n", trial.quality,
+           static_cast<unsigned long>(trial.bytes), trial.ssim);
+}
+
 void printFloorOutcome(const FloorReport& report, const std::string& output) {
-  for (const FloorTrial& trial : report.trials)
-    printOut("  quality %3u: %lu bytes, SSIM %.5f\n", trial.quality,
-             static_cast<unsigned long>(trial.bytes), trial.ssim);
   if (!report.searched) return;
   if (report.chosen < 0) {
     printOut("even quality 100 stays below SSIM %.5f: %s was not written\n", report.minSsim,

@@ -35,11 +35,18 @@ struct FloorReport {
   FloorTrial belowTrial = {};
   SizingSession sizing;
   bool written = false;
+  bool fromTrial = false;  // the file written is the chosen trial's own, kept by the module
   std::string error;
 };
 
+// Told after every trial, as its round is filed.
+typedef void (*FloorTrialObserver)(const FloorTrial& trial);
+
 FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* document,
                              const std::string& output, const AcceptedSettings& settings,
-                             double minSsim, int32_t workers = 0, bool keepRecord = true);
+                             double minSsim, int32_t workers = 0, bool keepRecord = true,
+                             FloorTrialObserver observer = nullptr);
 
+// What the command prints: each trial as it comes, then the choice.
+void printFloorTrial(const FloorTrial& trial);
 void printFloorOutcome(const FloorReport& report, const std::string& output);

@@ -11,6 +11,7 @@ struct RoundContext {
   std::vector<SizingEntry> entries;
   std::vector<SizingPoint>* round = nullptr;
   const NextSizingRound* next = nullptr;
+  const KeepFileDecision* keep = nullptr;
   SizingSession* session = nullptr;
 };
 
@@ -23,8 +24,26 @@ SizingEntry entryOf(const SizingPoint& point) {
   entry.optimizeHuffman = point.settings.optimizeHuffman;
   entry.smoothRegion = point.settings.smoothRegion;
   entry.withMeasures = point.withMeasures ? 1 : 0;
+  entry.keepFile = point.keepFile ? 1 : 0;
   entry.result = -1;
   return entry;
+}
+
+SizingPoint pointOf(const SizingEntry& entry) {
+  SizingPoint point;
+  point.settings.quality = entry.quality;
+  point.settings.smoothing = entry.smoothing;
+  point.settings.progressive = entry.progressive;
+  point.settings.betterImage = entry.betterImage;
+  point.settings.optimizeHuffman = entry.optimizeHuffman;
+  point.settings.smoothRegion = entry.smoothRegion;
+  point.withMeasures = entry.withMeasures != 0;
+  point.keepFile = true;
+  point.result = entry.result;
+  point.bytes = entry.bytes;
+  point.ssim = entry.ssim;
+  point.psnr = entry.psnr;
+  return point;
 }
 
 // Puts the round into the request; false when it is empty or too large.
@@ -65,19 +84,33 @@ int32_t __cdecl nextRound(SizingRequest* request) {
   }
 }
 
+// The module's question about a kept file; a failure drops it.
+int32_t __cdecl keepFile(SizingRequest* request, const SizingEntry* kept) {
+  auto& context = *static_cast<RoundContext*>(request->hostData);
+  try {
+    return (*context.keep)(pointOf(*kept));
+  } catch (...) {
+    return sizingDropFile;
+  }
+}
+
 }  // namespace
 
 SequenceReport measureDocument(PluginModule& module, HWND owner, const Document& document,
                                std::vector<SizingPoint>& round, const NextSizingRound& next,
-                               SizingSession* session) {
+                               SizingSession* session, const KeepFileDecision* keep) {
   SequenceReport report;
   RoundContext context;
   context.entries.resize(mostSizingPoints);
   context.round = &round;
   context.next = &next;
+  context.keep = keep;
   context.session = session;
+  session->fileKeptForSave = false;
   context.request.version = sizingRequestVersion;
   context.request.workersAsked = session->workersAsked;
+  context.request.addressBudget = session->addressBudget;
+  context.request.keepFile = keep ? keepFile : nullptr;
   context.request.entryCapacity = int32_t(mostSizingPoints);
   context.request.entries = context.entries.data();
   context.request.nextRound = nextRound;
@@ -104,5 +137,6 @@ SequenceReport measureDocument(PluginModule& module, HWND owner, const Document&
     if (result != noErr) break;
   }
   hostSession.record().sizing = nullptr;
+  session->fileKeptForSave = context.request.fileKeptForSave == 1;
   return report;
 }

@@ -19,6 +19,9 @@
 struct SizingPoint {
   AcceptedSettings settings;
   bool withMeasures = false;
+  // The module keeps the measured file, for the save to write if it is chosen
+  // (KeepFileDecision below).
+  bool keepFile = false;
   // The module's answer: result 0 when measured.
   int32_t result = -1;
   uint32_t bytes = 0;
@@ -30,11 +33,17 @@ struct SizingPoint {
 // true, or answers false when no more is needed.
 typedef std::function<bool(std::vector<SizingPoint>& round)> NextSizingRound;
 
+// Asked after every round, once the next is planned, about each file the
+// module keeps: drop it, keep it, or keep it for the save (the choice).
+typedef std::function<SizingKeepAnswer(const SizingPoint& kept)> KeepFileDecision;
+
 struct SizingSession {
-  int32_t workersAsked = 0;  // 0: as many as the module finds room for
-  int32_t workersUsed = 0;   // of the last round
+  int32_t workersAsked = 0;    // 0: as many as the module finds room for
+  uint32_t addressBudget = 0;  // 0: the module plans for the process's free address space
+  int32_t workersUsed = 0;     // of the last round
   std::string workersWhy;
   size_t rounds = 0;
+  bool fileKeptForSave = false;  // the next save of the document writes a measured file
 };
 
 // The largest round a request carries.
@@ -42,7 +51,7 @@ constexpr size_t mostSizingPoints = 256;
 
 // Runs the rounds, the first one `round`; afterwards `round` holds the last
 // round's answers. A point the module could not measure has a non-zero
-// result; a failed sequence is in the report.
+// result; a failed sequence is in the report. Without `keep` no file is kept.
 SequenceReport measureDocument(PluginModule& module, HWND owner, const Document& document,
                                std::vector<SizingPoint>& round, const NextSizingRound& next,
-                               SizingSession* session);
+                               SizingSession* session, const KeepFileDecision* keep = nullptr);

@@ -133,9 +133,7 @@ std::string describe(const Document& document) {
 
 // The module opens a damaged JPEG as far as the library can decode it and
 // says nothing; the host says so.
-void warnOfDamage(const std::string& path, Document* document) {
-  JpegWarnings warnings;
-  checkJpegData(path, &warnings);
+void warnOfDamage(const std::string& path, const JpegWarnings& warnings, Document* document) {
   document->inkInverted = warnings.adobeInvertedCmyk && document->mode() == plugInModeCMYKColor;
   if (warnings.count == 0) return;
   printHostError(
@@ -162,12 +160,13 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return true;
   }
   printOut("open %s through the module:\n", path.c_str());
+  BackgroundJpegCheck check(path);
   if (!reportSequence(openDocument(module, owner, path, document, printStep))) {
     printOut("the open failed\n");
     return false;
   }
   printOut("opened %s: %s\n", path.c_str(), describe(*document).c_str());
-  warnOfDamage(path, document);
+  warnOfDamage(path, check.warnings(), document);
   printRecord(*document);
   printOpenedMetadata(*document);
   return true;
@@ -254,8 +253,9 @@ int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
   const std::string& output = options.files[1];
   printOut("find the lowest quality with SSIM of at least %.5f, measured in memory:\n",
            options.minSsim);
-  const FloorReport report = findQualityFloor(module, owner, document, output, accepted,
-                                              options.minSsim, options.workers, !options.noRecord);
+  const FloorReport report =
+      findQualityFloor(module, owner, document, output, accepted, options.minSsim, options.workers,
+                       !options.noRecord, printFloorTrial);
   printFloorOutcome(report, output);
   if (report.written) {
     printRecord(*document);

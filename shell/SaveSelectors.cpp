@@ -101,13 +101,17 @@ void applyStoredSettings(CompressionJob& job, const StoredOptions* options) {
 }
 
 // Our host's sizing extension: measured in memory with the metadata a save
-// would write; the file, the record and any kept stream are left alone.
+// would write; the file and the record are left alone, and so is any kept
+// stream unless the host chose a measured file for its save.
 void answerSizing(PluginGlobals* globals) {
   FormatRecord* record = globals->record();
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
   job.metadata = documentMetadata(globals, record->revertInfo ? storedOptions(globals) : nullptr);
-  answerSizingRequest(record->sizing, job);
+  std::unique_ptr<KeptStream> forSave = answerSizingRequest(record->sizing, job);
+  if (!forSave) return;
+  dropKeptStream(globals);
+  globals->keptStream = forSave.release();
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include "engine/CompressionJob.h"
 #include "engine/SizingRun.h"
 #include "engine/WorkerPlan.h"
+#include "shell/KeptSave.h"
 
 namespace {
 
 uint8_t percent(int32_t value) { return uint8_t(value < 0 ? 0 : value > 100 ? 100 : value); }
+
+bool hasVersion2(const SizingRequest* request) { return request->version >= sizingRequestVersion; }
 
 // The entry's settings as the setters would leave them on this job.
 SizingRequestItem itemOf(const SizingEntry& entry, const CompressionJob& job) {
@@ -37,7 +40,76 @@ void answerEntry(const SizingAnswer& answer, SizingEntry* entry) {
   entry->psnr = answer.psnr;
 }
 
-void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stores) {
+struct KeptFile {
+  SizingEntry entry = {};  // as answered
+  SizingRequestItem item;
+  GrowingBuffer bytes;
+};
+
+// The measured files a request keeps for the host's choice, each freed as
+// soon as the host says it can no longer be chosen.
+class KeptFiles {
+ public:
+  // A file of its own for each item whose entry asks to keep it.
+  void lend(const SizingEntry* entries, std::vector<SizingRequestItem>& items) {
+    lent_.clear();
+    lent_.resize(items.size());
+    for (size_t i = 0; i < items.size(); i++) {
+      if (!entries[i].keepFile) continue;
+      lent_[i].reset(new (std::nothrow) KeptFile);
+      if (!lent_[i]) throw errNoMemory;
+      lent_[i]->item = items[i];
+      items[i].keepFile = &lent_[i]->bytes;
+    }
+  }
+  // Keeps the lent files of the measured entries; the others go.
+  void takeAnswered(const SizingEntry* entries) {
+    for (size_t i = 0; i < lent_.size(); i++) {
+      if (!lent_[i] || entries[i].result != 0) continue;
+      lent_[i]->entry = entries[i];
+      lent_[i]->item.keepFile = nullptr;
+      kept_.push_back(std::move(lent_[i]));
+    }
+    lent_.clear();
+  }
+  // Asks the host about each file after a round; without its procedure
+  // every file stays until the request ends, and none is saved.
+  void askHost(SizingRequest* request) {
+    chosen_ = nullptr;
+    if (!request->keepFile) return;
+    std::vector<std::unique_ptr<KeptFile>> still;
+    for (std::unique_ptr<KeptFile>& file : kept_) {
+      const int32_t answer = request->keepFile(request, &file->entry);
+      if (answer == sizingDropFile) continue;
+      if (answer == sizingSaveThisFile) chosen_ = file.get();
+      still.push_back(std::move(file));
+    }
+    kept_.swap(still);
+  }
+  uint64_t bytes() const {
+    uint64_t total = 0;
+    for (const std::unique_ptr<KeptFile>& file : kept_) total += file->bytes.size();
+    return total;
+  }
+  const KeptFile* chosen() const { return chosen_; }
+
+ private:
+  std::vector<std::unique_ptr<KeptFile>> lent_;
+  std::vector<std::unique_ptr<KeptFile>> kept_;
+  const KeptFile* chosen_ = nullptr;
+};
+
+// The budget left to this round's trials once the kept files are counted;
+// 0 when the host set none.
+uint64_t roundBudget(const SizingRequest* request, const KeptFiles& kept) {
+  if (!hasVersion2(request) || request->addressBudget == 0) return 0;
+  const uint64_t keptBytes = kept.bytes();
+  // A budget the kept files already fill still lets one worker run.
+  return keptBytes < request->addressBudget ? request->addressBudget - keptBytes : 1;
+}
+
+void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stores,
+                 KeptFiles& kept) {
   const size_t count = size_t(request->entryCount);
   std::vector<SizingRequestItem> items(count);
   bool regions = false;
@@ -45,28 +117,58 @@ void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stor
     items[i] = itemOf(request->entries[i], job);
     regions |= items[i].settings.smoothRegion != Both;
   }
+  if (hasVersion2(request)) kept.lend(request->entries, items);
   const SizingSource source = sizingSourceOf(job, regions);
-  const WorkerPlan plan =
-      planWorkers(source.shape, items.data(), count, unsigned(request->workersAsked));
+  const WorkerPlan plan = planWorkers(source.shape, items.data(), count,
+                                      unsigned(request->workersAsked), roundBudget(request, kept));
   std::vector<SizingAnswer> answers(count);
   measureAll(source, items.data(), answers.data(), count, plan.workers, &stores);
   for (size_t i = 0; i < count; i++) answerEntry(answers[i], &request->entries[i]);
+  if (hasVersion2(request)) kept.takeAnswered(request->entries);
   request->workersUsed = int32_t(plan.workers);
   strncpy(request->workersWhy, plan.why, sizeof request->workersWhy - 1);
   request->workersWhy[sizeof request->workersWhy - 1] = 0;
 }
 
+// The chosen file as the stream that a write of the job with its settings
+// recognises as its own (shell/KeptSave.h).
+std::unique_ptr<KeptStream> streamForSave(const KeptFile& file, CompressionJob& job) {
+  const CompressionSettings& settings = file.item.settings;
+  job.setMode(RunIdle);
+  job.setQuality(settings.quality);
+  job.setSmoothing(settings.smoothing);
+  job.setOptimizeHuffman(settings.optimizeHuffman);
+  job.setBetterImage(settings.betterImage);
+  job.setProgressive(settings.progressive);
+  job.setSmoothRegion(settings.smoothRegion);
+  std::unique_ptr<KeptStream> stream(new (std::nothrow)
+                                         KeptStream(job.settings(), job.metadata.choice));
+  if (!stream) throw errNoMemory;
+  stream->append(file.bytes.data(), file.bytes.size());
+  stream->image = imageIdentityOf(job);
+  return stream;
+}
+
 }  // namespace
 
-void answerSizingRequest(SizingRequest* request, CompressionJob& job) {
-  if (request->version != sizingRequestVersion || !request->entries || request->entryCapacity < 0)
+std::unique_ptr<KeptStream> answerSizingRequest(SizingRequest* request, CompressionJob& job) {
+  if ((request->version != sizingRequestVersion && request->version != sizingRequestVersion1) ||
+      !request->entries || request->entryCapacity < 0)
     throw errParameter;
+  if (hasVersion2(request)) request->fileKeptForSave = 0;
   // The workers' coefficients stay put from round to round.
   std::unique_ptr<WorkerStores> stores(new (std::nothrow) WorkerStores);
   if (!stores) throw errNoMemory;
+  KeptFiles kept;
   for (;;) {
     if (request->entryCount < 0 || request->entryCount > request->entryCapacity) throw errParameter;
-    answerRound(request, job, *stores);
-    if (!request->nextRound || !request->nextRound(request)) return;
+    answerRound(request, job, *stores, kept);
+    const bool more = request->nextRound && request->nextRound(request);
+    if (hasVersion2(request)) kept.askHost(request);
+    if (!more) break;
   }
+  if (!kept.chosen()) return nullptr;
+  std::unique_ptr<KeptStream> stream = streamForSave(*kept.chosen(), job);
+  request->fileKeptForSave = 1;
+  return stream;
 }

@@ -2,11 +2,16 @@
 // request's rounds answered by the sizing engine, on the document's pixels.
 #pragma once
 
+#include <memory>
+
 #include "api/HostApi.h"
+#include "engine/KeptStream.h"
 
 class CompressionJob;
 
 // Answers every round of the request for the job's image; writes nothing.
-// Throws errParameter for a request of another version or with more entries
-// than it holds, errNoMemory.
-void answerSizingRequest(SizingRequest* request, CompressionJob& job);
+// Answers the measured file the host chose for its save (version 2), made
+// into the stream a write of the document recognises, or null. Throws
+// errParameter for a request of another version or with more entries than it
+// holds, errNoMemory.
+std::unique_ptr<KeptStream> answerSizingRequest(SizingRequest* request, CompressionJob& job);

@@ -70,7 +70,10 @@ struct ProgressSeen {
   bool ownerEnabled = false;  // the options dialog was enabled during a trial
   int clickCancelAt = 0;      // the caption after which "Cancel" is clicked
   const CompressionJob* job = nullptr;
-  const TargetSearch* search = nullptr;  // the trial just measured is its probe
+  const TargetSearchDialog* search = nullptr;  // the trial shown is its shownProbe
+  // Whether each caption was set while dialog 137 handled a worker's post.
+  std::vector<bool> fromTrialPost;
+  UINT handling = 0;  // the posted message being dispatched to dialog 137
   const RecordingView* recording = nullptr;
   HWND owner = nullptr;
 };
@@ -83,8 +86,9 @@ LRESULT CALLBACK watchCaptions(int code, WPARAM wParam, LPARAM lParam) {
       strncmp(reinterpret_cast<const char*>(call->lParam), progressPrefix,
               strlen(progressPrefix)) == 0) {
     seen->trials.push_back({reinterpret_cast<const char*>(call->lParam),
-                            qualityOfTargetIndex(seen->search->probe),
+                            qualityOfTargetIndex(seen->search->shownProbe),
                             seen->recording ? seen->recording->qualities.size() : 0});
+    seen->fromTrialPost.push_back(seen->handling == WM_TARGET_TRIAL_MEASURED);
     if (IsWindowEnabled(seen->owner)) seen->ownerEnabled = true;
     if (int(seen->trials.size()) == seen->clickCancelAt) {
       // As a click would: the button tells its dialog once the pump reaches it.
@@ -94,23 +98,34 @@ LRESULT CALLBACK watchCaptions(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The posted messages taken from the queue: the last one is the one being
+// dispatched when a caption is set from its handler.
+LRESULT CALLBACK watchPosts(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* message = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && seen && wParam == PM_REMOVE) seen->handling = message->message;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Watches the thread's captions while it lives.
 class CaptionWatch {
  public:
   explicit CaptionWatch(ProgressSeen& progress)
-      : hook(SetWindowsHookExA(WH_CALLWNDPROC, watchCaptions, nullptr, GetCurrentThreadId())) {
+      : hook(SetWindowsHookExA(WH_CALLWNDPROC, watchCaptions, nullptr, GetCurrentThreadId())),
+        posts(SetWindowsHookExA(WH_GETMESSAGE, watchPosts, nullptr, GetCurrentThreadId())) {
     seen = &progress;
   }
   ~CaptionWatch() {
     seen = nullptr;
     if (hook) UnhookWindowsHookEx(hook);
+    if (posts) UnhookWindowsHookEx(posts);
   }
   CaptionWatch(const CaptionWatch&) = delete;
   CaptionWatch& operator=(const CaptionWatch&) = delete;
-  bool active() const { return hook != nullptr; }
+  bool active() const { return hook != nullptr && posts != nullptr; }
 
  private:
   HHOOK hook;
+  HHOOK posts;
 };
 
 BOOL CALLBACK takeProgressBox(HWND window, LPARAM result) {
@@ -168,7 +183,7 @@ class FindTargetSize : public testing::Test {
   std::unique_ptr<TargetSearchDialog> find(const char* targetText) {
     options.setText(IDC_TARGET_EDIT, targetText);
     auto search = std::make_unique<TargetSearchDialog>(*job);
-    progress.search = &search->engine;
+    progress.search = search.get();
     CaptionWatch watch(progress);
     EXPECT_TRUE(watch.active());
     search->findTargetSize(options.get());
@@ -237,6 +252,24 @@ TEST_F(FindTargetSize, TargetBelowQuality0EndsAt0) {
   EXPECT_EQ(options.text(IDC_QUALITY_EDIT), "0");
 }
 
+// The caption follows each trial as its worker finishes it, not once its
+// round has ended: every caption is set while dialog 137 handles a worker's
+// post.
+TEST_F(FindTargetSize, TheCaptionFollowsEachFinishedTrial) {
+  const uint32_t target = (sizeAt(40) + sizeAt(41)) / 2 / 1024 * 1024 + 1024;
+  char text[16];
+  snprintf(text, sizeof text, "%u", target / 1024);
+  const auto search = find(text);
+  EXPECT_EQ(search->progressResult, 1);
+  ASSERT_FALSE(progress.trials.empty());
+  EXPECT_EQ(progress.fromTrialPost, std::vector<bool>(progress.trials.size(), true));
+  // The last caption is the trial that closed the bracket.
+  const unsigned last = progress.trials.back().quality;
+  EXPECT_TRUE(last == qualityOfTargetIndex(search->engine.lower) ||
+              last == qualityOfTargetIndex(search->engine.upper))
+      << last;
+}
+
 // Between the two ends: the quality found lies on the bracket that the trials
 // closed, and its size is the nearer of the two to the target.
 TEST_F(FindTargetSize, TargetInBetweenTakesTheNearerOfTheBracket) {
@@ -281,7 +314,7 @@ TEST_F(FindTargetSize, CancelRestoresTheQualityAndRestartsTheEstimate) {
 
 // "Cancel" clicked while a round's trials run on the workers: the search stops
 // at once, no worker is left when "Find" returns, the quality goes back to
-// what it was and no caption ever showed (the first round never ended).
+// what it was and no caption ever showed (no trial had finished).
 TEST_F(FindTargetSize, CancelDuringARoundLeavesNoWorkerAndRestoresTheQuality) {
   TestImage large = colourImage(2400, 2000, 9);
   job = std::make_unique<CompressionJob>(large.width, large.height, large.pixels.data(),

@@ -279,6 +279,23 @@ TEST(SpeculativeTargetSearch, ChoosesAsTheSequentialRuleOnRecordedTables) {
   }
 }
 
+// Trials left over after whole levels of the bisection are not idle: they
+// take the next level's probes down the likelier way, so that over the
+// recorded tables two trials at once take at most two thirds of the rounds
+// of one, and every further trial at once takes fewer rounds in all.
+TEST(SpeculativeTargetSearch, TrialsLeftOverAfterWholeLevelsSaveRounds) {
+  std::vector<int> rounds;
+  for (int atOnce = 1; atOnce <= 8; atOnce++) {
+    int total = 0;
+    for (const SizeTable& table : recordedTables())
+      for (uint32_t target : targetsFor(table.sizes))
+        total += roundTrace(target, table.sizes, atOnce).rounds;
+    rounds.push_back(total);
+  }
+  EXPECT_LE(3 * rounds[1], 2 * rounds[0]);
+  for (size_t i = 1; i < rounds.size(); i++) EXPECT_LT(rounds[i], rounds[i - 1]) << i + 1;
+}
+
 // The cases the rule is known by, with seven trials at once: three rounds
 // for a search of seven trials, one for an exact hit at the first probe.
 TEST(SpeculativeTargetSearch, KnownCasesInThreeRounds) {

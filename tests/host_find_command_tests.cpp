@@ -13,17 +13,23 @@
 #include <utility>
 #include <vector>
 
+#include "engine/WorkerPlan.h"
 #include "helpers/EngineTargetSearch.h"
+#include "helpers/GuardedBuffer.h"
 #include "helpers/HostProgramRun.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/MetadataPhoto.h"
 #include "helpers/ScratchFolder.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
+#include "host/BatchCommand.h"
 #include "host/CommandLine.h"
 #include "host/FindCommand.h"
+#include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
+#include "host/QualityFloor.h"
 #include "host/RevertStore.h"
 #include "host/TextEncoding.h"
 
@@ -114,6 +120,141 @@ TEST_F(HostFind, RunsTheModulesSearchAndKeepsTheNearestSize) {
   }
 }
 
+// The file written is the chosen trial's own, kept by the module from the
+// search: byte for byte what a plain save of the chosen settings writes (its
+// metadata included), with the same record beside it, for both rules, a
+// progressive file, a document with an EXIF block and a profile, a floor
+// with the target and a floor alone. A floor the choice misses keeps no file.
+TEST_F(HostFind, WritesTheChosenTrialsFileAsAPlainSaveWould) {
+  ScratchFolder inputs;
+  const std::vector<uint8_t> jpeg = photographWithProfile(syntheticProfile());
+  ASSERT_TRUE(writeWholeFile(inputs / "photo.jpg", jpeg.data(), jpeg.size()));
+  // A fresh document each time: a save makes the document the file it wrote.
+  const auto documentOf = [&](bool tagged) {
+    if (!tagged) return testPhoto();
+    Document document;
+    EXPECT_TRUE(openDocument(kestrelModule(), window.handle(), inputs / "photo.jpg", &document)
+                    .succeeded());
+    return document;
+  };
+  AcceptedSettings progressive;
+  progressive.progressive = 1;
+  const struct Case {
+    const char* name;
+    bool tagged;      // the JPEG with metadata, else the plain photograph
+    uint32_t target;  // 0: the floor alone
+    bool atMost;
+    AcceptedSettings settings;
+    double minSsim;
+  } cases[] = {
+      {"nearest", false, 6 * 1024, false, {}, -1},
+      {"at most, progressive", false, 9000, true, progressive, -1},
+      {"metadata", true, 73000, false, {}, -1},
+      {"floor with the target", false, 6 * 1024, false, {}, 0.5},
+      {"floor alone", false, 0, false, {}, 0.95},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document found = documentOf(c.tagged);
+    int32_t quality = -1;
+    bool fromTrial = false;
+    if (c.target) {
+      const FindReport report =
+          findAndSave(kestrelModule(), window.handle(), &found, output, c.settings, c.target,
+                      c.atMost, nullptr, true, c.minSsim, 3);
+      ASSERT_TRUE(report.written) << report.error;
+      quality = int32_t(qualityOfTargetIndex(report.chosen));
+      fromTrial = report.fromTrial;
+    } else {
+      const FloorReport report =
+          findQualityFloor(kestrelModule(), window.handle(), &found, output, c.settings, c.minSsim);
+      ASSERT_TRUE(report.written) << report.error;
+      quality = report.chosen;
+      fromTrial = report.fromTrial;
+    }
+    EXPECT_TRUE(fromTrial) << "the module wrote the trial's file";
+    Document plain = documentOf(c.tagged);
+    AcceptedSettings chosen = c.settings;
+    chosen.quality = quality;
+    const std::string saved = folder / "plain.jpg";
+    ASSERT_TRUE(saveDocument(kestrelModule(), window.handle(), &plain, saved, &chosen).succeeded());
+    EXPECT_EQ(readWholeFile(output.c_str()), readWholeFile(saved.c_str()));
+    EXPECT_EQ(readWholeFile(revertPathFor(output).c_str()),
+              readWholeFile(revertPathFor(saved).c_str()));
+    EXPECT_EQ(found.revertInfo, plain.revertInfo);
+  }
+  Document missed = testPhoto();
+  const FindReport below = findAndSave(kestrelModule(), window.handle(), &missed, folder / "no.jpg",
+                                       {}, 6 * 1024, false, nullptr, true, 0.99999);
+  EXPECT_TRUE(below.belowFloor);
+  EXPECT_FALSE(below.written);
+  EXPECT_FALSE(below.sizing.fileKeptForSave);
+}
+
+// A file kept for the save is written only for its own image: the next save
+// of another image (one pixel changed) with the same settings compresses that
+// image, as a plain save does.
+TEST_F(HostFind, AKeptFileIsNotWrittenForAnotherImage) {
+  std::vector<SizingPoint> round(1);
+  round[0].keepFile = true;
+  SizingSession session;
+  const KeepFileDecision keep = [](const SizingPoint&) { return sizingSaveThisFile; };
+  ASSERT_TRUE(measureDocument(
+                  kestrelModule(), window.handle(), photo, round,
+                  [](std::vector<SizingPoint>&) { return false; }, &session, &keep)
+                  .succeeded());
+  ASSERT_TRUE(session.fileKeptForSave);
+  const AcceptedSettings settings = round[0].settings;
+  Document changed = testPhoto();
+  changed.pixel(7, 5)[0] ^= 0x40;
+  ASSERT_TRUE(
+      saveDocument(kestrelModule(), window.handle(), &changed, output, &settings).succeeded());
+  Document again = testPhoto();
+  again.pixel(7, 5)[0] ^= 0x40;
+  const std::string plain = folder / "plain.jpg";
+  ASSERT_TRUE(saveDocument(kestrelModule(), window.handle(), &again, plain, &settings).succeeded());
+  EXPECT_EQ(readWholeFile(output.c_str()), readWholeFile(plain.c_str()));
+  Document original = testPhoto();
+  const std::string kept = folder / "kept.jpg";
+  ASSERT_TRUE(
+      saveDocument(kestrelModule(), window.handle(), &original, kept, &settings).succeeded());
+  EXPECT_NE(readWholeFile(output.c_str()), readWholeFile(kept.c_str()));
+}
+
+// A host of the first version of the sizing extension knows no field after
+// workersWhy: its request, right before a page that faults, is answered as
+// before, the keepFile byte it leaves set read as nothing.
+TEST_F(HostFind, AFirstVersionRequestIsAnsweredWithoutTheLaterFields) {
+  std::vector<SizingPoint> round(1);
+  SizingSession session;
+  ASSERT_TRUE(measureDocument(
+                  kestrelModule(), window.handle(), photo, round,
+                  [](std::vector<SizingPoint>&) { return false; }, &session)
+                  .succeeded());
+  GuardedBuffer block(offsetof(SizingRequest, keepFile));
+  auto* request = reinterpret_cast<SizingRequest*>(block.get());
+  memset(request, 0, offsetof(SizingRequest, keepFile));
+  SizingEntry entry = {};
+  entry.quality = round[0].settings.quality;
+  entry.smoothing = round[0].settings.smoothing;
+  entry.optimizeHuffman = 1;
+  entry.keepFile = 1;
+  request->version = sizingRequestVersion1;
+  request->entryCount = request->entryCapacity = 1;
+  request->entries = &entry;
+  HostSession host(kestrelModule(), window.handle());
+  ASSERT_TRUE(host.setRevertInfo(photo.revertInfo));
+  host.serveDocument(&photo);
+  host.record().sizing = request;
+  for (int16_t selector : {formatSelectorWritePrepare, formatSelectorWriteStart,
+                           formatSelectorWriteContinue, formatSelectorWriteFinish})
+    ASSERT_EQ(host.call(selector), noErr) << selectorName(selector);
+  host.record().sizing = nullptr;
+  EXPECT_EQ(entry.result, 0);
+  EXPECT_EQ(entry.bytes, round[0].bytes);
+  EXPECT_EQ(request->workersUsed, 1);
+}
+
 // A hard limit takes the bracket's lower end, never a file above the target,
 // where the nearest size lies above it; a trial right on the target is kept.
 TEST_F(HostFind, AtMostNeverWritesAFileAboveTheTarget) {
@@ -178,6 +319,56 @@ TEST_F(HostFind, FailureWritesNothing) {
   EXPECT_TRUE(readOnly.trials.empty());
   EXPECT_EQ(fileContents(output), "old");
   EXPECT_EQ(folder.names(), std::vector<std::string>{"out.jpg"});
+}
+
+// A batch find plans each file's trials within the file's part of the
+// address space, which the files worked on at once share: with parts that
+// hold one trial each, three files at once are searched by one worker each
+// and land where a single find lands; the address space given to one file
+// alone lets its find have several workers where the machine has them.
+TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
+  ScratchFolder folder;
+  Document photo = testPhoto();
+  const EngineSearch single = engineTargetSearch(photo, settingsWith(50, 10), 6 * 1024);
+  SizingRequestItem item;
+  item.settings = settingsWith(50, 10);
+  GrowingBuffer kept;
+  item.keepFile = &kept;
+  const ImageShape shape = {uint32_t(photo.width()), uint32_t(photo.height()), false};
+  const uint64_t oneTrial = trialMemoryEstimate(shape, item);
+  const uint64_t part = 2 * photo.byteCount() + oneTrial + oneTrial / 2;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const struct Case {
+    unsigned jobs;
+    uint64_t addressSpace;
+    bool oneWorker;
+  } cases[] = {{3, 3 * part, true}, {1, 2 * photo.byteCount() + 8 * oneTrial, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jobs);
+    BatchOptions options;
+    options.find = true;
+    options.targetBytes = 6 * 1024;
+    options.jobs = c.jobs;
+    options.addressSpace = c.addressSpace;
+    options.outDir = folder / ("out" + std::to_string(c.jobs));
+    for (const char* name : {"a", "b", "c"}) {
+      const std::string input = folder / (std::string(name) + ".ppm");
+      CopyFileW(widen(testImage("testorig.ppm")).c_str(), widen(input).c_str(), FALSE);
+      options.inputs.push_back(input);
+    }
+    std::vector<FileOutcome> outcomes;
+    EXPECT_EQ(runBatch(kestrelModule(), options, &outcomes), 0);
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const FileOutcome& outcome : outcomes) {
+      EXPECT_TRUE(outcome.written) << outcome.error;
+      EXPECT_EQ(outcome.quality, int(single.quality));
+      if (c.oneWorker || system.dwNumberOfProcessors == 1)
+        EXPECT_EQ(outcome.trialWorkers, 1);
+      else
+        EXPECT_GT(outcome.trialWorkers, 1);
+    }
+  }
 }
 
 TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytesInEitherCount) {

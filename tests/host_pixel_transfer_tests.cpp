@@ -68,6 +68,8 @@ TEST_F(PixelTransferTest, DeliversAnyPlanesRectangleAndLayout) {
       {"RGB interleaved", {0, 0, 5, 7}, 0, 2, 3, 21, 1, {}},
       {"the alpha channel alone", {0, 0, 5, 7}, 3, 3, 1, 7, 1, {}},
       {"all channels, padded rows", {0, 0, 5, 7}, 0, 4, 5, 40, 1, {}},
+      {"all channels, inner rectangle", {1, 2, 4, 6}, 0, 4, 5, 21, 1, {}},
+      {"all channels, two swapped", {0, 0, 5, 7}, 0, 4, 5, 35, 1, {{3, 4}, {4, 3}}},
       {"planar", {0, 0, 5, 7}, 0, 2, 1, 7, 35, {}},
       {"planar, planes before columns", {0, 0, 5, 7}, 1, 3, 5 * 3, 7 * 5 * 3, 5, {}},
       {"inner rectangle", {1, 2, 4, 6}, 0, 2, 3, 12, 1, {}},

@@ -11,8 +11,9 @@
 # engine: Find in process with 1 to 8 workers beside ImageMagick's whole
 # search, the 101-quality curve and the costs of every option against plain
 # compressions. --dialog-only measures only the dialog; --sizing-only only the
-# curve and the costs.
-#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only | --sizing-only]
+# curve and the costs; --find-only only the whole find runs beside ImageMagick
+# and jpegoptim.
+#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only | --sizing-only | --find-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -103,15 +104,19 @@ kestrel_find() {
 
 dialog_only=0
 case " ${options[*]:-} " in *" --dialog-only "* | *" --sizing-only "*) dialog_only=1 ;; esac
+find_only=0
+case " ${options[*]:-} " in *" --find-only "*) find_only=1 ;; esac
 search=()
-if [ "$dialog_only" -eq 0 ]; then
+if [ "$dialog_only" -eq 0 ] && [ "$find_only" -eq 0 ]; then
   # ImageMagick's whole search first, for the in-process Find to stand beside.
   magick_ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" \
     "$scratch/magick.jpg")
   search=(--target "$target_k" --magick-seconds "$(awk -v ms="$magick_ms" 'BEGIN { print ms / 1000 }')")
 fi
-"$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
-  ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
+if [ "$find_only" -eq 0 ]; then
+  "$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
+    ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
+fi
 [ "$dialog_only" -eq 1 ] && exit 0
 
 echo
@@ -134,6 +139,7 @@ awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$op
   printf "  ImageMagick / kestrel find less Wine start %5.2f;  jpegoptim / kestrel find %5.2f\n",
          magick / ours, optim / ours
 }'
+[ "$find_only" -eq 1 ] && exit 0
 
 # Peak memory of a batch save with standard Huffman codes on the large
 # photograph's 17.9 megapixels, each a whole process: the host holds the

@@ -3,7 +3,8 @@
 # a named point: the exit status says which signal, no .part file is left, and
 # OUT and OUT.revert are as they were. At "save-written" the working files are
 # on the disk; find's trials are measured in memory, so at "find-trial" there
-# are none yet.
+# are none yet, but the trial measured is already printed, with a target as
+# with a floor.
 source "$(dirname "$0")/common.sh" "$@"
 
 out=$work/out.jpg
@@ -31,6 +32,10 @@ interrupt() {
     wait "$launcher" || true
     return
   fi
+  if [ "$point" = find-trial ]; then
+    grep -qE '^  (trial [0-9]+|quality +[0-9]+):' "$log" ||
+      { cat "$log"; fail "$point: the trial was not printed when it was measured"; }
+  fi
   local parts
   parts=$(find "$work" -name '*.part' | wc -l)
   if [ "$expect_parts" -eq 1 ]; then
@@ -52,6 +57,7 @@ interrupt INT 130 save-written save "$images/testorig.ppm" "$out" --quality 90
 interrupt TERM 143 save-written save "$images/testorig.ppm" "$out" --quality 90
 interrupt INT 130 find-trial find "$images/testorig.ppm" "$out" --target 6K
 interrupt TERM 143 find-trial find "$images/testorig.ppm" "$out" --target 6K
+interrupt INT 130 find-trial find "$images/testorig.ppm" "$out" --min-ssim 0.9
 interrupt INT 130 save-written find "$images/testorig.ppm" "$out" --target 6K
 interrupt TERM 143 save-written find "$images/testorig.ppm" "$out" --min-ssim 0.9
 finish
