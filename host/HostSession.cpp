@@ -8,8 +8,9 @@
 
 namespace {
 
-// The callbacks carry no context: they reach the session whose call is on the stack.
-HostSession* activeSession = nullptr;
+// The callbacks carry no context: they reach the session whose call is on
+// their own thread's stack. A batch runs sessions on several threads at once.
+thread_local HostSession* activeSession = nullptr;
 
 // Buffer memory a host offers in the Prepare selectors; Kestrel takes none.
 constexpr int32_t offeredBufferMemory = 64 << 20;

@@ -7,8 +7,10 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "api/Owners.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFile.h"
@@ -185,6 +187,25 @@ TEST(HostBuffers, LendWritableMemoryAndRefuseNonsense) {
   EXPECT_GT(space, 0);
   EXPECT_TRUE(lent);
   EXPECT_TRUE(refused);
+}
+
+// A batch talks to modules on several threads at once: a callback reaches
+// the session whose call is on its own thread's stack, never the one another
+// thread entered last.
+TEST(HostSession, CallbacksReachTheSessionOfTheirOwnThread) {
+  OwnedHandle bothInside(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  volatile LONG inside = 0;
+  ScriptedModule scripted([&](int16_t, FormatRecord* record, OSErr*) {
+    if (InterlockedIncrement(&inside) == 2) SetEvent(bothInside.get());
+    WaitForSingleObject(bothInside.get(), 10000);
+    record->hostNewHdl(16);
+  });
+  HostSession first(scripted.module, nullptr), second(scripted.module, nullptr);
+  std::thread other([&] { second.call(formatSelectorReadPrepare); });
+  first.call(formatSelectorReadPrepare);
+  other.join();
+  EXPECT_EQ(first.handles().count(), 1u);
+  EXPECT_EQ(second.handles().count(), 1u);
 }
 
 class HostSave : public ::testing::Test {
