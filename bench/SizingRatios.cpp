@@ -262,17 +262,36 @@ void benchCostsOn(BenchImage& image, const SizingSource& source,
   benchCosts(source, settings, stream);
 }
 
+// The capture on one thread against the capture in bands, for the settings'
+// pixel key and with smoothing (whose bands also compress their overlap).
+void benchBandedCapture(const SizingSource& source, const CompressionSettings& settings,
+                        double oneThread) {
+  const volatile LONG notAbandoned = 0;
+  KeptTransform banded;
+  const double seconds = bestSeconds([&] { banded.capture(source, settings, &notAbandoned); });
+  printf("  capture in %2u bands %7.3f s against one thread %7.3f s: %4.2f x\n", banded.bands(),
+         seconds, oneThread, seconds / oneThread);
+  CompressionSettings smoothed = settings;
+  smoothed.smoothing = 10;
+  const double smoothOne = bestSeconds([&] { banded.capture(source, smoothed, &notAbandoned, 1); });
+  const double smoothBanded = bestSeconds([&] { banded.capture(source, smoothed, &notAbandoned); });
+  printf("  smoothing 10: in %2u bands %7.3f s against one thread %7.3f s: %4.2f x\n",
+         banded.bands(), smoothBanded, smoothOne, smoothBanded / smoothOne);
+}
+
 // A trial on one thread from the pixels against one from the kept transform
 // of its pixel key, for each entropy coding, and the capture itself.
 void benchKeptTransform(const SizingSource& source, const CompressionSettings& settings) {
   const volatile LONG notAbandoned = 0;
   CoefficientStore store;
   KeptTransform transform;
-  const double capture = bestSeconds([&] { transform.capture(source, settings, &notAbandoned); });
+  const double capture =
+      bestSeconds([&] { transform.capture(source, settings, &notAbandoned, 1); });
   printf(
       "one trial on one thread, from the pixels and from the kept transform (its capture %.3f s,"
       " %.0f MB):\n",
       capture, transform.bytes() / 1048576.0);
+  benchBandedCapture(source, settings, capture);
   const char* names[] = {"plain codes", "optimised codes", "progressive"};
   for (int coding = 0; coding < 3; coding++) {
     SizingRequestItem item = {settings, false};

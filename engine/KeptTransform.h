@@ -44,9 +44,13 @@ class KeptTransform {
   // Runs the source through the library as a save of `settings` would, up to
   // the DCT, and keeps its output. Throws errParameter (smoothing by region
   // without the mask), errNoMemory, errGeneric (a library error) and
-  // errUserCanceled once `abandoned` is non-zero.
+  // errUserCanceled once `abandoned` is non-zero. It runs as `bands` band
+  // compressions at once (0: as many as the machine and the image suit),
+  // every band thread joined before it returns; the transform is the same.
   void capture(const SizingSource& source, const CompressionSettings& settings,
-               const volatile LONG* abandoned);
+               const volatile LONG* abandoned, unsigned bands = 0);
+  // The bands the last capture ran as.
+  unsigned bands() const { return bands_; }
 
   int components() const { return components_; }
   const TransformComponent& component(int i) const { return layout_[i]; }
@@ -63,4 +67,5 @@ class KeptTransform {
   CoefficientStore coefficients_;
   TransformComponent layout_[MAX_COMPONENTS] = {};
   int components_ = 0;
+  unsigned bands_ = 0;
 };

@@ -33,6 +33,11 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
 // The memory a kept transform of these settings holds: one coefficient set.
 uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings);
 
+// The memory the band compressors of one capture hold while it runs; the
+// plan counts it with each transform, as captures of several keys may run
+// at once.
+uint64_t captureMemoryEstimate(const ImageShape& shape);
+
 // The plan for `count` trials; `asked` above 0 caps the workers further, and
 // `budget` above 0 the address space their trials may take together (a share
 // of the process's, where other work runs beside them).

@@ -11,6 +11,7 @@
 
 #include "api/MetadataRecord.h"
 #include "api/Owners.h"
+#include "engine/CaptureBands.h"
 #include "engine/CoefficientTrial.h"
 #include "engine/CompressionJob.h"
 #include "engine/ExactQuantiser.h"
@@ -75,14 +76,15 @@ std::vector<uint8_t> streamFromTransform(const KeptTransform& transform, const S
 // Every quality of the table and every entropy coding from one transform of
 // `pixels` (the quality and the codings in it are ignored).
 void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pixels,
-                                 const MetadataToWrite& metadata = MetadataToWrite()) {
+                                 const MetadataToWrite& metadata = MetadataToWrite(),
+                                 unsigned bands = 1) {
   CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
                      image.maskData(), image.maskRowBytes);
   job.metadata = metadata;
   const SizingSource source = sizingSourceOf(job, pixels.smoothRegion != Both);
   const volatile LONG notAbandoned = 0;
   KeptTransform transform;
-  transform.capture(source, pixels, &notAbandoned);
+  transform.capture(source, pixels, &notAbandoned, bands);
   CoefficientStore store;
   for (uint8_t quality : {0, 1, 25, 50, 75, 99, 100}) {
     for (int coding = 0; coding < 3; coding++) {
@@ -122,6 +124,89 @@ TEST(KeptTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
     addMaskRamp(image);
     expectSavesFromOneTransform(image, c.pixels);
   }
+}
+
+// Every array row of two transforms, the padding blocks included.
+void expectSameTransform(const KeptTransform& banded, const KeptTransform& whole) {
+  ASSERT_EQ(banded.components(), whole.components());
+  for (int i = 0; i < whole.components(); i++) {
+    ASSERT_EQ(banded.arrayRows(i), whole.arrayRows(i));
+    ASSERT_EQ(banded.arrayBlocksPerRow(i), whole.arrayBlocksPerRow(i));
+    for (JDIMENSION row = 0; row < whole.arrayRows(i); row++) {
+      ASSERT_EQ(memcmp(banded.blockRow(i, row), whole.blockRow(i, row),
+                       whole.arrayBlocksPerRow(i) * sizeof(JBLOCK)),
+                0)
+          << "component " << i << " block row " << row;
+    }
+  }
+}
+
+// A capture in bands gives the one-thread capture's transform to the bit:
+// bands of one iMCU row and of many, a last band of a partial iMCU row, more
+// bands asked for than there are rows, both samplings and gray, smoothing
+// off, light and strongest (context rows across every band edge), and the
+// regions' blended rows.
+TEST(KeptTransform, BandsGiveTheOneThreadTransform) {
+  const struct Case {
+    uint32_t width, height;
+    bool gray;
+    uint8_t better, region;
+  } images[] = {
+      {1, 1, false, 0, Both},     {17, 33, false, 0, Both},  {301, 203, false, 0, Both},
+      {301, 203, false, 1, Fore}, {250, 97, true, 0, Both},  {64, 600, false, 0, Back},
+      {64, 600, false, 1, Both},  {130, 129, true, 1, Fore},
+  };
+  const volatile LONG notAbandoned = 0;
+  for (const Case& c : images) {
+    TestImage image = c.gray ? grayImage(c.width, c.height, 5) : colourImage(c.width, c.height, 3);
+    addMaskRamp(image);
+    CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                       image.maskData(), image.maskRowBytes);
+    const SizingSource source = sizingSourceOf(job, c.region != Both);
+    for (uint8_t smoothing : {0, 10, 100}) {
+      const CompressionSettings settings = settingsOf(50, smoothing, c.better, 0, 0, c.region);
+      KeptTransform whole;
+      whole.capture(source, settings, &notAbandoned, 1);
+      for (unsigned bands : {2u, 3u, 7u, 64u}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << (c.gray ? " gray" : "") << " better "
+                     << int(c.better) << " region " << int(c.region) << " smoothing "
+                     << int(smoothing) << " bands " << bands);
+        KeptTransform banded;
+        banded.capture(source, settings, &notAbandoned, bands);
+        if (c.height > 32) {
+          EXPECT_GE(banded.bands(), 2u) << "at least two iMCU rows";
+        }
+        expectSameTransform(banded, whole);
+      }
+    }
+  }
+}
+
+// Trials from a banded transform are the saves' files, byte for byte.
+TEST(KeptTransform, StreamsFromBandsEqualSaves) {
+  TestImage image = colourImage(301, 203, 7);
+  addMaskRamp(image);
+  expectSavesFromOneTransform(image, settingsOf(0, 30, 0, 1, 0, Both), MetadataToWrite(), 5);
+  expectSavesFromOneTransform(image, settingsOf(0, 50, 1, 1, 0, Back), MetadataToWrite(), 3);
+}
+
+// An abandoned banded capture ends with every band joined and says so.
+TEST(KeptTransform, AnAbandonedBandedCaptureSaysSo) {
+  TestImage image = colourImage(400, 900, 2);
+  SizingSource source;
+  source.shape = {image.width, image.height, false};
+  source.pixels = image.pixels.data();
+  source.rowBytes = image.rowBytes;
+  const volatile LONG abandoned = 1;
+  KeptTransform transform;
+  ErrorCode error = 0;
+  try {
+    transform.capture(source, settingsOf(50, 10, 0, 0, 0, Both), &abandoned, 8);
+  } catch (ErrorCode code) {
+    error = code;
+  }
+  EXPECT_EQ(error, errUserCanceled);
 }
 
 TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
@@ -364,10 +449,14 @@ TEST(SharedTransforms, ThePlanCountsTheKeptTransformsOnce) {
   std::vector<SizingRequestItem> curve(101, {settingsOf(0, 0, 0, 0, 0, Both), false});
   for (size_t q = 0; q < curve.size(); q++) curve[q].settings.quality = uint8_t(q);
   const WorkerPlan plan = planWorkers(photo, curve.data(), curve.size(), 0);
-  EXPECT_EQ(plan.bytesShared, transformMemoryEstimate(photo, curve[0].settings));
-  EXPECT_GT(plan.bytesShared, 40 * megabyte);
-  EXPECT_LT(plan.bytesShared, 60 * megabyte);
-  EXPECT_GT(plan.bytesPerTrial, plan.bytesShared) << "a plain trial from it keeps its coefficients";
+  // One coefficient set, and the strips of the capture's bands besides.
+  const uint64_t set = transformMemoryEstimate(photo, curve[0].settings);
+  EXPECT_EQ(plan.bytesShared, set + captureMemoryEstimate(photo));
+  EXPECT_GT(set, 40 * megabyte);
+  EXPECT_LT(set, 60 * megabyte);
+  EXPECT_GT(captureMemoryEstimate(photo), 0u);
+  EXPECT_LE(captureMemoryEstimate(photo), 64 * captureBandMemory(photo.width));
+  EXPECT_GT(plan.bytesPerTrial, set) << "a plain trial from it keeps its coefficients";
 }
 
 }  // namespace
