@@ -56,6 +56,8 @@ class KeptTransform {
   const TransformComponent& component(int i) const { return layout_[i]; }
   // Block row `row` of component i: its real blocks first.
   const JBLOCK* blockRow(int i, JDIMENSION row) const { return coefficients_.array(i).rows[row]; }
+  // Component i's rows, for an owner that quantises them in place.
+  const JBLOCKROW* rows(int i) const { return coefficients_.array(i).rows; }
   // Rows and blocks a row of the library's whole-image array of component i.
   JDIMENSION arrayRows(int i) const { return coefficients_.array(i).rowCount; }
   JDIMENSION arrayBlocksPerRow(int i) const { return coefficients_.array(i).blocksPerRow; }

@@ -111,10 +111,10 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked, uint64_t budget) {
+                       unsigned asked, uint64_t budget, TransformSharing sharing) {
   // Which items quantise a transform is only known as the workers take
   // them: every item counts as one, and each transform kept as the largest.
-  const size_t transforms = SharedTransforms::transformsKept(items, count);
+  const size_t transforms = SharedTransforms::transformsKept(items, count, sharing);
   uint64_t largest = 0, largestSet = 0;
   for (size_t i = 0; i < count; i++) {
     const uint64_t bytes = trialMemoryEstimate(shape, items[i], transforms > 0);

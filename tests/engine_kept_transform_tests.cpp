@@ -17,6 +17,8 @@
 #include "engine/ExactQuantiser.h"
 #include "engine/KeptTransform.h"
 #include "engine/MetadataBlocks.h"
+#include "engine/ProgressiveSize.h"
+#include "engine/ProgressiveSizeRun.h"
 #include "engine/SizingRun.h"
 #include "engine/SymbolCounts.h"
 #include "engine/WorkerPlan.h"
@@ -207,6 +209,58 @@ TEST(KeptTransform, AnAbandonedBandedCaptureSaysSo) {
     error = code;
   }
   EXPECT_EQ(error, errUserCanceled);
+}
+
+// The progressive size from the pixels (captured in bands, quantised in
+// place, its scans on threads) is the progressive save's, for gray, both
+// samplings, smoothing and its regions, with metadata, on one thread and on
+// four; an abandoned one says so and leaves no thread.
+TEST(KeptTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
+  std::vector<uint8_t> exif(300, 0x5A);
+  memcpy(exif.data(), "Exif\0\0", 6);
+  MetadataRecordBuilder record;
+  record.append(MetadataExif, exif.data(), exif.size());
+  const MetadataToWrite metadata{record.bytes(), record.size(), MetadataChoice{true, true}};
+  const struct Case {
+    uint32_t width, height;
+    bool gray;
+    CompressionSettings settings;
+  } cases[] = {
+      {1, 1, false, settingsOf(75, 0, 0, 1, 1, Both)},
+      {17, 33, true, settingsOf(50, 30, 0, 1, 1, Both)},
+      {301, 203, false, settingsOf(90, 0, 1, 1, 1, Both)},
+      {301, 203, false, settingsOf(20, 40, 0, 1, 1, Fore)},
+      {250, 97, false, settingsOf(75, 10, 0, 1, 1, Both)},
+  };
+  for (const Case& c : cases) {
+    TestImage image = c.gray ? grayImage(c.width, c.height, 3) : colourImage(c.width, c.height, 6);
+    addMaskRamp(image);
+    CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                       image.maskData(), image.maskRowBytes);
+    job.metadata = metadata;
+    const SizingSource source = sizingSourceOf(job, c.settings.smoothRegion != Both);
+    const size_t saved = savedFile(image, c.settings, metadata).size();
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " threads " << threads);
+      SizingAnswer answer;
+      ProgressiveSizeRun run(source, c.settings);
+      run.start(threads, &answer, nullptr, 0, 0, 0);
+      run.wait();
+      ASSERT_EQ(answer.state, TrialState::measured);
+      EXPECT_EQ(answer.bytes, saved);
+    }
+  }
+  TestImage image = colourImage(640, 480, 2);
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes, nullptr, 0);
+  const SizingSource source = sizingSourceOf(job, false);
+  SizingAnswer answer;
+  {
+    ProgressiveSizeRun run(source, settingsOf(75, 0, 0, 1, 1, Both));
+    run.start(4, &answer, nullptr, 0, 0, 0);
+    run.abandon();
+  }
+  EXPECT_TRUE(answer.state == TrialState::abandoned || answer.state == TrialState::measured);
+  EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
 TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
@@ -409,6 +463,32 @@ TEST(SharedTransforms, KeysAreCapturedWhereTheCapturePays) {
       EXPECT_EQ(answer.state, TrialState::measured);
       EXPECT_EQ(answer.fromTransform, c.captured);
     }
+  }
+}
+
+// The costs' rule captures every key with an optimised sequential item,
+// even alone, and no other; the sizes stay the saves'.
+TEST(SharedTransforms, TheCostsRuleCapturesEveryOptimisedKey) {
+  TestImage image = colourImage(64, 48);
+  const SizingSource source = sourceOf(image);
+  const struct Case {
+    CompressionSettings settings;
+    bool captured;
+  } cases[] = {
+      {settingsOf(50, 0, 1, 1, 0, Both), true},
+      {settingsOf(50, 10, 0, 1, 0, Both), true},
+      {settingsOf(50, 0, 0, 0, 0, Both), false},
+      {settingsOf(50, 0, 0, 1, 1, Both), false},
+  };
+  for (const Case& c : cases) {
+    const SizingRequestItem item = {c.settings, false};
+    SizingAnswer answer;
+    SizingRun run(source, &item, &answer, 1, nullptr, TransformSharing::everyOptimisedKey);
+    run.start(1);
+    run.wait();
+    ASSERT_EQ(answer.state, TrialState::measured);
+    EXPECT_EQ(answer.fromTransform, c.captured);
+    EXPECT_EQ(answer.bytes, savedFile(image, c.settings, {}).size());
   }
 }
 
