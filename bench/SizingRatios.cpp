@@ -17,9 +17,11 @@
 #include "bench/BenchTiming.h"
 #include "engine/KeptTransform.h"
 #include "engine/ProgressiveSize.h"
+#include "engine/ProgressiveSizeRun.h"
 #include "engine/SizingRun.h"
 #include "engine/StreamCoefficients.h"
 #include "engine/TargetSearch.h"
+#include "engine/TransformPlanes.h"
 #include "engine/WorkerPlan.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
@@ -204,6 +206,25 @@ void benchProgressiveSize(const SizingSource& source, const CompressionSettings&
   });
   printf("  scans only, coefficients given %7.3f s  %5.2f x\n", scansOnly,
          scansOnly / plainSeconds);
+  SizingAnswer fromPixels;
+  const double pixels = bestSeconds([&] {
+    ProgressiveSizeRun run(source, progressive);
+    run.start(processorCount(), &fromPixels, nullptr, 0, 0, 0);
+    run.wait();
+  });
+  if (fromPixels.state != TrialState::measured || fromPixels.bytes != trialBytes)
+    benchFailure("the progressive size from the pixels differs from its trial's");
+  const volatile LONG notAbandonedEither = 0;
+  const double quantise = bestSeconds([&] {
+    KeptTransform transform;
+    transform.capture(source, settings, &notAbandonedEither);
+    TransformPlanes planes(transform, source.shape, settings, &notAbandonedEither,
+                           processorCount());
+  });
+  printf(
+      "  from the pixels: captured in bands, quantised in place (%5.3f s), scans %7.3f s  %5.2f "
+      "x\n",
+      quantise, pixels, pixels / plainSeconds);
 }
 
 // The other changes on the sizing engine's workers while the calling thread
@@ -222,17 +243,50 @@ void costsWithProgressiveFromStream(const SizingSource& source,
     if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
 }
 
+// The costs as the dialog runs them: every optimised key captured in bands
+// and quantised on the engine's workers, and the progressive toggle on a run
+// of its own, from the kept stream or from the pixels captured in bands.
+void costsAsTheDialog(const SizingSource& source, const std::vector<SizingRequestItem>& changes,
+                      const std::vector<uint8_t>& stream, bool progressiveFromPixels) {
+  const std::vector<SizingRequestItem> others(changes.begin() + 1, changes.end());
+  std::vector<SizingAnswer> answers(others.size());
+  const WorkerPlan plan = planWorkers(source.shape, others.data(), others.size(), 0, 0,
+                                      TransformSharing::everyOptimisedKey);
+  const CompressionSettings& progressive = changes[0].settings;
+  CompressionSettings baseline = progressive;
+  baseline.progressive = 0;
+  std::unique_ptr<ProgressiveSizeRun> toggle(
+      progressiveFromPixels ? new ProgressiveSizeRun(source, progressive)
+                            : new ProgressiveSizeRun(stream.data(), stream.size(), source.shape,
+                                                     baseline, source.metadata));
+  SizingRun run(source, others.data(), answers.data(), others.size(), nullptr,
+                TransformSharing::everyOptimisedKey);
+  // The progressive size is the slowest: it starts first.
+  SizingAnswer toggled;
+  toggle->start(processorCount(), &toggled, nullptr, 0, 0, 0);
+  run.start(plan.workers > 1 ? plan.workers - 1 : 1);
+  run.wait();
+  toggle->wait();
+  if (toggled.state != TrialState::measured) benchFailure("the progressive size failed");
+  for (const SizingAnswer& answer : answers)
+    if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
+}
+
 void benchCosts(const SizingSource& source, const CompressionSettings& settings,
                 const std::vector<uint8_t>& stream) {
   const std::vector<SizingRequestItem> changes = changesOf(settings);
   const std::vector<SizingRequestItem> base(1, {settings, false});
   const double exact = bestSeconds([&] { measureBatch(source, base, 1); });
   const WorkerPlan plan = planWorkers(source.shape, changes.data(), changes.size(), 0);
-  double before = 1e30, after = 1e30;
+  double before = 1e30, after = 1e30, dialogStream = 1e30, dialogPixels = 1e30;
   for (int i = 0; i < turns; i++) {
     before = std::min(before, secondsOf([&] { measureBatch(source, changes, plan.workers); }));
     after = std::min(after,
                      secondsOf([&] { costsWithProgressiveFromStream(source, changes, stream); }));
+    dialogStream = std::min(dialogStream,
+                            secondsOf([&] { costsAsTheDialog(source, changes, stream, false); }));
+    dialogPixels =
+        std::min(dialogPixels, secondsOf([&] { costsAsTheDialog(source, changes, stream, true); }));
   }
   printf("costs of %u options one change away against the exact size (%7.3f s):\n",
          unsigned(changes.size()), exact);
@@ -240,6 +294,12 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings,
          before / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
   printf("  progressive from the kept stream     %7.3f s  %5.2f x  %s\n", after, after / exact,
          after / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  printf("  keys captured in bands, progressive from the kept stream %7.3f s  %5.2f x  %s\n",
+         dialogStream, dialogStream / exact,
+         dialogStream / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  printf("  keys captured in bands, progressive from the pixels      %7.3f s  %5.2f x  %s\n",
+         dialogPixels, dialogPixels / exact,
+         dialogPixels / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
   printf("  each change alone as a whole trial:");
   for (const SizingRequestItem& change : changes) {
     const std::vector<SizingRequestItem> one(1, change);
@@ -262,17 +322,36 @@ void benchCostsOn(BenchImage& image, const SizingSource& source,
   benchCosts(source, settings, stream);
 }
 
+// The capture on one thread against the capture in bands, for the settings'
+// pixel key and with smoothing (whose bands also compress their overlap).
+void benchBandedCapture(const SizingSource& source, const CompressionSettings& settings,
+                        double oneThread) {
+  const volatile LONG notAbandoned = 0;
+  KeptTransform banded;
+  const double seconds = bestSeconds([&] { banded.capture(source, settings, &notAbandoned); });
+  printf("  capture in %2u bands %7.3f s against one thread %7.3f s: %4.2f x\n", banded.bands(),
+         seconds, oneThread, seconds / oneThread);
+  CompressionSettings smoothed = settings;
+  smoothed.smoothing = 10;
+  const double smoothOne = bestSeconds([&] { banded.capture(source, smoothed, &notAbandoned, 1); });
+  const double smoothBanded = bestSeconds([&] { banded.capture(source, smoothed, &notAbandoned); });
+  printf("  smoothing 10: in %2u bands %7.3f s against one thread %7.3f s: %4.2f x\n",
+         banded.bands(), smoothBanded, smoothOne, smoothBanded / smoothOne);
+}
+
 // A trial on one thread from the pixels against one from the kept transform
 // of its pixel key, for each entropy coding, and the capture itself.
 void benchKeptTransform(const SizingSource& source, const CompressionSettings& settings) {
   const volatile LONG notAbandoned = 0;
   CoefficientStore store;
   KeptTransform transform;
-  const double capture = bestSeconds([&] { transform.capture(source, settings, &notAbandoned); });
+  const double capture =
+      bestSeconds([&] { transform.capture(source, settings, &notAbandoned, 1); });
   printf(
       "one trial on one thread, from the pixels and from the kept transform (its capture %.3f s,"
       " %.0f MB):\n",
       capture, transform.bytes() / 1048576.0);
+  benchBandedCapture(source, settings, capture);
   const char* names[] = {"plain codes", "optimised codes", "progressive"};
   for (int coding = 0; coding < 3; coding++) {
     SizingRequestItem item = {settings, false};

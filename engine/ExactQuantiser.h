@@ -28,6 +28,8 @@ QuantDivisors divisorsOfComponent(j_compress_ptr cinfo, int component);
 void quantiseBlockPortable(const JCOEF* unquantised, const QuantDivisors& divisors, JCOEF* block);
 void quantiseBlockSse2(const JCOEF* unquantised, const QuantDivisors& divisors, JCOEF* block);
 
-// `count` blocks one after another, in the fastest form the processor has.
+// `count` blocks one after another, in the fastest form the processor has;
+// `blocks` may be `unquantised` itself, as each value is read before it is
+// written.
 void quantiseBlocks(const JBLOCK* unquantised, const QuantDivisors& divisors, JBLOCK* blocks,
                     size_t count, bool sse2);

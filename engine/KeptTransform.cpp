@@ -1,46 +1,12 @@
 #include "engine/KeptTransform.h"
 
-#include <string.h>
-
+#include "engine/CaptureBands.h"
+#include "engine/CaptureStages.h"
 #include "engine/CodecErrors.h"
-#include "engine/CodecInternals.h"
 #include "engine/CompressorStart.h"
 #include "engine/TrialDestination.h"
 #include "engine/TrialRows.h"
 #include "support/ErrorCodes.h"
-
-namespace {
-
-// In place of the library's forward_DCT, whose contract (jpegint.h) is: the
-// num_blocks blocks of samples from sample_data[start_row..] at start_col go
-// into coef_blocks[0..num_blocks). It converts and transforms as the library
-// does (jcdctmgr.c's convsamp, then its islow DCT) but keeps the result
-// unquantised: in whole-image mode coef_blocks are rows of the arrays that
-// the memory manager's virtual arrays, here the transform's store, hold.
-void keepForwardDct(j_compress_ptr, jpeg_component_info*, JSAMPARRAY sampleData,
-                    JBLOCKROW coefBlocks, JDIMENSION startRow, JDIMENSION startColumn,
-                    JDIMENSION blockCount) {
-  alignas(32) DctElement workspace[DCTSIZE2];
-  const bool simd = jsimd_can_fdct_islow() != 0;
-  JSAMPARRAY rows = sampleData + startRow;
-  for (JDIMENSION b = 0; b < blockCount; b++, startColumn += DCTSIZE) {
-    for (int y = 0; y < DCTSIZE; y++) {
-      const JSAMPLE* samples = rows[y] + startColumn;
-      for (int x = 0; x < DCTSIZE; x++)
-        workspace[y * DCTSIZE + x] = DctElement(samples[x] - CENTERJSAMPLE);
-    }
-    (simd ? jsimd_fdct_islow : jpeg_fdct_islow)(workspace);
-    static_assert(sizeof(DctElement) == sizeof(JCOEF), "16-bit DCT outputs fit a coefficient");
-    memcpy(coefBlocks[b], workspace, sizeof workspace);
-  }
-}
-
-// The first pass hands each iMCU row's blocks to the entropy coder to gather
-// its statistics; a capture wants none, and unquantised values would be out
-// of the coder's range.
-boolean skipEntropy(j_compress_ptr, JBLOCKROW*) { return TRUE; }
-
-}  // namespace
 
 PixelKey pixelKeyOf(const CompressionSettings& settings) {
   // Smoothing by region clamps the weight as TrialRows does.
@@ -50,7 +16,7 @@ PixelKey pixelKeyOf(const CompressionSettings& settings) {
 }
 
 void KeptTransform::capture(const SizingSource& source, const CompressionSettings& settings,
-                            const volatile LONG* abandoned) {
+                            const volatile LONG* abandoned, unsigned bands) {
   TrialRows rows(source, settings);
   TrialOutput header;
   header.abandoned = abandoned;
@@ -65,14 +31,14 @@ void KeptTransform::capture(const SizingSource& source, const CompressionSetting
   whole.optimizeHuffman = 1;
   whole.progressive = 0;
   startWholeImageCompression(compressor.get(), source.shape, whole, MetadataToWrite());
-  // The trials divide by the islow DCT's scale; another method's would differ.
-  if (compressor->dct_method != JDCT_ISLOW) throw errGeneric;
-  compressor->fdct->forward_DCT = keepForwardDct;
-  compressor->entropy->encode_mcu = skipEntropy;
-  while (compressor->next_scanline < compressor->image_height) {
-    if (*abandoned) throw errUserCanceled;
-    JSAMPROW row = const_cast<JSAMPROW>(rows.row(compressor->next_scanline));
-    jpeg_write_scanlines(compressor.get(), &row, 1);
+  keepUnquantisedDct(compressor.get());
+  // The started compression has requested the whole image's arrays; bands
+  // fill them with compressions of their own and this one only lends them.
+  bands_ = captureBandCount(compressor->total_iMCU_rows, bands);
+  if (bands_ > 1) {
+    captureInBands(source, whole, compressor.get(), coefficients_, bands_, abandoned);
+  } else {
+    feedCaptureRows(compressor.get(), rows, 0, abandoned, nullptr);
   }
   keepLayout(compressor.get());
   // No jpeg_finish_compress: the output passes would code the unquantised

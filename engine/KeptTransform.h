@@ -44,14 +44,20 @@ class KeptTransform {
   // Runs the source through the library as a save of `settings` would, up to
   // the DCT, and keeps its output. Throws errParameter (smoothing by region
   // without the mask), errNoMemory, errGeneric (a library error) and
-  // errUserCanceled once `abandoned` is non-zero.
+  // errUserCanceled once `abandoned` is non-zero. It runs as `bands` band
+  // compressions at once (0: as many as the machine and the image suit),
+  // every band thread joined before it returns; the transform is the same.
   void capture(const SizingSource& source, const CompressionSettings& settings,
-               const volatile LONG* abandoned);
+               const volatile LONG* abandoned, unsigned bands = 0);
+  // The bands the last capture ran as.
+  unsigned bands() const { return bands_; }
 
   int components() const { return components_; }
   const TransformComponent& component(int i) const { return layout_[i]; }
   // Block row `row` of component i: its real blocks first.
   const JBLOCK* blockRow(int i, JDIMENSION row) const { return coefficients_.array(i).rows[row]; }
+  // Component i's rows, for an owner that quantises them in place.
+  const JBLOCKROW* rows(int i) const { return coefficients_.array(i).rows; }
   // Rows and blocks a row of the library's whole-image array of component i.
   JDIMENSION arrayRows(int i) const { return coefficients_.array(i).rowCount; }
   JDIMENSION arrayBlocksPerRow(int i) const { return coefficients_.array(i).blocksPerRow; }
@@ -63,4 +69,5 @@ class KeptTransform {
   CoefficientStore coefficients_;
   TransformComponent layout_[MAX_COMPONENTS] = {};
   int components_ = 0;
+  unsigned bands_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "engine/OptimalCodes.h"
 
+#include <process.h>
+
 #include <jerror.h>
 
 #include "engine/BlendRow.h"
@@ -16,92 +18,124 @@ struct ScanCounts {
   TableCounts ac[NUM_HUFF_TBLS];
 };
 
-// What the walk over the scan's blocks needs for each component.
+// One component's walk over the scan's blocks, in the scan's own order for
+// that component, with counts of its own: the DC prediction runs within a
+// component, and counts of one table only add up, so the components of an
+// interleaved scan are walked at once on threads of their own.
 struct ComponentWalk {
   QuantDivisors divisors;
   const TransformComponent* layout;
   const CoefficientStore::Array* target;
-  TableCounts* dc;
-  TableCounts* ac;
-  int lastDc;  // the DC prediction, 0 at the scan's start
+  const KeptTransform* transform;
+  int index;
+  JDIMENSION mcuRows, mcuColumns;  // of the interleaved scan; 0: the only component
+  bool interleaved;
+  bool sse2;
+  const volatile LONG* abandoned;
+  TableCounts dc, ac;
+  int lastDc = 0;     // the DC prediction, 0 at the scan's start
+  bool valid = true;  // false: a value outside the baseline range
 };
 
-class ScanWalk {
- public:
-  ScanWalk(j_compress_ptr cinfo, const KeptTransform& transform, const CoefficientStore& store,
-           ScanCounts& counts)
-      : cinfo_(cinfo), transform_(transform), sse2_(processorHasSse2()) {
-    for (int i = 0; i < transform.components(); i++) {
-      const jpeg_component_info& info = cinfo->comp_info[i];
-      if (info.dc_tbl_no < 0 || info.dc_tbl_no >= NUM_HUFF_TBLS || info.ac_tbl_no < 0 ||
-          info.ac_tbl_no >= NUM_HUFF_TBLS)
-        throw errGeneric;
-      components_[i] = {divisorsOfComponent(cinfo, i), &transform.component(i),    &store.array(i),
-                        &counts.dc[info.dc_tbl_no],    &counts.ac[info.ac_tbl_no], 0};
+// A real block: quantised into the trial's array, then counted.
+void walkBlock(ComponentWalk& walk, JDIMENSION row, JDIMENSION column) {
+  if (!walk.valid) return;
+  JCOEF* target = walk.target->rows[row][column];
+  (walk.sse2 ? quantiseBlockSse2 : quantiseBlockPortable)(
+      walk.transform->blockRow(walk.index, row)[column], walk.divisors, target);
+  const bool counted = walk.sse2 ? countBlockSse2(target, walk.lastDc, walk.dc, walk.ac)
+                                 : countBlockPortable(target, walk.lastDc, walk.dc, walk.ac);
+  walk.valid = walk.valid && counted;
+  walk.lastDc = target[0];
+}
+
+// The order of jcmaster.c's per_scan_setup: a scan of one component codes its
+// real blocks row by row; one of all components codes whole MCUs, in each
+// the component's h × v blocks (jctrans.c's compress_output), those beyond
+// its real blocks padding. Stops early once abandoned or invalid.
+void walkComponent(ComponentWalk& walk) {
+  const TransformComponent& layout = *walk.layout;
+  if (!walk.interleaved) {
+    for (JDIMENSION row = 0; row < layout.heightInBlocks && walk.valid; row++) {
+      if (*walk.abandoned) return;
+      for (JDIMENSION column = 0; column < layout.widthInBlocks; column++)
+        walkBlock(walk, row, column);
     }
+    return;
   }
-
-  // A real block: quantised into the trial's array, then counted.
-  void block(int i, JDIMENSION row, JDIMENSION column) {
-    ComponentWalk& walk = components_[i];
-    JCOEF* target = walk.target->rows[row][column];
-    (sse2_ ? quantiseBlockSse2 : quantiseBlockPortable)(transform_.blockRow(i, row)[column],
-                                                        walk.divisors, target);
-    const bool counted = sse2_ ? countBlockSse2(target, walk.lastDc, *walk.dc, *walk.ac)
-                               : countBlockPortable(target, walk.lastDc, *walk.dc, *walk.ac);
-    if (!counted) abortCodec(reinterpret_cast<j_common_ptr>(cinfo_), JERR_BAD_DCT_COEF);
-    walk.lastDc = target[0];
-  }
-
-  // One MCU of an interleaved scan (jctrans.c's compress_output): each
-  // component's h × v blocks, those beyond its real blocks padding.
-  void mcu(JDIMENSION mcuRow, JDIMENSION mcuColumn) {
-    for (int i = 0; i < transform_.components(); i++) {
-      const TransformComponent& layout = *components_[i].layout;
+  for (JDIMENSION mcuRow = 0; mcuRow < walk.mcuRows && walk.valid; mcuRow++) {
+    if (*walk.abandoned) return;
+    for (JDIMENSION mcuColumn = 0; mcuColumn < walk.mcuColumns; mcuColumn++) {
       for (int y = 0; y < layout.vSampling; y++) {
         const JDIMENSION row = mcuRow * layout.vSampling + y;
         for (int x = 0; x < layout.hSampling; x++) {
           const JDIMENSION column = mcuColumn * layout.hSampling + x;
           if (row < layout.heightInBlocks && column < layout.widthInBlocks) {
-            block(i, row, column);
+            walkBlock(walk, row, column);
           } else {
-            countPaddingBlock(*components_[i].dc, *components_[i].ac);
+            countPaddingBlock(walk.dc, walk.ac);
           }
         }
       }
     }
   }
+}
 
- private:
-  j_compress_ptr cinfo_;
-  const KeptTransform& transform_;
-  bool sse2_;
-  ComponentWalk components_[MAX_COMPONENTS];
-};
+unsigned __stdcall walkMain(void* context) {
+  walkComponent(*static_cast<ComponentWalk*>(context));
+  return 0;
+}
 
 JDIMENSION roundedUpQuotient(JDIMENSION value, JDIMENSION divisor) {
   return (value + divisor - 1) / divisor;
 }
 
-// The order of jcmaster.c's per_scan_setup: a scan of one component codes its
-// real blocks row by row; one of all components codes whole MCUs.
-void walkScan(j_compress_ptr cinfo, const KeptTransform& transform, ScanWalk& walk,
-              const volatile LONG* abandoned) {
-  if (transform.components() == 1) {
-    const TransformComponent& layout = transform.component(0);
-    for (JDIMENSION row = 0; row < layout.heightInBlocks; row++) {
-      if (*abandoned) throw errUserCanceled;
-      for (JDIMENSION column = 0; column < layout.widthInBlocks; column++)
-        walk.block(0, row, column);
-    }
-    return;
-  }
+void prepareWalks(j_compress_ptr cinfo, const KeptTransform& transform,
+                  const CoefficientStore& store, const volatile LONG* abandoned,
+                  ComponentWalk* walks) {
+  const bool sse2 = processorHasSse2();
   const JDIMENSION across =
       roundedUpQuotient(cinfo->image_width, JDIMENSION(cinfo->max_h_samp_factor) * DCTSIZE);
-  for (JDIMENSION mcuRow = 0; mcuRow < cinfo->total_iMCU_rows; mcuRow++) {
-    if (*abandoned) throw errUserCanceled;
-    for (JDIMENSION mcuColumn = 0; mcuColumn < across; mcuColumn++) walk.mcu(mcuRow, mcuColumn);
+  for (int i = 0; i < transform.components(); i++) {
+    const jpeg_component_info& info = cinfo->comp_info[i];
+    if (info.dc_tbl_no < 0 || info.dc_tbl_no >= NUM_HUFF_TBLS || info.ac_tbl_no < 0 ||
+        info.ac_tbl_no >= NUM_HUFF_TBLS)
+      throw errGeneric;
+    ComponentWalk& walk = walks[i];
+    walk.divisors = divisorsOfComponent(cinfo, i);
+    walk.layout = &transform.component(i);
+    walk.target = &store.array(i);
+    walk.transform = &transform;
+    walk.index = i;
+    walk.mcuRows = cinfo->total_iMCU_rows;
+    walk.mcuColumns = across;
+    walk.interleaved = transform.components() > 1;
+    walk.sse2 = sse2;
+    walk.abandoned = abandoned;
   }
+}
+
+// The first component on the calling thread, every other on a thread of its
+// own (or the calling one, when none can be made), all joined here.
+void walkComponents(ComponentWalk* walks, int count) {
+  HANDLE helpers[MAX_COMPONENTS];
+  bool onHelper[MAX_COMPONENTS] = {};
+  int started = 0;
+  for (int i = 1; i < count; i++) {
+    // _beginthreadex rather than CreateThread: the walks use the C runtime.
+    const uintptr_t thread = _beginthreadex(nullptr, 0, walkMain, &walks[i], 0, nullptr);
+    if (!thread) continue;
+    helpers[started++] = reinterpret_cast<HANDLE>(thread);
+    onHelper[i] = true;
+  }
+  for (int i = 0; i < count; i++)
+    if (!onHelper[i]) walkComponent(walks[i]);
+  if (started) WaitForMultipleObjects(DWORD(started), helpers, TRUE, INFINITE);
+  for (int i = 0; i < started; i++) CloseHandle(helpers[i]);
+}
+
+void addCounts(TableCounts& into, const TableCounts& counts) {
+  for (int symbol = 0; symbol < 257; symbol++) into.counts[symbol] += counts.counts[symbol];
 }
 
 void setOptimalTable(j_compress_ptr cinfo, JHUFF_TBL*& table, TableCounts& counts) {
@@ -128,8 +162,15 @@ void quantiseWithOptimalCodes(j_compress_ptr cinfo, const KeptTransform& transfo
   // The scan is the whole image in one: a sequential file without restarts.
   if (cinfo->num_scans != 1 || cinfo->restart_interval != 0 || cinfo->optimize_coding)
     throw errGeneric;
+  ComponentWalk walks[MAX_COMPONENTS];
+  prepareWalks(cinfo, transform, store, abandoned, walks);
+  walkComponents(walks, transform.components());
+  if (*abandoned) throw errUserCanceled;
   ScanCounts counts;
-  ScanWalk walk(cinfo, transform, store, counts);
-  walkScan(cinfo, transform, walk, abandoned);
+  for (int i = 0; i < transform.components(); i++) {
+    if (!walks[i].valid) abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_BAD_DCT_COEF);
+    addCounts(counts.dc[cinfo->comp_info[i].dc_tbl_no], walks[i].dc);
+    addCounts(counts.ac[cinfo->comp_info[i].ac_tbl_no], walks[i].ac);
+  }
   setOptimalTables(cinfo, counts);
 }

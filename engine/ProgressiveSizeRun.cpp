@@ -4,8 +4,10 @@
 
 #include <new>
 
+#include "engine/KeptTransform.h"
 #include "engine/ProgressiveSize.h"
 #include "engine/StreamCoefficients.h"
+#include "engine/TransformPlanes.h"
 #include "support/ErrorCodes.h"
 
 ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,
@@ -17,6 +19,12 @@ ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, cons
   } catch (const std::bad_alloc&) {
     throw errNoMemory;
   }
+}
+
+ProgressiveSizeRun::ProgressiveSizeRun(const SizingSource& source,
+                                       const CompressionSettings& settings)
+    : shape_(source.shape), settings_(settings), metadata_(source.metadata) {
+  source_ = &source;
 }
 
 void ProgressiveSizeRun::start(unsigned threads, SizingAnswer* answer, HWND window, UINT message,
@@ -42,9 +50,7 @@ unsigned __stdcall ProgressiveSizeRun::threadMain(void* context) {
 
 void ProgressiveSizeRun::answer() {
   try {
-    const StreamCoefficients coefficients(stream_.data(), stream_.size(), &abandoned_);
-    answer_->bytes = progressiveFileSize(coefficients.planes(), shape_, settings_, metadata_,
-                                         threads_, &abandoned_);
+    answer_->bytes = source_ ? sizeFromPixels() : sizeFromStream();
     answer_->state = TrialState::measured;
     return;
   } catch (ErrorCode code) {
@@ -53,6 +59,20 @@ void ProgressiveSizeRun::answer() {
     answer_->error = errNoMemory;
   }
   answer_->state = abandoned_ ? TrialState::abandoned : TrialState::failed;
+}
+
+uint32_t ProgressiveSizeRun::sizeFromStream() {
+  const StreamCoefficients coefficients(stream_.data(), stream_.size(), &abandoned_);
+  return progressiveFileSize(coefficients.planes(), shape_, settings_, metadata_, threads_,
+                             &abandoned_);
+}
+
+// The transform is quantised in place: one coefficient set, as a trial's.
+uint32_t ProgressiveSizeRun::sizeFromPixels() {
+  KeptTransform transform;
+  transform.capture(*source_, settings_, &abandoned_, threads_);
+  const TransformPlanes planes(transform, shape_, settings_, &abandoned_, threads_);
+  return progressiveFileSize(planes.planes(), shape_, settings_, metadata_, threads_, &abandoned_);
 }
 
 void ProgressiveSizeRun::abandon() {

@@ -1,7 +1,8 @@
-// The progressive size of a kept stream's image on a thread of its own, for
-// the dialog's costs: the stream (an optimised or plain baseline file of the
-// same settings) is copied, its coefficients read back, and the progressive
-// file's size coded on several threads (engine/ProgressiveSize.h). The run's
+// The progressive size of an image on a thread of its own, for the dialog's
+// costs, from one of two sources of its coefficients: a kept stream (an
+// optimised or plain baseline file of the same settings), copied and read
+// back; or the pixels, captured in bands and quantised. The progressive
+// file's size is then coded on several threads (engine/ProgressiveSize.h). The run's
 // thread never touches a window: it posts one message once answered. The run
 // owns its thread: it is never destroyed while the thread still runs.
 #pragma once
@@ -16,6 +17,7 @@
 #include "engine/CompressionSettings.h"
 #include "engine/CompressorStart.h"
 #include "engine/MetadataMarkers.h"
+#include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
 
 class ProgressiveSizeRun {
@@ -24,6 +26,9 @@ class ProgressiveSizeRun {
   // caller's and outlives the run; `settings` are the stream's own.
   ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,
                      const CompressionSettings& settings, const MetadataToWrite& metadata);
+  // From the source's pixels, which stay the caller's and outlive the run;
+  // `settings` are those of the progressive file.
+  ProgressiveSizeRun(const SizingSource& source, const CompressionSettings& settings);
   // Abandons the size and waits for the thread.
   ~ProgressiveSizeRun() { abandon(); }
   ProgressiveSizeRun(const ProgressiveSizeRun&) = delete;
@@ -43,8 +48,11 @@ class ProgressiveSizeRun {
  private:
   static unsigned __stdcall threadMain(void* context);
   void answer();
+  uint32_t sizeFromStream();
+  uint32_t sizeFromPixels();
 
   std::vector<uint8_t> stream_;
+  const SizingSource* source_ = nullptr;  // or null: from the stream
   ImageShape shape_;
   CompressionSettings settings_;
   MetadataToWrite metadata_;

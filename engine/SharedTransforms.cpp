@@ -29,11 +29,17 @@ std::vector<PixelKeyCount> keysOf(const SizingRequestItem* items, size_t count) 
     const PixelKey key = pixelKeyOf(items[i].settings);
     size_t k = 0;
     while (k < keys.size() && !(keys[k].key == key)) k++;
-    if (k == keys.size()) keys.push_back({key, 0, i, 0});
+    if (k == keys.size()) keys.push_back({key, 0, i, 0, false});
     keys[k].items++;
     keys[k].saving += savingOf(items[i].settings);
+    keys[k].waits = keys[k].waits || waitsForCapture(items[i].settings);
   }
   return keys;
+}
+
+bool pays(const PixelKeyCount& key, TransformSharing sharing) {
+  return key.saving >= savingThatPays ||
+         (sharing == TransformSharing::everyOptimisedKey && key.waits);
 }
 
 }  // namespace
@@ -44,10 +50,11 @@ bool CarriedTransform::isOf(const SizingSource& source, const PixelKey& of) cons
          shape.gray == source.shape.gray;
 }
 
-size_t SharedTransforms::transformsKept(const SizingRequestItem* items, size_t count) {
+size_t SharedTransforms::transformsKept(const SizingRequestItem* items, size_t count,
+                                        TransformSharing sharing) {
   size_t shared = 0;
   try {
-    for (const PixelKeyCount& key : keysOf(items, count)) shared += key.saving >= savingThatPays;
+    for (const PixelKeyCount& key : keysOf(items, count)) shared += pays(key, sharing);
   } catch (const std::bad_alloc&) {
     return count;
   }
@@ -56,8 +63,9 @@ size_t SharedTransforms::transformsKept(const SizingRequestItem* items, size_t c
 }
 
 SharedTransforms::SharedTransforms(const SizingSource& source, const SizingRequestItem* items,
-                                   size_t count, CarriedTransform* carried)
-    : source_(source), items_(items), carried_(carried) {
+                                   size_t count, CarriedTransform* carried,
+                                   TransformSharing sharing)
+    : source_(source), items_(items), carried_(carried), sharing_(sharing) {
   try {
     const std::vector<PixelKeyCount> keys = keysOf(items, count);
     slotOfItem_.reset(new int[count ? count : 1]);
@@ -75,7 +83,7 @@ SharedTransforms::SharedTransforms(const SizingSource& source, const SizingReque
 }
 
 bool SharedTransforms::worthCapturing(const PixelKeyCount& key) const {
-  return key.saving >= savingThatPays || (carried_ && key.first == 0);
+  return pays(key, sharing_) || (carried_ && key.first == 0);
 }
 
 void SharedTransforms::fillSlot(size_t index, const PixelKeyCount& key,

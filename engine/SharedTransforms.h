@@ -23,6 +23,12 @@
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
 
+// Which keys a batch captures: those whose items gain more than the capture
+// costs, or, for a small batch whose every item waits on its slowest (the
+// dialog's costs), also every key with an optimised sequential item, since a
+// capture in bands takes a fraction of that item's trial from the pixels.
+enum class TransformSharing : uint8_t { whenItPays, everyOptimisedKey };
+
 // A transform kept from one round of a search to the next, with the source it
 // was taken of; owned by whoever keeps the rounds' worker stores.
 struct CarriedTransform {
@@ -43,6 +49,7 @@ struct PixelKeyCount {
   size_t items;
   size_t first;
   unsigned saving;
+  bool waits;  // an item codes optimised sequential scans
 };
 
 class SharedTransforms {
@@ -51,7 +58,8 @@ class SharedTransforms {
   // capture even alone, and its transform is carried to the next round; one
   // of another key or source is dropped.
   SharedTransforms(const SizingSource& source, const SizingRequestItem* items, size_t count,
-                   CarriedTransform* carried);
+                   CarriedTransform* carried,
+                   TransformSharing sharing = TransformSharing::whenItPays);
   // Hands the first item's transform on to `carried`.
   ~SharedTransforms();
   SharedTransforms(const SharedTransforms&) = delete;
@@ -67,7 +75,8 @@ class SharedTransforms {
   void itemDone(size_t index);
 
   // The number of transforms a batch of these items may keep at once.
-  static size_t transformsKept(const SizingRequestItem* items, size_t count);
+  static size_t transformsKept(const SizingRequestItem* items, size_t count,
+                               TransformSharing sharing = TransformSharing::whenItPays);
 
  private:
   enum SlotState : LONG { idle, capturing, ready, failed };
@@ -90,6 +99,7 @@ class SharedTransforms {
   const SizingSource& source_;
   const SizingRequestItem* items_;
   CarriedTransform* carried_;
+  TransformSharing sharing_;
   std::unique_ptr<Slot[]> slots_;
   size_t slotCount_ = 0;
   std::unique_ptr<int[]> slotOfItem_;  // -1: no transform

@@ -13,12 +13,13 @@ volatile LONG liveWorkerCount = 0;
 }  // namespace
 
 SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
-                     SizingAnswer* answers, size_t count, WorkerStores* stores)
+                     SizingAnswer* answers, size_t count, WorkerStores* stores,
+                     TransformSharing sharing)
     : source_(source),
       items_(items),
       answers_(answers),
       count_(LONG(count)),
-      transforms_(source, items, count, stores ? &stores->carried : nullptr),
+      transforms_(source, items, count, stores ? &stores->carried : nullptr, sharing),
       remaining_(LONG(count)),
       finished_(CreateEventA(nullptr, TRUE, count == 0, nullptr)) {
   if (!finished_.get()) throw errNoMemory;

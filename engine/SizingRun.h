@@ -34,7 +34,8 @@ class SizingRun {
   // must outlive the run; answer i belongs to item i. Without stores the run
   // keeps its own for its workers. Throws errNoMemory.
   SizingRun(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
-            size_t count, WorkerStores* stores = nullptr);
+            size_t count, WorkerStores* stores = nullptr,
+            TransformSharing sharing = TransformSharing::whenItPays);
   // Abandons what still runs and waits for every worker.
   ~SizingRun();
   SizingRun(const SizingRun&) = delete;

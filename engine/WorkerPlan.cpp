@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include "engine/CaptureBands.h"
 #include "engine/SharedTransforms.h"
 
 namespace {
@@ -69,6 +70,12 @@ uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSetti
   return coefficientBytes(shape, settings.betterImage != 0);
 }
 
+uint64_t captureMemoryEstimate(const ImageShape& shape) {
+  // The image's height in blocks bounds its iMCU rows.
+  const uint32_t imcuRows = (shape.height + DCTSIZE - 1) / DCTSIZE;
+  return captureBandCount(imcuRows, 0) * captureBandMemory(shape.width);
+}
+
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t bytesPerTrial,
                           size_t count, unsigned asked, uint64_t bytesShared, uint64_t budget) {
   WorkerPlan plan;
@@ -104,10 +111,10 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked, uint64_t budget) {
+                       unsigned asked, uint64_t budget, TransformSharing sharing) {
   // Which items quantise a transform is only known as the workers take
   // them: every item counts as one, and each transform kept as the largest.
-  const size_t transforms = SharedTransforms::transformsKept(items, count);
+  const size_t transforms = SharedTransforms::transformsKept(items, count, sharing);
   uint64_t largest = 0, largestSet = 0;
   for (size_t i = 0; i < count; i++) {
     const uint64_t bytes = trialMemoryEstimate(shape, items[i], transforms > 0);
@@ -116,5 +123,5 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
     if (set > largestSet) largestSet = set;
   }
   return planWorkersFor(processorCount(), freeAddressSpace(), largest, count, asked,
-                        transforms * largestSet, budget);
+                        transforms * (largestSet + captureMemoryEstimate(shape)), budget);
 }

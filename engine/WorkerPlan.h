@@ -12,6 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "engine/SharedTransforms.h"
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
 
@@ -33,11 +34,17 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
 // The memory a kept transform of these settings holds: one coefficient set.
 uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings);
 
+// The memory the band compressors of one capture hold while it runs; the
+// plan counts it with each transform, as captures of several keys may run
+// at once.
+uint64_t captureMemoryEstimate(const ImageShape& shape);
+
 // The plan for `count` trials; `asked` above 0 caps the workers further, and
 // `budget` above 0 the address space their trials may take together (a share
 // of the process's, where other work runs beside them).
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked, uint64_t budget = 0);
+                       unsigned asked, uint64_t budget = 0,
+                       TransformSharing sharing = TransformSharing::whenItPays);
 
 // The plan from given figures, for the machine's own or a test's.
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeAddressSpace, uint64_t bytesPerTrial,

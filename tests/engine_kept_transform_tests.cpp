@@ -11,11 +11,14 @@
 
 #include "api/MetadataRecord.h"
 #include "api/Owners.h"
+#include "engine/CaptureBands.h"
 #include "engine/CoefficientTrial.h"
 #include "engine/CompressionJob.h"
 #include "engine/ExactQuantiser.h"
 #include "engine/KeptTransform.h"
 #include "engine/MetadataBlocks.h"
+#include "engine/ProgressiveSize.h"
+#include "engine/ProgressiveSizeRun.h"
 #include "engine/SizingRun.h"
 #include "engine/SymbolCounts.h"
 #include "engine/WorkerPlan.h"
@@ -75,14 +78,15 @@ std::vector<uint8_t> streamFromTransform(const KeptTransform& transform, const S
 // Every quality of the table and every entropy coding from one transform of
 // `pixels` (the quality and the codings in it are ignored).
 void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pixels,
-                                 const MetadataToWrite& metadata = MetadataToWrite()) {
+                                 const MetadataToWrite& metadata = MetadataToWrite(),
+                                 unsigned bands = 1) {
   CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
                      image.maskData(), image.maskRowBytes);
   job.metadata = metadata;
   const SizingSource source = sizingSourceOf(job, pixels.smoothRegion != Both);
   const volatile LONG notAbandoned = 0;
   KeptTransform transform;
-  transform.capture(source, pixels, &notAbandoned);
+  transform.capture(source, pixels, &notAbandoned, bands);
   CoefficientStore store;
   for (uint8_t quality : {0, 1, 25, 50, 75, 99, 100}) {
     for (int coding = 0; coding < 3; coding++) {
@@ -122,6 +126,141 @@ TEST(KeptTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
     addMaskRamp(image);
     expectSavesFromOneTransform(image, c.pixels);
   }
+}
+
+// Every array row of two transforms, the padding blocks included.
+void expectSameTransform(const KeptTransform& banded, const KeptTransform& whole) {
+  ASSERT_EQ(banded.components(), whole.components());
+  for (int i = 0; i < whole.components(); i++) {
+    ASSERT_EQ(banded.arrayRows(i), whole.arrayRows(i));
+    ASSERT_EQ(banded.arrayBlocksPerRow(i), whole.arrayBlocksPerRow(i));
+    for (JDIMENSION row = 0; row < whole.arrayRows(i); row++) {
+      ASSERT_EQ(memcmp(banded.blockRow(i, row), whole.blockRow(i, row),
+                       whole.arrayBlocksPerRow(i) * sizeof(JBLOCK)),
+                0)
+          << "component " << i << " block row " << row;
+    }
+  }
+}
+
+// A capture in bands gives the one-thread capture's transform to the bit:
+// bands of one iMCU row and of many, a last band of a partial iMCU row, more
+// bands asked for than there are rows, both samplings and gray, smoothing
+// off, light and strongest (context rows across every band edge), and the
+// regions' blended rows.
+TEST(KeptTransform, BandsGiveTheOneThreadTransform) {
+  const struct Case {
+    uint32_t width, height;
+    bool gray;
+    uint8_t better, region;
+  } images[] = {
+      {1, 1, false, 0, Both},     {17, 33, false, 0, Both},  {301, 203, false, 0, Both},
+      {301, 203, false, 1, Fore}, {250, 97, true, 0, Both},  {64, 600, false, 0, Back},
+      {64, 600, false, 1, Both},  {130, 129, true, 1, Fore},
+  };
+  const volatile LONG notAbandoned = 0;
+  for (const Case& c : images) {
+    TestImage image = c.gray ? grayImage(c.width, c.height, 5) : colourImage(c.width, c.height, 3);
+    addMaskRamp(image);
+    CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                       image.maskData(), image.maskRowBytes);
+    const SizingSource source = sizingSourceOf(job, c.region != Both);
+    for (uint8_t smoothing : {0, 10, 100}) {
+      const CompressionSettings settings = settingsOf(50, smoothing, c.better, 0, 0, c.region);
+      KeptTransform whole;
+      whole.capture(source, settings, &notAbandoned, 1);
+      for (unsigned bands : {2u, 3u, 7u, 64u}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.width << "x" << c.height << (c.gray ? " gray" : "") << " better "
+                     << int(c.better) << " region " << int(c.region) << " smoothing "
+                     << int(smoothing) << " bands " << bands);
+        KeptTransform banded;
+        banded.capture(source, settings, &notAbandoned, bands);
+        if (c.height > 32) {
+          EXPECT_GE(banded.bands(), 2u) << "at least two iMCU rows";
+        }
+        expectSameTransform(banded, whole);
+      }
+    }
+  }
+}
+
+// Trials from a banded transform are the saves' files, byte for byte.
+TEST(KeptTransform, StreamsFromBandsEqualSaves) {
+  TestImage image = colourImage(301, 203, 7);
+  addMaskRamp(image);
+  expectSavesFromOneTransform(image, settingsOf(0, 30, 0, 1, 0, Both), MetadataToWrite(), 5);
+  expectSavesFromOneTransform(image, settingsOf(0, 50, 1, 1, 0, Back), MetadataToWrite(), 3);
+}
+
+// An abandoned banded capture ends with every band joined and says so.
+TEST(KeptTransform, AnAbandonedBandedCaptureSaysSo) {
+  TestImage image = colourImage(400, 900, 2);
+  SizingSource source;
+  source.shape = {image.width, image.height, false};
+  source.pixels = image.pixels.data();
+  source.rowBytes = image.rowBytes;
+  const volatile LONG abandoned = 1;
+  KeptTransform transform;
+  ErrorCode error = 0;
+  try {
+    transform.capture(source, settingsOf(50, 10, 0, 0, 0, Both), &abandoned, 8);
+  } catch (ErrorCode code) {
+    error = code;
+  }
+  EXPECT_EQ(error, errUserCanceled);
+}
+
+// The progressive size from the pixels (captured in bands, quantised in
+// place, its scans on threads) is the progressive save's, for gray, both
+// samplings, smoothing and its regions, with metadata, on one thread and on
+// four; an abandoned one says so and leaves no thread.
+TEST(KeptTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
+  std::vector<uint8_t> exif(300, 0x5A);
+  memcpy(exif.data(), "Exif\0\0", 6);
+  MetadataRecordBuilder record;
+  record.append(MetadataExif, exif.data(), exif.size());
+  const MetadataToWrite metadata{record.bytes(), record.size(), MetadataChoice{true, true}};
+  const struct Case {
+    uint32_t width, height;
+    bool gray;
+    CompressionSettings settings;
+  } cases[] = {
+      {1, 1, false, settingsOf(75, 0, 0, 1, 1, Both)},
+      {17, 33, true, settingsOf(50, 30, 0, 1, 1, Both)},
+      {301, 203, false, settingsOf(90, 0, 1, 1, 1, Both)},
+      {301, 203, false, settingsOf(20, 40, 0, 1, 1, Fore)},
+      {250, 97, false, settingsOf(75, 10, 0, 1, 1, Both)},
+  };
+  for (const Case& c : cases) {
+    TestImage image = c.gray ? grayImage(c.width, c.height, 3) : colourImage(c.width, c.height, 6);
+    addMaskRamp(image);
+    CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
+                       image.maskData(), image.maskRowBytes);
+    job.metadata = metadata;
+    const SizingSource source = sizingSourceOf(job, c.settings.smoothRegion != Both);
+    const size_t saved = savedFile(image, c.settings, metadata).size();
+    for (unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " threads " << threads);
+      SizingAnswer answer;
+      ProgressiveSizeRun run(source, c.settings);
+      run.start(threads, &answer, nullptr, 0, 0, 0);
+      run.wait();
+      ASSERT_EQ(answer.state, TrialState::measured);
+      EXPECT_EQ(answer.bytes, saved);
+    }
+  }
+  TestImage image = colourImage(640, 480, 2);
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes, nullptr, 0);
+  const SizingSource source = sizingSourceOf(job, false);
+  SizingAnswer answer;
+  {
+    ProgressiveSizeRun run(source, settingsOf(75, 0, 0, 1, 1, Both));
+    run.start(4, &answer, nullptr, 0, 0, 0);
+    run.abandon();
+  }
+  EXPECT_TRUE(answer.state == TrialState::abandoned || answer.state == TrialState::measured);
+  EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
 TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
@@ -327,6 +466,32 @@ TEST(SharedTransforms, KeysAreCapturedWhereTheCapturePays) {
   }
 }
 
+// The costs' rule captures every key with an optimised sequential item,
+// even alone, and no other; the sizes stay the saves'.
+TEST(SharedTransforms, TheCostsRuleCapturesEveryOptimisedKey) {
+  TestImage image = colourImage(64, 48);
+  const SizingSource source = sourceOf(image);
+  const struct Case {
+    CompressionSettings settings;
+    bool captured;
+  } cases[] = {
+      {settingsOf(50, 0, 1, 1, 0, Both), true},
+      {settingsOf(50, 10, 0, 1, 0, Both), true},
+      {settingsOf(50, 0, 0, 0, 0, Both), false},
+      {settingsOf(50, 0, 0, 1, 1, Both), false},
+  };
+  for (const Case& c : cases) {
+    const SizingRequestItem item = {c.settings, false};
+    SizingAnswer answer;
+    SizingRun run(source, &item, &answer, 1, nullptr, TransformSharing::everyOptimisedKey);
+    run.start(1);
+    run.wait();
+    ASSERT_EQ(answer.state, TrialState::measured);
+    EXPECT_EQ(answer.fromTransform, c.captured);
+    EXPECT_EQ(answer.bytes, savedFile(image, c.settings, {}).size());
+  }
+}
+
 // Abandoned while a capture runs and workers wait for it: once abandon
 // returns no worker is left and no trial failed.
 TEST(SharedTransforms, AbandonDuringACaptureLeavesNoWorkerWaiting) {
@@ -364,10 +529,14 @@ TEST(SharedTransforms, ThePlanCountsTheKeptTransformsOnce) {
   std::vector<SizingRequestItem> curve(101, {settingsOf(0, 0, 0, 0, 0, Both), false});
   for (size_t q = 0; q < curve.size(); q++) curve[q].settings.quality = uint8_t(q);
   const WorkerPlan plan = planWorkers(photo, curve.data(), curve.size(), 0);
-  EXPECT_EQ(plan.bytesShared, transformMemoryEstimate(photo, curve[0].settings));
-  EXPECT_GT(plan.bytesShared, 40 * megabyte);
-  EXPECT_LT(plan.bytesShared, 60 * megabyte);
-  EXPECT_GT(plan.bytesPerTrial, plan.bytesShared) << "a plain trial from it keeps its coefficients";
+  // One coefficient set, and the strips of the capture's bands besides.
+  const uint64_t set = transformMemoryEstimate(photo, curve[0].settings);
+  EXPECT_EQ(plan.bytesShared, set + captureMemoryEstimate(photo));
+  EXPECT_GT(set, 40 * megabyte);
+  EXPECT_LT(set, 60 * megabyte);
+  EXPECT_GT(captureMemoryEstimate(photo), 0u);
+  EXPECT_LE(captureMemoryEstimate(photo), 64 * captureBandMemory(photo.width));
+  EXPECT_GT(plan.bytesPerTrial, set) << "a plain trial from it keeps its coefficients";
 }
 
 }  // namespace
