@@ -243,9 +243,11 @@ void costsWithProgressiveFromStream(const SizingSource& source,
     if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
 }
 
-// The costs as the dialog runs them: every optimised key captured in bands
-// and quantised on the engine's workers, and the progressive toggle on a run
-// of its own, from the kept stream or from the pixels captured in bands.
+// The costs with every optimised key captured in bands and quantised on the
+// engine's workers, and the progressive toggle on a run of its own, from the
+// kept stream or from the pixels captured in bands. The dialog does not run
+// them so: a change abandons the costs, and the captures stop late enough to
+// hold the dialog's thread for tens of milliseconds.
 void costsAsTheDialog(const SizingSource& source, const std::vector<SizingRequestItem>& changes,
                       const std::vector<uint8_t>& stream, bool progressiveFromPixels) {
   const std::vector<SizingRequestItem> others(changes.begin() + 1, changes.end());

@@ -80,36 +80,33 @@ void OptionCosts::measure() {
   }
 }
 
-// With baseline settings the progressive switch's size comes from the
-// pixels on a run of its own: captured in bands, quantised in place and its
-// scans coded on threads, which on 18 megapixels is faster than reading the
-// completed run's stream back. On one processor that only adds to a whole
-// trial. The progressive change moves last, out of the trials' batch.
-bool OptionCosts::progressiveOnItsOwn(unsigned processors) {
-  if (processors < 2 || changes_.empty() || changes_[0].place != progressive) return false;
-  if (!items_[1].settings.progressive) return false;
+// The completed run kept the stream of the current settings: with baseline
+// settings its coefficients are those a progressive save codes. On one
+// processor reading them back only adds to a whole trial. The progressive
+// change moves last, out of the trials' batch.
+bool OptionCosts::progressiveFromStream(unsigned processors) {
+  const KeptStream* kept = job_.completedStream();
+  if (processors < 2 || !kept || kept->settings().progressive || changes_.empty()) return false;
+  if (changes_[0].place != progressive) return false;
   std::rotate(changes_.begin(), changes_.begin() + 1, changes_.end());
   std::rotate(items_.begin() + 1, items_.begin() + 2, items_.end());
-  progressive_.reset(new ProgressiveSizeRun(source_, items_.back().settings));
+  progressive_.reset(new ProgressiveSizeRun(kept->data(), kept->size(), source_.shape,
+                                            kept->settings(), source_.metadata));
   return true;
 }
 
-// Every key with an optimised sequential item is captured in bands and its
-// items quantise it: the set waits on its slowest item, which that shortens.
 void OptionCosts::startTrials() {
-  const TransformSharing sharing = TransformSharing::everyOptimisedKey;
-  const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0, 0, sharing);
-  const bool onItsOwn = progressiveOnItsOwn(plan.processors);
-  const size_t trials = items_.size() - (onItsOwn ? 1 : 0);
+  const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0);
+  const bool fromStream = progressiveFromStream(plan.processors);
+  const size_t trials = items_.size() - (fromStream ? 1 : 0);
   // The progressive size holds coefficients as one trial does.
   unsigned workers = plan.workers;
-  if (onItsOwn && workers > 1 && workers <= trials) workers--;
-  run_.reset(new SizingRun(source_, items_.data(), answers_.data(), trials, nullptr, sharing));
-  // The progressive size is the slowest of the set: it starts first.
-  if (onItsOwn)
+  if (fromStream && workers > 1 && workers <= trials) workers--;
+  run_.reset(new SizingRun(source_, items_.data(), answers_.data(), trials));
+  run_->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
+  if (fromStream)
     progressive_->start(plan.processors, &answers_.back(), dialog_, WM_OPTION_COST_MEASURED,
                         WPARAM(trials), generation_);
-  run_->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
 }
 
 void OptionCosts::cancel() {

@@ -4,10 +4,10 @@
 // bytes and per cent beside its control ("-6.0 K (-2.0 %)"), and the SSIM of
 // the current settings under "Speed:". The trials run on the sizing engine's
 // workers, which post each finished trial to the dialog; a new run abandons
-// them at once. Texts are shown only once every trial of a set is in. Every
-// pixel key with an optimised sequential item is captured in bands and its
-// items quantise it; for baseline settings the progressive switch's cost
-// comes from the pixels on a run of its own, beside the other trials.
+// them at once. Texts are shown only once every trial of a set is in. For
+// baseline settings the progressive switch's cost comes from the completed
+// run's own stream: its coefficients read back and the progressive scans
+// coded on threads of their own, beside the other trials.
 #pragma once
 
 #include <stdint.h>
@@ -51,7 +51,7 @@ class OptionCosts {
     char label[16];
   };
   void addChanges(const CompressionSettings& settings);
-  bool progressiveOnItsOwn(unsigned processors);
+  bool progressiveFromStream(unsigned processors);
   void startTrials();
   void showAll();
   void setText(Place place, const char* text);
@@ -65,7 +65,7 @@ class OptionCosts {
   std::vector<SizingAnswer> answers_;
   SizingSource source_;
   std::unique_ptr<SizingRun> run_;
-  // Sizes the last item when it is the progressive switch's, from the pixels.
+  // Sizes the last item when it is the progressive switch's, from the stream.
   std::unique_ptr<ProgressiveSizeRun> progressive_;
   size_t answered_ = 0;
   HWND texts_[placeCount] = {};
