@@ -23,6 +23,7 @@
 #include "engine/SymbolCounts.h"
 #include "engine/WorkerPlan.h"
 #include "helpers/FileBytes.h"
+#include "helpers/JobSave.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/TestImage.h"
 
@@ -38,28 +39,6 @@ CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t bette
   settings.progressive = progressive;
   settings.smoothRegion = region;
   return settings;
-}
-
-// The file the job's save writes with these settings.
-std::vector<uint8_t> savedFile(TestImage& image, const CompressionSettings& settings,
-                               const MetadataToWrite& metadata) {
-  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
-                     image.maskData(), image.maskRowBytes);
-  job.metadata = metadata;
-  job.setQuality(settings.quality);
-  job.setSmoothing(settings.smoothing);
-  job.setBetterImage(settings.betterImage);
-  job.setOptimizeHuffman(settings.optimizeHuffman);
-  job.setProgressive(settings.progressive);
-  job.setSmoothRegion(settings.smoothRegion);
-  ScratchFile file;
-  {
-    OwnedHandle handle(file.open(GENERIC_WRITE));
-    job.setOutputFile(handle.get());
-    job.setMode(RunWrite);
-    job.run();
-  }
-  return fileBytes(file.path());
 }
 
 std::vector<uint8_t> streamFromTransform(const KeptTransform& transform, const SizingSource& source,
@@ -95,7 +74,7 @@ void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pi
       settings.quality = quality;
       settings.optimizeHuffman = coding == 1;
       settings.progressive = coding == 2;
-      const std::vector<uint8_t> saved = savedFile(image, settings, metadata);
+      const std::vector<uint8_t> saved = jobSavedFile(image, settings, metadata);
       ASSERT_FALSE(saved.empty());
       EXPECT_TRUE(streamFromTransform(transform, source, settings, store) == saved);
     }
@@ -239,7 +218,7 @@ TEST(KeptTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
                        image.maskData(), image.maskRowBytes);
     job.metadata = metadata;
     const SizingSource source = sizingSourceOf(job, c.settings.smoothRegion != Both);
-    const size_t saved = savedFile(image, c.settings, metadata).size();
+    const size_t saved = jobSavedFile(image, c.settings, metadata).size();
     for (unsigned threads : {1u, 4u}) {
       SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " threads " << threads);
       SizingAnswer answer;
@@ -367,7 +346,7 @@ TEST(SharedTransforms, SharedKeysGiveTheSavesSizesWithOneWorkerAndWithEight) {
         if (items[i].settings.optimizeHuffman && !items[i].settings.progressive) {
           EXPECT_TRUE(answers[i].fromTransform);
         }
-        EXPECT_EQ(answers[i].bytes, savedFile(*image, items[i].settings, {}).size());
+        EXPECT_EQ(answers[i].bytes, jobSavedFile(*image, items[i].settings, {}).size());
         EXPECT_EQ(answers[i].bytes, alone[i].bytes);
         EXPECT_EQ(answers[i].ssim, alone[i].ssim);
         EXPECT_EQ(answers[i].psnr, alone[i].psnr);
@@ -409,7 +388,7 @@ TEST(SharedTransforms, RoundsCarryTheTransformOfTheirKeyAndSource) {
     ASSERT_EQ(answer.state, TrialState::measured);
     EXPECT_TRUE(answer.fromTransform);
     EXPECT_EQ(answer.capturedTransform, round.captures);
-    EXPECT_EQ(answer.bytes, savedFile(*round.image, item.settings, {}).size());
+    EXPECT_EQ(answer.bytes, jobSavedFile(*round.image, item.settings, {}).size());
     EXPECT_TRUE(stores.carried.transform != nullptr);
   }
 }
@@ -432,7 +411,7 @@ TEST(SharedTransforms, AFailedCaptureLeavesEachItemItsOwnAnswer) {
   for (int i = 2; i < 4; i++) {
     EXPECT_EQ(answers[i].state, TrialState::measured);
     EXPECT_TRUE(answers[i].fromTransform);
-    EXPECT_EQ(answers[i].bytes, savedFile(image, items[i].settings, {}).size());
+    EXPECT_EQ(answers[i].bytes, jobSavedFile(image, items[i].settings, {}).size());
   }
 }
 
@@ -488,7 +467,7 @@ TEST(SharedTransforms, TheCostsRuleCapturesEveryOptimisedKey) {
     run.wait();
     ASSERT_EQ(answer.state, TrialState::measured);
     EXPECT_EQ(answer.fromTransform, c.captured);
-    EXPECT_EQ(answer.bytes, savedFile(image, c.settings, {}).size());
+    EXPECT_EQ(answer.bytes, jobSavedFile(image, c.settings, {}).size());
   }
 }
 

@@ -19,6 +19,7 @@
 #include "engine/ScanStart.h"
 #include "engine/StreamCoefficients.h"
 #include "helpers/FileBytes.h"
+#include "helpers/JobSave.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/TestImage.h"
 
@@ -32,26 +33,6 @@ CompressionSettings settingsOf(uint8_t quality, uint8_t betterImage, uint8_t pro
   settings.optimizeHuffman = 1;
   settings.progressive = progressive;
   return settings;
-}
-
-// The stream the job's save writes with these settings.
-std::vector<uint8_t> savedStream(TestImage& image, const CompressionSettings& settings,
-                                 const MetadataToWrite& metadata) {
-  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes, nullptr, 0);
-  job.metadata = metadata;
-  job.setQuality(settings.quality);
-  job.setSmoothing(settings.smoothing);
-  job.setBetterImage(settings.betterImage);
-  job.setOptimizeHuffman(settings.optimizeHuffman);
-  job.setProgressive(settings.progressive);
-  ScratchFile file;
-  {
-    OwnedHandle handle(file.open(GENERIC_WRITE));
-    job.setOutputFile(handle.get());
-    job.setMode(RunWrite);
-    job.run();
-  }
-  return fileBytes(file.path());
 }
 
 ImageShape shapeOf(TestImage& image) {
@@ -92,9 +73,9 @@ TEST(ProgressiveSize, EqualsTheProgressiveSaveWithOneThreadAndWithFour) {
         const MetadataToWrite written = turn % 2 ? metadata.toWrite() : MetadataToWrite();
         CompressionSettings source = settingsOf(quality, kind == 2, 0);
         source.optimizeHuffman = turn++ % 3 ? 1 : 0;
-        const std::vector<uint8_t> baseline = savedStream(image, source, written);
+        const std::vector<uint8_t> baseline = jobSavedFile(image, source, written);
         const std::vector<uint8_t> progressive =
-            savedStream(image, settingsOf(quality, kind == 2, 1), written);
+            jobSavedFile(image, settingsOf(quality, kind == 2, 1), written);
         ASSERT_FALSE(baseline.empty());
         ASSERT_FALSE(progressive.empty());
         const StreamCoefficients coefficients(baseline.data(), baseline.size());
@@ -115,8 +96,8 @@ TEST(ProgressiveSize, EqualsTheProgressiveSaveWithOneThreadAndWithFour) {
 TEST(ProgressiveSize, RefusesCoefficientsOfAnotherFrame) {
   TestImage colour = colourImage(64, 48, 2);
   TestImage gray = grayImage(64, 48, 2);
-  const std::vector<uint8_t> fullColour = savedStream(colour, settingsOf(75, 1, 0), {});
-  const std::vector<uint8_t> grayStream = savedStream(gray, settingsOf(75, 0, 0), {});
+  const std::vector<uint8_t> fullColour = jobSavedFile(colour, settingsOf(75, 1, 0), {});
+  const std::vector<uint8_t> grayStream = jobSavedFile(gray, settingsOf(75, 0, 0), {});
   const StreamCoefficients fullPlanes(fullColour.data(), fullColour.size());
   const StreamCoefficients grayPlanes(grayStream.data(), grayStream.size());
   const volatile LONG notAbandoned = 0;
@@ -139,7 +120,7 @@ TEST(ProgressiveSize, RefusesCoefficientsOfAnotherFrame) {
 // A stream cut short is no image's coefficients: refused, as a damaged one.
 TEST(ProgressiveSize, RefusesADamagedStream) {
   TestImage image = colourImage(120, 90, 4);
-  const std::vector<uint8_t> stream = savedStream(image, settingsOf(75, 0, 0), {});
+  const std::vector<uint8_t> stream = jobSavedFile(image, settingsOf(75, 0, 0), {});
   ASSERT_GT(stream.size(), 400u);
   for (size_t kept : {stream.size() / 2, size_t(300), size_t(20)}) {
     SCOPED_TRACE(kept);
@@ -156,7 +137,7 @@ TEST(ProgressiveSize, RefusesADamagedStream) {
 // run of the dialog's, which still answers and leaves no thread.
 TEST(ProgressiveSize, AbandonedReadingAndRunStop) {
   TestImage image = colourImage(200, 150, 4);
-  const std::vector<uint8_t> stream = savedStream(image, settingsOf(75, 0, 0), {});
+  const std::vector<uint8_t> stream = jobSavedFile(image, settingsOf(75, 0, 0), {});
   const volatile LONG abandoned = 1;
   try {
     StreamCoefficients coefficients(stream.data(), stream.size(), &abandoned);
@@ -175,7 +156,7 @@ TEST(ProgressiveSize, AbandonedReadingAndRunStop) {
     stopped.abandon();
   }
   EXPECT_EQ(answer.state, TrialState::measured);
-  EXPECT_EQ(answer.bytes, savedStream(image, settingsOf(75, 0, 1), {}).size());
+  EXPECT_EQ(answer.bytes, jobSavedFile(image, settingsOf(75, 0, 1), {}).size());
   EXPECT_TRUE(abandonedAnswer.state == TrialState::abandoned ||
               abandonedAnswer.state == TrialState::measured);
   EXPECT_EQ(progressiveSizeThreads(), 0);
@@ -187,7 +168,7 @@ TEST(ProgressiveSize, AbandonedReadingAndRunStop) {
 TEST(ScanStart, FindsEachScanInPiecesOfAnySize) {
   const MetadataFixture metadata;
   TestImage image = colourImage(300, 200, 6);
-  const std::vector<uint8_t> stream = savedStream(image, settingsOf(90, 0, 1), metadata.toWrite());
+  const std::vector<uint8_t> stream = jobSavedFile(image, settingsOf(90, 0, 1), metadata.toWrite());
   std::vector<uint64_t> whole;
   for (unsigned scan = 1;; scan++) {
     ScanStart start(scan);
@@ -238,7 +219,7 @@ unsigned __stdcall sizeMain(void* context) {
 // has returned none of its threads is left.
 TEST(ProgressiveSize, AbandonedWhileCodingLeavesNoThread) {
   TestImage image = colourImage(1800, 1600, 9);
-  const std::vector<uint8_t> baseline = savedStream(image, settingsOf(95, 1, 0), {});
+  const std::vector<uint8_t> baseline = jobSavedFile(image, settingsOf(95, 1, 0), {});
   const StreamCoefficients coefficients(baseline.data(), baseline.size());
   SizeOnThread run;
   run.coefficients = &coefficients;

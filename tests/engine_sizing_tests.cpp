@@ -15,6 +15,7 @@
 #include "engine/MetadataBlocks.h"
 #include "engine/SizingRun.h"
 #include "engine/WorkerPlan.h"
+#include "helpers/JobSave.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/TestImage.h"
 
@@ -35,21 +36,7 @@ CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t bette
 // The size of the file the job's save writes with these settings.
 uint32_t savedSize(TestImage& image, const CompressionSettings& settings,
                    const MetadataToWrite& metadata = MetadataToWrite()) {
-  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes,
-                     image.maskData(), image.maskRowBytes);
-  job.metadata = metadata;
-  job.setQuality(settings.quality);
-  job.setSmoothing(settings.smoothing);
-  job.setBetterImage(settings.betterImage);
-  job.setOptimizeHuffman(settings.optimizeHuffman);
-  job.setProgressive(settings.progressive);
-  job.setSmoothRegion(settings.smoothRegion);
-  ScratchFile file;
-  OwnedHandle handle(file.open(GENERIC_WRITE));
-  job.setOutputFile(handle.get());
-  job.setMode(RunWrite);
-  job.run();
-  return GetFileSize(handle.get(), nullptr);
+  return uint32_t(jobSavedFile(image, settings, metadata).size());
 }
 
 SizingSource sourceOf(TestImage& image, const std::vector<uint8_t>& blurred) {
