@@ -1,7 +1,5 @@
 #include "engine/CaptureBands.h"
 
-#include <process.h>
-
 #include <jerror.h>
 
 #include <new>
@@ -10,6 +8,7 @@
 #include "engine/CaptureStages.h"
 #include "engine/CodecErrors.h"
 #include "engine/CompressorStart.h"
+#include "engine/HelperThreads.h"
 #include "engine/TrialDestination.h"
 #include "engine/TrialRows.h"
 #include "support/BufferSize.h"
@@ -18,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned mostBands = MAXIMUM_WAIT_OBJECTS;
+constexpr unsigned mostBands = HelperThreads::most;
 // Below this many iMCU rows a band's start and its overlap outweigh its share.
 constexpr uint32_t leastImcuRowsPerBand = 8;
 
@@ -150,28 +149,6 @@ unsigned __stdcall bandMain(void* context) {
   return 0;
 }
 
-// The band threads of one capture: every one is joined on every path.
-class BandThreads {
- public:
-  ~BandThreads() {
-    if (count_ == 0) return;
-    WaitForMultipleObjects(count_, threads_, TRUE, INFINITE);
-    for (unsigned i = 0; i < count_; i++) CloseHandle(threads_[i]);
-  }
-  void start(unsigned count, BandBoard& board) {
-    for (unsigned i = 0; i < count && count_ < mostBands; i++) {
-      // _beginthreadex rather than CreateThread: the bands use the C runtime.
-      const uintptr_t thread = _beginthreadex(nullptr, 0, bandMain, &board, 0, nullptr);
-      if (!thread) break;  // fewer threads: the calling one codes the rest
-      threads_[count_++] = reinterpret_cast<HANDLE>(thread);
-    }
-  }
-
- private:
-  HANDLE threads_[mostBands] = {};
-  unsigned count_ = 0;
-};
-
 // The library pads a compression's samples only above its first row
 // (jcprepct.c's pre_process_context) and below its last (expand_bottom_edge),
 // and its colour conversion (jccolor.c) and downsampling (jcsample.c) read
@@ -233,8 +210,8 @@ void captureInBands(const SizingSource& source, const CompressionSettings& setti
     throw errNoMemory;
   }
   {
-    BandThreads threads;
-    threads.start(bands - 1, board);
+    HelperThreads threads;
+    threads.start(bands - 1, bandMain, &board);
     takeBands(board);
   }
   if (*abandoned) throw errUserCanceled;

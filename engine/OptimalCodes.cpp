@@ -1,13 +1,12 @@
 #include "engine/OptimalCodes.h"
 
-#include <process.h>
-
 #include <jerror.h>
 
 #include "engine/BlendRow.h"
 #include "engine/CodecErrors.h"
 #include "engine/CodecInternals.h"
 #include "engine/ExactQuantiser.h"
+#include "engine/HelperThreads.h"
 #include "engine/SymbolCounts.h"
 #include "support/ErrorCodes.h"
 
@@ -118,20 +117,11 @@ void prepareWalks(j_compress_ptr cinfo, const KeptTransform& transform,
 // The first component on the calling thread, every other on a thread of its
 // own (or the calling one, when none can be made), all joined here.
 void walkComponents(ComponentWalk* walks, int count) {
-  HANDLE helpers[MAX_COMPONENTS];
+  HelperThreads helpers;
   bool onHelper[MAX_COMPONENTS] = {};
-  int started = 0;
-  for (int i = 1; i < count; i++) {
-    // _beginthreadex rather than CreateThread: the walks use the C runtime.
-    const uintptr_t thread = _beginthreadex(nullptr, 0, walkMain, &walks[i], 0, nullptr);
-    if (!thread) continue;
-    helpers[started++] = reinterpret_cast<HANDLE>(thread);
-    onHelper[i] = true;
-  }
+  for (int i = 1; i < count; i++) onHelper[i] = helpers.start(1, walkMain, &walks[i]) == 1;
   for (int i = 0; i < count; i++)
     if (!onHelper[i]) walkComponent(walks[i]);
-  if (started) WaitForMultipleObjects(DWORD(started), helpers, TRUE, INFINITE);
-  for (int i = 0; i < started; i++) CloseHandle(helpers[i]);
 }
 
 void addCounts(TableCounts& into, const TableCounts& counts) {

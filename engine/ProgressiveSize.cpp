@@ -1,16 +1,13 @@
 #include "engine/ProgressiveSize.h"
 
-#include <process.h>
-
 #include <new>
 #include <vector>
 
+#include "engine/HelperThreads.h"
 #include "engine/ScanJobCoding.h"
 #include "support/ErrorCodes.h"
 
 namespace {
-
-constexpr unsigned mostThreads = MAXIMUM_WAIT_OBJECTS;
 
 volatile LONG codingThreads = 0;
 
@@ -55,30 +52,6 @@ unsigned __stdcall helperMain(void* context) {
   codeJobs(*static_cast<JobBoard*>(context));
   return 0;
 }
-
-// The helper threads of one size: every one is waited for on every path.
-class HelperThreads {
- public:
-  ~HelperThreads() { waitAll(); }
-  void start(unsigned count, JobBoard& board) {
-    for (unsigned i = 0; i < count && count_ < mostThreads; i++) {
-      // _beginthreadex rather than CreateThread: the helpers use the C runtime.
-      const uintptr_t thread = _beginthreadex(nullptr, 0, helperMain, &board, 0, nullptr);
-      if (!thread) break;  // fewer helpers: the calling thread codes the rest
-      threads_[count_++] = reinterpret_cast<HANDLE>(thread);
-    }
-  }
-  void waitAll() {
-    if (count_ == 0) return;
-    WaitForMultipleObjects(count_, threads_, TRUE, INFINITE);
-    for (unsigned i = 0; i < count_; i++) CloseHandle(threads_[i]);
-    count_ = 0;
-  }
-
- private:
-  HANDLE threads_[mostThreads] = {};
-  unsigned count_ = 0;
-};
 
 ComponentBlocks blocksOf(const CoefficientPlanes& planes) {
   ComponentBlocks blocks;
@@ -125,7 +98,7 @@ uint32_t codeAllJobs(const ProgressiveInput& input, unsigned threads,
   const unsigned wanted = threadsWanted(board.jobs, threads);
   {
     HelperThreads helpers;
-    helpers.start(wanted > 1 ? wanted - 1 : 0, board);
+    helpers.start(wanted > 1 ? wanted - 1 : 0, helperMain, &board);
     codeJobs(board);
   }
   return totalOf(board);

@@ -1,12 +1,11 @@
 #include "engine/TransformPlanes.h"
 
-#include <process.h>
-
 #include <new>
 
 #include "engine/BlendRow.h"
 #include "engine/CodecErrors.h"
 #include "engine/ExactQuantiser.h"
+#include "engine/HelperThreads.h"
 #include "engine/LibrarySettings.h"
 #include "support/ErrorCodes.h"
 
@@ -41,7 +40,6 @@ struct TransformPlanes::Board {
 namespace {
 
 constexpr JDIMENSION rowsAChunk = 16;
-constexpr unsigned mostThreads = MAXIMUM_WAIT_OBJECTS;
 
 }  // namespace
 
@@ -61,17 +59,9 @@ TransformPlanes::TransformPlanes(KeptTransform& transform, const ImageShape& sha
 }
 
 void TransformPlanes::quantiseOnThreads(Board& board, unsigned threads) {
-  HANDLE helpers[mostThreads];
-  unsigned started = 0;
-  for (; started + 1 < threads && started < mostThreads; started++) {
-    // _beginthreadex rather than CreateThread: the helpers use the C runtime.
-    const uintptr_t thread = _beginthreadex(nullptr, 0, quantiseMain, &board, 0, nullptr);
-    if (!thread) break;  // fewer helpers: the calling thread quantises the rest
-    helpers[started] = reinterpret_cast<HANDLE>(thread);
-  }
+  HelperThreads helpers;
+  helpers.start(threads > 1 ? threads - 1 : 0, quantiseMain, &board);
   quantiseRows(board);
-  if (started) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
-  for (unsigned i = 0; i < started; i++) CloseHandle(helpers[i]);
 }
 
 unsigned __stdcall TransformPlanes::quantiseMain(void* context) {
