@@ -14,6 +14,7 @@
 #include "bench/AddressSpace.h"
 #include "bench/BenchImage.h"
 #include "bench/BenchMeasures.h"
+#include "engine/HelperPool.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ void describe(const char* what, const BenchImage& image, double least) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As every call into the module does: helpers on parked threads.
+  const HelperPoolScope helperPool;
   bool dialogOnly = false;
   bool sizingOnly = false;
   uint32_t targetKilobytes = 0;

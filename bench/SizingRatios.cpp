@@ -243,13 +243,19 @@ void costsWithProgressiveFromStream(const SizingSource& source,
     if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
 }
 
-// The costs with every optimised key captured in bands and quantised on the
-// engine's workers, and the progressive toggle on a run of its own, from the
-// kept stream or from the pixels captured in bands. The dialog does not run
-// them so: a change abandons the costs, and the captures stop late enough to
-// hold the dialog's thread for tens of milliseconds.
+// The costs as the dialog measures them: every optimised key captured in
+// bands and quantised on the engine's workers, and the progressive toggle on
+// a run of its own, from the kept stream or from the pixels captured in
+// bands; the workers' stores and the transforms kept from one set to the
+// next, as the dialog keeps them.
+struct CostMemory {
+  WorkerStores stores;
+  KeptTransform progressive;
+};
+
 void costsAsTheDialog(const SizingSource& source, const std::vector<SizingRequestItem>& changes,
-                      const std::vector<uint8_t>& stream, bool progressiveFromPixels) {
+                      const std::vector<uint8_t>& stream, bool progressiveFromPixels,
+                      CostMemory& kept) {
   const std::vector<SizingRequestItem> others(changes.begin() + 1, changes.end());
   std::vector<SizingAnswer> answers(others.size());
   const WorkerPlan plan = planWorkers(source.shape, others.data(), others.size(), 0, 0,
@@ -258,10 +264,10 @@ void costsAsTheDialog(const SizingSource& source, const std::vector<SizingReques
   CompressionSettings baseline = progressive;
   baseline.progressive = 0;
   std::unique_ptr<ProgressiveSizeRun> toggle(
-      progressiveFromPixels ? new ProgressiveSizeRun(source, progressive)
+      progressiveFromPixels ? new ProgressiveSizeRun(source, progressive, &kept.progressive)
                             : new ProgressiveSizeRun(stream.data(), stream.size(), source.shape,
                                                      baseline, source.metadata));
-  SizingRun run(source, others.data(), answers.data(), others.size(), nullptr,
+  SizingRun run(source, others.data(), answers.data(), others.size(), &kept.stores,
                 TransformSharing::everyOptimisedKey);
   // The progressive size is the slowest: it starts first.
   SizingAnswer toggled;
@@ -281,14 +287,15 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings,
   const double exact = bestSeconds([&] { measureBatch(source, base, 1); });
   const WorkerPlan plan = planWorkers(source.shape, changes.data(), changes.size(), 0);
   double before = 1e30, after = 1e30, dialogStream = 1e30, dialogPixels = 1e30;
+  std::unique_ptr<CostMemory> kept(new CostMemory);
   for (int i = 0; i < turns; i++) {
     before = std::min(before, secondsOf([&] { measureBatch(source, changes, plan.workers); }));
     after = std::min(after,
                      secondsOf([&] { costsWithProgressiveFromStream(source, changes, stream); }));
-    dialogStream = std::min(dialogStream,
-                            secondsOf([&] { costsAsTheDialog(source, changes, stream, false); }));
-    dialogPixels =
-        std::min(dialogPixels, secondsOf([&] { costsAsTheDialog(source, changes, stream, true); }));
+    dialogStream = std::min(
+        dialogStream, secondsOf([&] { costsAsTheDialog(source, changes, stream, false, *kept); }));
+    dialogPixels = std::min(
+        dialogPixels, secondsOf([&] { costsAsTheDialog(source, changes, stream, true, *kept); }));
   }
   printf("costs of %u options one change away against the exact size (%7.3f s):\n",
          unsigned(changes.size()), exact);
@@ -299,9 +306,10 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings,
   printf("  keys captured in bands, progressive from the kept stream %7.3f s  %5.2f x  %s\n",
          dialogStream, dialogStream / exact,
          dialogStream / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
-  printf("  keys captured in bands, progressive from the pixels      %7.3f s  %5.2f x  %s\n",
-         dialogPixels, dialogPixels / exact,
-         dialogPixels / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  printf(
+      "  keys captured in bands, progressive from the pixels (the dialog's) %7.3f s  %5.2f x  %s\n",
+      dialogPixels, dialogPixels / exact,
+      dialogPixels / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
   printf("  each change alone as a whole trial:");
   for (const SizingRequestItem& change : changes) {
     const std::vector<SizingRequestItem> one(1, change);

@@ -98,20 +98,21 @@ void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state
 // the search's and the curve's trials read them: neither starts while a run
 // is active (both buttons are disabled then too).
 //
-// The costs' workers would only slow the search's: the run that follows the
-// search measures them again.
+// The costs' workers would only slow the search's, and their kept memory
+// would narrow its plan: the run that follows the search measures them again.
 void findTarget(OptionsDialogState& state) {
   if (state.job.running) return;
-  state.view.costs().cancel();
+  state.view.costs().release();
   findTargetSize(state.job, state.window);
 }
 
-// The curve's workers and the costs' would share the processors; the costs
-// come back with the run a new quality starts, or at once when none was chosen.
+// The curve's workers and the costs' would share the processors and the
+// address space; the costs come back with the run a new quality starts, or at
+// once when none was chosen.
 void showCurve(OptionsDialogState& state) {
   if (state.job.running) return;
   const unsigned before = state.job.settings().quality;
-  state.view.costs().cancel();
+  state.view.costs().release();
   showQualityCurve(state.job, state.window);
   if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
 }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "dialog/ControlIds.h"
@@ -23,6 +24,11 @@ constexpr RECT placeRects[OptionCosts::placeCount] = {
 };
 
 const char* regionLabels[] = {"Both", "Fore", "Back"};
+
+// What the address space must still hold beside a set whose memory is kept:
+// the job's own run, which may grow to Better Image's coefficients, and the
+// host's work after the dialog.
+constexpr uint64_t keepingHeadroom = uint64_t(1) << 30;
 
 std::string costText(uint32_t base, uint32_t changed) {
   const double difference = double(changed) - double(base);
@@ -80,41 +86,71 @@ void OptionCosts::measure() {
   }
 }
 
-// The completed run kept the stream of the current settings: with baseline
-// settings its coefficients are those a progressive save codes. On one
-// processor reading them back only adds to a whole trial. The progressive
-// change moves last, out of the trials' batch.
-bool OptionCosts::progressiveFromStream(unsigned processors) {
-  const KeptStream* kept = job_.completedStream();
-  if (processors < 2 || !kept || kept->settings().progressive || changes_.empty()) return false;
-  if (changes_[0].place != progressive) return false;
+// With baseline settings the progressive switch's size comes from the
+// pixels on a run of its own: captured in bands, quantised in place and its
+// scans coded on threads, which on 18 megapixels is faster than reading the
+// completed run's stream back. On one processor that only adds to a whole
+// trial. The progressive change moves last, out of the trials' batch.
+bool OptionCosts::progressiveOnItsOwn(unsigned processors) {
+  if (processors < 2 || changes_.empty() || changes_[0].place != progressive) return false;
+  if (!items_[1].settings.progressive) return false;
   std::rotate(changes_.begin(), changes_.begin() + 1, changes_.end());
   std::rotate(items_.begin() + 1, items_.begin() + 2, items_.end());
-  progressive_.reset(new ProgressiveSizeRun(kept->data(), kept->size(), source_.shape,
-                                            kept->settings(), source_.metadata));
+  progressive_.reset(new ProgressiveSizeRun(source_, items_.back().settings,
+                                            kept_ ? &kept_->progressive : nullptr));
   return true;
 }
 
+uint64_t OptionCosts::keptBytes() const {
+  return kept_ ? kept_->stores.bytesHeld() + kept_->progressive.bytes() : 0;
+}
+
+// The set's memory is kept for the next set only while that leaves the
+// address space the job's own run and the next set's growth may need.
+void OptionCosts::chooseMemory(const WorkerPlan& plan) {
+  const uint64_t set = plan.workers * plan.bytesPerTrial + plan.bytesShared;
+  if (plan.freeAddressSpace >= set + keepingHeadroom) {
+    if (!kept_) kept_.reset(new (std::nothrow) KeptMemory);
+  } else {
+    kept_.reset();
+  }
+}
+
+// Every key with an optimised sequential item is captured in bands and its
+// items quantise it: the set waits on its slowest item, which that shortens.
 void OptionCosts::startTrials() {
-  const WorkerPlan plan = planWorkers(source_.shape, items_.data(), items_.size(), 0);
-  const bool fromStream = progressiveFromStream(plan.processors);
-  const size_t trials = items_.size() - (fromStream ? 1 : 0);
+  const TransformSharing sharing = TransformSharing::everyOptimisedKey;
+  const WorkerPlan plan =
+      planWorkers(source_.shape, items_.data(), items_.size(), 0, 0, sharing, keptBytes());
+  chooseMemory(plan);
+  const bool onItsOwn = progressiveOnItsOwn(plan.processors);
+  const size_t trials = items_.size() - (onItsOwn ? 1 : 0);
   // The progressive size holds coefficients as one trial does.
   unsigned workers = plan.workers;
-  if (fromStream && workers > 1 && workers <= trials) workers--;
-  run_.reset(new SizingRun(source_, items_.data(), answers_.data(), trials));
-  run_->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
-  if (fromStream)
+  if (onItsOwn && workers > 1 && workers <= trials) workers--;
+  run_.reset(new SizingRun(source_, items_.data(), answers_.data(), trials,
+                           kept_ ? &kept_->stores : nullptr, sharing));
+  // The progressive size is the slowest of the set: it starts first.
+  if (onItsOwn)
     progressive_->start(plan.processors, &answers_.back(), dialog_, WM_OPTION_COST_MEASURED,
                         WPARAM(trials), generation_);
+  run_->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
 }
 
 void OptionCosts::cancel() {
   // Messages of the abandoned set still queued carry the old generation.
   generation_++;
+  // Both stop at once, so that the wait is the longer of the two, not both.
+  if (progressive_) progressive_->stop();
+  if (run_) run_->stop();
   progressive_.reset();
   run_.reset();
   for (int place = 0; place < placeCount; place++) setText(Place(place), "");
+}
+
+void OptionCosts::release() {
+  cancel();
+  kept_.reset();
 }
 
 void OptionCosts::trialMeasured(WPARAM, LPARAM generation) {

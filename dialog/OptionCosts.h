@@ -4,10 +4,10 @@
 // bytes and per cent beside its control ("-6.0 K (-2.0 %)"), and the SSIM of
 // the current settings under "Speed:". The trials run on the sizing engine's
 // workers, which post each finished trial to the dialog; a new run abandons
-// them at once. Texts are shown only once every trial of a set is in. For
-// baseline settings the progressive switch's cost comes from the completed
-// run's own stream: its coefficients read back and the progressive scans
-// coded on threads of their own, beside the other trials.
+// them at once. Texts are shown only once every trial of a set is in. Every
+// pixel key with an optimised sequential item is captured in bands and its
+// items quantise it; for baseline settings the progressive switch's cost
+// comes from the pixels on a run of its own, beside the other trials.
 #pragma once
 
 #include <stdint.h>
@@ -16,8 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/KeptTransform.h"
 #include "engine/ProgressiveSizeRun.h"
 #include "engine/SizingRun.h"
+#include "engine/WorkerPlan.h"
 
 class CompressionJob;
 
@@ -37,8 +39,12 @@ class OptionCosts {
   // A run completed: measures the current settings (with SSIM) and every
   // change one away. A failure to start leaves the texts empty.
   void measure();
-  // A new run started: the trials are abandoned and the texts cleared.
+  // A new run started: the trials are abandoned and the texts cleared. The
+  // memory of the abandoned set stays for the next.
   void cancel();
+  // Before Find or the curve, whose trials want the address space: the trials
+  // are abandoned and their memory freed.
+  void release();
   // WM_OPTION_COST_MEASURED.
   void trialMeasured(WPARAM index, LPARAM generation);
 
@@ -51,8 +57,10 @@ class OptionCosts {
     char label[16];
   };
   void addChanges(const CompressionSettings& settings);
-  bool progressiveFromStream(unsigned processors);
+  bool progressiveOnItsOwn(unsigned processors);
   void startTrials();
+  uint64_t keptBytes() const;
+  void chooseMemory(const WorkerPlan& plan);
   void showAll();
   void setText(Place place, const char* text);
   HWND textControl(Place place);
@@ -64,8 +72,16 @@ class OptionCosts {
   std::vector<Change> changes_;           // of items_[1...]
   std::vector<SizingAnswer> answers_;
   SizingSource source_;
+  // The workers' stores and the transforms, kept from one set to the next:
+  // a set then touches no fresh page, and an abandoned one frees nothing,
+  // so that a change stops it at once.
+  struct KeptMemory {
+    WorkerStores stores;
+    KeptTransform progressive;
+  };
+  std::unique_ptr<KeptMemory> kept_;
   std::unique_ptr<SizingRun> run_;
-  // Sizes the last item when it is the progressive switch's, from the stream.
+  // Sizes the last item when it is the progressive switch's, from the pixels.
   std::unique_ptr<ProgressiveSizeRun> progressive_;
   size_t answered_ = 0;
   HWND texts_[placeCount] = {};

@@ -1,7 +1,5 @@
 #include "engine/ProgressiveSizeRun.h"
 
-#include <process.h>
-
 #include <new>
 
 #include "engine/KeptTransform.h"
@@ -22,10 +20,12 @@ ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, cons
 }
 
 ProgressiveSizeRun::ProgressiveSizeRun(const SizingSource& source,
-                                       const CompressionSettings& settings)
-    : shape_(source.shape), settings_(settings), metadata_(source.metadata) {
-  source_ = &source;
-}
+                                       const CompressionSettings& settings, KeptTransform* scratch)
+    : source_(&source),
+      scratch_(scratch),
+      shape_(source.shape),
+      settings_(settings),
+      metadata_(source.metadata) {}
 
 void ProgressiveSizeRun::start(unsigned threads, SizingAnswer* answer, HWND window, UINT message,
                                WPARAM wParam, LPARAM lParam) {
@@ -35,10 +35,7 @@ void ProgressiveSizeRun::start(unsigned threads, SizingAnswer* answer, HWND wind
   message_ = message;
   wParam_ = wParam;
   lParam_ = lParam;
-  // _beginthreadex rather than CreateThread: the thread uses the C runtime.
-  const uintptr_t thread = _beginthreadex(nullptr, 0, threadMain, this, 0, nullptr);
-  if (!thread) throw errNoMemory;
-  thread_.reset(reinterpret_cast<HANDLE>(thread));
+  if (thread_.startWorkers(1, threadMain, this) != 1) throw errNoMemory;
 }
 
 unsigned __stdcall ProgressiveSizeRun::threadMain(void* context) {
@@ -69,19 +66,16 @@ uint32_t ProgressiveSizeRun::sizeFromStream() {
 
 // The transform is quantised in place: one coefficient set, as a trial's.
 uint32_t ProgressiveSizeRun::sizeFromPixels() {
-  KeptTransform transform;
+  KeptTransform own;
+  KeptTransform& transform = scratch_ ? *scratch_ : own;
   transform.capture(*source_, settings_, &abandoned_, threads_);
   const TransformPlanes planes(transform, shape_, settings_, &abandoned_, threads_);
   return progressiveFileSize(planes.planes(), shape_, settings_, metadata_, threads_, &abandoned_);
 }
 
 void ProgressiveSizeRun::abandon() {
-  InterlockedExchange(&abandoned_, 1);
+  stop();
   wait();
 }
 
-void ProgressiveSizeRun::wait() {
-  if (!thread_.valid()) return;
-  WaitForSingleObject(thread_.get(), INFINITE);
-  thread_.close();
-}
+void ProgressiveSizeRun::wait() { thread_.waitAll(); }

@@ -13,12 +13,14 @@
 
 #include <vector>
 
-#include "api/Owners.h"
 #include "engine/CompressionSettings.h"
 #include "engine/CompressorStart.h"
+#include "engine/HelperThreads.h"
 #include "engine/MetadataMarkers.h"
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
+
+class KeptTransform;
 
 class ProgressiveSizeRun {
  public:
@@ -27,8 +29,11 @@ class ProgressiveSizeRun {
   ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,
                      const CompressionSettings& settings, const MetadataToWrite& metadata);
   // From the source's pixels, which stay the caller's and outlive the run;
-  // `settings` are those of the progressive file.
-  ProgressiveSizeRun(const SizingSource& source, const CompressionSettings& settings);
+  // `settings` are those of the progressive file. With `scratch` (the
+  // caller's, outliving the run) the capture goes into its memory, which a
+  // caller keeps from run to run so that no capture touches fresh pages.
+  ProgressiveSizeRun(const SizingSource& source, const CompressionSettings& settings,
+                     KeptTransform* scratch = nullptr);
   // Abandons the size and waits for the thread.
   ~ProgressiveSizeRun() { abandon(); }
   ProgressiveSizeRun(const ProgressiveSizeRun&) = delete;
@@ -42,6 +47,8 @@ class ProgressiveSizeRun {
              LPARAM lParam);
   // Stops the size at its next row or block and waits for its threads to end.
   void abandon();
+  // Asks the size to stop at its next row or block, without waiting.
+  void stop() { InterlockedExchange(&abandoned_, 1); }
   // Waits for the thread to end.
   void wait();
 
@@ -53,6 +60,7 @@ class ProgressiveSizeRun {
 
   std::vector<uint8_t> stream_;
   const SizingSource* source_ = nullptr;  // or null: from the stream
+  KeptTransform* scratch_ = nullptr;
   ImageShape shape_;
   CompressionSettings settings_;
   MetadataToWrite metadata_;
@@ -63,5 +71,5 @@ class ProgressiveSizeRun {
   WPARAM wParam_ = 0;
   LPARAM lParam_ = 0;
   volatile LONG abandoned_ = 0;
-  OwnedHandle thread_;
+  HelperThreads thread_;
 };

@@ -100,7 +100,8 @@ void SharedTransforms::fillSlot(size_t index, const PixelKeyCount& key,
 }
 
 // The carried transform serves this round when it is of its first item's key
-// and of this source; otherwise it is dropped now rather than held unused.
+// and of this source; otherwise it becomes a spare. Every other slot takes a
+// spare to capture into, while there are any.
 void SharedTransforms::takeCarried() {
   if (!carried_) return;
   for (size_t i = 0; i < slotCount_; i++) {
@@ -111,14 +112,32 @@ void SharedTransforms::takeCarried() {
       SetEvent(slot.settled.get());
     }
   }
-  carried_->transform.reset();
+  if (carried_->transform) keepSpare(std::move(carried_->transform));
+  for (size_t i = 0; i < slotCount_ && !carried_->spare.empty(); i++) {
+    Slot& slot = slots_[i];
+    if (slot.transform) continue;
+    slot.transform = std::move(carried_->spare.back());
+    carried_->spare.pop_back();
+  }
+}
+
+void SharedTransforms::keepSpare(std::unique_ptr<KeptTransform> transform) {
+  if (!transform || carried_->spare.size() >= CarriedTransform::mostSpare) return;
+  try {
+    carried_->spare.push_back(std::move(transform));
+  } catch (const std::bad_alloc&) {
+    // The transform is freed: only its memory's reuse is lost.
+  }
 }
 
 SharedTransforms::~SharedTransforms() {
   if (!carried_) return;
   for (size_t i = 0; i < slotCount_; i++) {
     Slot& slot = slots_[i];
-    if (!slot.carried || slot.state != ready) continue;
+    if (!slot.carried || slot.state != ready) {
+      keepSpare(std::move(slot.transform));
+      continue;
+    }
     carried_->transform = std::move(slot.transform);
     carried_->key = slot.key;
     carried_->pixels = source_.pixels;
@@ -148,7 +167,7 @@ const KeptTransform* SharedTransforms::transformFor(size_t index, const volatile
 
 void SharedTransforms::capture(Slot& slot, const volatile LONG* abandoned) {
   try {
-    slot.transform.reset(new KeptTransform);
+    if (!slot.transform) slot.transform.reset(new KeptTransform);
     slot.transform->capture(source_, slot.settings, abandoned);
     InterlockedExchange(&slot.state, ready);
     SetEvent(slot.settled.get());
@@ -157,7 +176,8 @@ void SharedTransforms::capture(Slot& slot, const volatile LONG* abandoned) {
   } catch (const std::bad_alloc&) {
   }
   // The items of the key compress their pixels; a real fault shows in theirs.
-  slot.transform.reset();
+  // An abandoned capture's memory stays for the next batch.
+  if (!*abandoned || !carried_) slot.transform.reset();
   InterlockedExchange(&slot.state, failed);
   SetEvent(slot.settled.get());
 }
@@ -167,5 +187,5 @@ void SharedTransforms::itemDone(size_t index) {
   if (slotIndex < 0) return;
   Slot& slot = slots_[slotIndex];
   // The last item of a key: no other reads its transform any more.
-  if (InterlockedDecrement(&slot.remaining) == 0 && !slot.carried) slot.transform.reset();
+  if (InterlockedDecrement(&slot.remaining) == 0 && !carried_) slot.transform.reset();
 }

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "api/Owners.h"
 #include "engine/KeptTransform.h"
@@ -29,10 +30,16 @@
 // capture in bands takes a fraction of that item's trial from the pixels.
 enum class TransformSharing : uint8_t { whenItPays, everyOptimisedKey };
 
-// A transform kept from one round of a search to the next, with the source it
-// was taken of; owned by whoever keeps the rounds' worker stores.
+// A transform kept from one round of a search (or one set of the dialog's
+// costs) to the next, with the source it was taken of, and the transforms of
+// the other keys, kept for their memory: a capture into them touches no
+// fresh page, and no batch's end frees tens of megabytes at once. Owned by
+// whoever keeps the rounds' worker stores.
 struct CarriedTransform {
+  static constexpr size_t mostSpare = 8;
+
   std::unique_ptr<KeptTransform> transform;
+  std::vector<std::unique_ptr<KeptTransform>> spare;
   PixelKey key = {};
   const uint8_t* pixels = nullptr;
   const uint8_t* mask = nullptr;
@@ -56,11 +63,13 @@ class SharedTransforms {
  public:
   // Throws errNoMemory. With `carried`, the first item's key is worth a
   // capture even alone, and its transform is carried to the next round; one
-  // of another key or source is dropped.
+  // of another key or source becomes a spare, and the captures take spares
+  // before they make a transform of their own.
   SharedTransforms(const SizingSource& source, const SizingRequestItem* items, size_t count,
                    CarriedTransform* carried,
                    TransformSharing sharing = TransformSharing::whenItPays);
-  // Hands the first item's transform on to `carried`.
+  // Hands the first item's transform on to `carried`, and the others to its
+  // spares.
   ~SharedTransforms();
   SharedTransforms(const SharedTransforms&) = delete;
   SharedTransforms& operator=(const SharedTransforms&) = delete;
@@ -71,7 +80,8 @@ class SharedTransforms {
   // to ask for a key captures it here, and `captured` says so. A wait ends
   // as soon as the capture does, and an abandoned capture ends at its next row.
   const KeptTransform* transformFor(size_t index, const volatile LONG* abandoned, bool* captured);
-  // Item `index` is answered: the last of a key releases its transform.
+  // Item `index` is answered: the last of a key releases its transform,
+  // unless the batch's transforms go to the next one's spares.
   void itemDone(size_t index);
 
   // The number of transforms a batch of these items may keep at once.
@@ -94,6 +104,7 @@ class SharedTransforms {
   void fillSlot(size_t index, const PixelKeyCount& key, const SizingRequestItem* items,
                 size_t count);
   void takeCarried();
+  void keepSpare(std::unique_ptr<KeptTransform> transform);
   void capture(Slot& slot, const volatile LONG* abandoned);
 
   const SizingSource& source_;

@@ -1,9 +1,8 @@
 #include "engine/SizingRun.h"
 
-#include <process.h>
-
 #include <new>
 
+#include "engine/HelperThreads.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -11,6 +10,14 @@ namespace {
 volatile LONG liveWorkerCount = 0;
 
 }  // namespace
+
+uint64_t WorkerStores::bytesHeld() const {
+  uint64_t total = 0;
+  for (const CoefficientStore& store : stores) total += store.bytes();
+  if (carried.transform) total += carried.transform->bytes();
+  for (const std::unique_ptr<KeptTransform>& spare : carried.spare) total += spare->bytes();
+  return total;
+}
 
 SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
                      SizingAnswer* answers, size_t count, WorkerStores* stores,
@@ -38,24 +45,20 @@ void SizingRun::start(unsigned workers, HWND window, UINT message, LPARAM tag) {
   tag_ = tag;
   if (workers < 1) workers = 1;
   if (workers > mostWorkers) workers = mostWorkers;
-  for (unsigned i = 0; i < workers; i++) {
-    InterlockedIncrement(&liveWorkerCount);
-    // _beginthreadex rather than CreateThread: the workers use the C runtime.
-    const uintptr_t thread = _beginthreadex(nullptr, 0, workerMain, this, 0, nullptr);
-    if (!thread) {
-      InterlockedDecrement(&liveWorkerCount);
-      break;
-    }
-    threads_[threadCount_++] = reinterpret_cast<HANDLE>(thread);
-  }
-  if (threadCount_ == 0) work(stores_->stores[0]);
+  // Counted before they start, so that no worker's end is seen before its start.
+  InterlockedExchangeAdd(&liveWorkerCount, LONG(workers));
+  const unsigned started = threads_.startWorkers(workers, workerMain, this);
+  InterlockedExchangeAdd(&liveWorkerCount, -LONG(workers - started));
+  if (started == 0) work(stores_->stores[0]);
 }
 
 unsigned __stdcall SizingRun::workerMain(void* context) {
   auto* run = static_cast<SizingRun*>(context);
   // Each worker its own store, by the order in which they start.
   const LONG worker = InterlockedIncrement(&run->nextWorker_) - 1;
+  HelperThreads::holdProcessor();
   run->work(run->stores_->stores[worker]);
+  HelperThreads::releaseProcessor();
   InterlockedDecrement(&liveWorkerCount);
   return 0;
 }
@@ -84,15 +87,10 @@ void SizingRun::answerNext(LONG index, CoefficientStore& store) {
   if (InterlockedDecrement(&remaining_) == 0) SetEvent(finished_.get());
 }
 
-void SizingRun::wait() {
-  if (threadCount_ == 0) return;
-  WaitForMultipleObjects(threadCount_, threads_, TRUE, INFINITE);
-  for (unsigned i = 0; i < threadCount_; i++) CloseHandle(threads_[i]);
-  threadCount_ = 0;
-}
+void SizingRun::wait() { threads_.waitAll(); }
 
 void SizingRun::abandon() {
-  InterlockedExchange(&abandoned_, 1);
+  stop();
   wait();
 }
 

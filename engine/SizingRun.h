@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "api/Owners.h"
+#include "engine/HelperThreads.h"
 #include "engine/SharedTransforms.h"
 #include "engine/SizingSource.h"
 #include "engine/SizingTrial.h"
@@ -24,6 +25,9 @@ constexpr unsigned mostSizingWorkers = MAXIMUM_WAIT_OBJECTS;
 struct WorkerStores {
   CoefficientStore stores[mostSizingWorkers];
   CarriedTransform carried;
+
+  // The bytes the stores and the kept transforms hold.
+  uint64_t bytesHeld() const;
 };
 
 class SizingRun {
@@ -54,7 +58,9 @@ class SizingRun {
   // Stops every trial at its next row or block and waits for the workers to
   // end: once it returns no worker of the run is left.
   void abandon();
-  unsigned workersStarted() const { return threadCount_; }
+  // Asks every trial to stop at its next row or block, without waiting.
+  void stop() { InterlockedExchange(&abandoned_, 1); }
+  unsigned workersStarted() const { return threads_.started(); }
 
   // Worker threads of every run in the process that have not ended yet; only
   // ever changed and read with interlocked operations.
@@ -80,8 +86,7 @@ class SizingRun {
   volatile LONG remaining_;
   volatile LONG abandoned_ = 0;
   OwnedHandle finished_;
-  HANDLE threads_[mostWorkers] = {};
-  unsigned threadCount_ = 0;
+  HelperThreads threads_;
 };
 
 // The whole batch on `workers` threads, waited for on the calling thread.

@@ -9,6 +9,7 @@ namespace {
 struct TrialDestination {
   BlockDestination block;
   TrialOutput* output;
+  jpeg_progress_mgr progress;
 };
 
 TrialOutput* outputOf(j_compress_ptr cinfo) {
@@ -38,10 +39,21 @@ void handOnLastBlock(j_compress_ptr cinfo) {
   if (count != 0) handOn(cinfo, count);
 }
 
+// The library calls the monitor once per scan line written and once per iMCU
+// row of every later pass (jcapistd.c, jcapimin.c): a pass that writes no
+// bytes, as the statistics passes of optimised progressive scans, stops there.
+void stopWhenAbandoned(j_common_ptr cinfo) {
+  if (*outputOf(reinterpret_cast<j_compress_ptr>(cinfo))->abandoned)
+    abortCodec(cinfo, JERR_FILE_WRITE);
+}
+
 }  // namespace
 
 void installTrialDestination(j_compress_ptr cinfo, TrialOutput* output) {
   auto* destination = reinterpret_cast<TrialDestination*>(
       installBlockDestination(cinfo, sizeof(TrialDestination), handOnFullBlock, handOnLastBlock));
   destination->output = output;
+  destination->progress = jpeg_progress_mgr();
+  destination->progress.progress_monitor = stopWhenAbandoned;
+  cinfo->progress = &destination->progress;
 }

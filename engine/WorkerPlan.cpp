@@ -111,7 +111,7 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked, uint64_t budget, TransformSharing sharing) {
+                       unsigned asked, uint64_t budget, TransformSharing sharing, uint64_t reused) {
   // Which items quantise a transform is only known as the workers take
   // them: every item counts as one, and each transform kept as the largest.
   const size_t transforms = SharedTransforms::transformsKept(items, count, sharing);
@@ -122,6 +122,6 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
     if (bytes > largest) largest = bytes;
     if (set > largestSet) largestSet = set;
   }
-  return planWorkersFor(processorCount(), freeAddressSpace(), largest, count, asked,
+  return planWorkersFor(processorCount(), freeAddressSpace() + reused, largest, count, asked,
                         transforms * (largestSet + captureMemoryEstimate(shape)), budget);
 }

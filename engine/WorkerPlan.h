@@ -41,10 +41,12 @@ uint64_t captureMemoryEstimate(const ImageShape& shape);
 
 // The plan for `count` trials; `asked` above 0 caps the workers further, and
 // `budget` above 0 the address space their trials may take together (a share
-// of the process's, where other work runs beside them).
+// of the process's, where other work runs beside them). `reused` is what the
+// caller's kept stores already hold for the trials, counted as free.
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
                        unsigned asked, uint64_t budget = 0,
-                       TransformSharing sharing = TransformSharing::whenItPays);
+                       TransformSharing sharing = TransformSharing::whenItPays,
+                       uint64_t reused = 0);
 
 // The plan from given figures, for the machine's own or a test's.
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeAddressSpace, uint64_t bytesPerTrial,

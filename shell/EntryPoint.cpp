@@ -5,6 +5,7 @@
 
 #include "about/AboutBox.h"
 #include "api/HostApi.h"
+#include "engine/HelperPool.h"
 #include "shell/ErrorAlert.h"
 #include "shell/Handlers.h"
 #include "shell/OwnerWindow.h"
@@ -104,6 +105,9 @@ extern "C" void __cdecl ENTRYPOINT(int16_t selector, void* parameterBlock, intpt
     *result = memFullErr;
     return;
   }
+  // Helpers of this call reuse parked threads; the call ends them all before
+  // it returns, so none is left in the module when the host unloads it.
+  const HelperPoolScope helperPool;
   PluginGlobals* instanceGlobals = reinterpret_cast<GlobalsHeader*>(*data)->globals;
   PluginGlobals globals = *instanceGlobals;
   globals.formatRecord = parameterBlock;

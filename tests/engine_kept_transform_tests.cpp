@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "api/MetadataRecord.h"
@@ -390,6 +391,48 @@ TEST(SharedTransforms, RoundsCarryTheTransformOfTheirKeyAndSource) {
     EXPECT_EQ(answer.capturedTransform, round.captures);
     EXPECT_EQ(answer.bytes, jobSavedFile(*round.image, item.settings, {}).size());
     EXPECT_TRUE(stores.carried.transform != nullptr);
+  }
+}
+
+// Sets of the dialog's costs one after another on one source: each set's
+// captures go into the transforms that the sets before it kept, so that no
+// set makes a transform once as many keys were seen, and every size is still
+// the save's whatever sampling or smoothing the reused transform held before.
+TEST(SharedTransforms, SetsCaptureIntoTheTransformsOfTheSetsBefore) {
+  TestImage image = colourImage(90, 70, 3);
+  const SizingSource source = sourceOf(image);
+  WorkerStores stores;
+  const CompressionSettings sets[][3] = {
+      {settingsOf(80, 0, 0, 1, 0, Both), settingsOf(80, 0, 1, 1, 0, Both),
+       settingsOf(80, 20, 0, 1, 0, Both)},
+      {settingsOf(30, 40, 1, 1, 0, Both), settingsOf(30, 0, 0, 1, 0, Both),
+       settingsOf(30, 10, 0, 1, 0, Both)},
+      {settingsOf(95, 10, 0, 1, 0, Both), settingsOf(95, 10, 1, 1, 0, Both),
+       settingsOf(95, 60, 1, 1, 0, Both)},
+  };
+  std::vector<const KeptTransform*> firstSets;
+  for (const auto& set : sets) {
+    std::vector<SizingRequestItem> items;
+    for (const CompressionSettings& settings : set) items.push_back({settings, false});
+    std::vector<SizingAnswer> answers(items.size());
+    {
+      SizingRun run(source, items.data(), answers.data(), items.size(), &stores,
+                    TransformSharing::everyOptimisedKey);
+      run.start(2);
+      run.wait();
+    }
+    for (size_t i = 0; i < items.size(); i++) {
+      ASSERT_EQ(answers[i].state, TrialState::measured);
+      EXPECT_TRUE(answers[i].fromTransform);
+      EXPECT_EQ(answers[i].bytes, jobSavedFile(image, items[i].settings, {}).size());
+    }
+    std::vector<const KeptTransform*> kept;
+    if (stores.carried.transform) kept.push_back(stores.carried.transform.get());
+    for (const auto& spare : stores.carried.spare) kept.push_back(spare.get());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 3u) << "the first item's key carried, the others spare";
+    if (firstSets.empty()) firstSets = kept;
+    EXPECT_EQ(kept, firstSets) << "the same transforms, captured again";
   }
 }
 
