@@ -310,6 +310,8 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings,
       "  keys captured in bands, progressive from the pixels (the dialog's) %7.3f s  %5.2f x  %s\n",
       dialogPixels, dialogPixels / exact,
       dialogPixels / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
+  printf("  memory the dialog's path keeps from one set to the next: %.0f MB\n",
+         double(kept->stores.bytesHeld() + kept->progressive.bytes()) / 1048576.0);
   printf("  each change alone as a whole trial:");
   for (const SizingRequestItem& change : changes) {
     const std::vector<SizingRequestItem> one(1, change);
