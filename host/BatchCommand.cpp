@@ -239,6 +239,7 @@ int runBatch(PluginModule& module, const BatchOptions& options,
     outcomes[i].output = outputs[i];
   }
   const unsigned workers = batchWorkerCount(options.jobs, outcomes.size(), bytesPerFile);
+  if (workers > 1) removeStaleModuleCopies();
   printOut("%s %u file%s into %s, %u at a time:\n", options.find ? "find" : "save",
            unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
            workers);

@@ -14,6 +14,17 @@ printf 'not an image' >"$in/bad.ppm"
 inputs=("$in/gray.pgm" "$in/rgb.ppm" "$in/alpha.pam" "$in/photo.jpg" "$in/bad.ppm")
 grep -q RGB_ALPHA "$in/alpha.pam" || fail "the alpha fixture has no alpha channel"
 
+# A batch killed outright leaves its module copies in Wine's temporary
+# folder: the next batch with copies of its own removes those of processes
+# no longer running (Wine's process ids are multiples of 4, so 999999 is
+# none), and leaves any other file alone.
+temp=$(find "${KESTREL_WINEPREFIX:-$build/wineprefix}/drive_c/users" -maxdepth 2 -iname temp \
+  -type d | head -1)
+[ -d "$temp" ] || fail "no temporary folder in the Wine prefix"
+printf 'stale copy' >"$temp/kestrel-999999-3.dll"
+printf 'not a copy' >"$temp/kestrel-notes-1.dll"
+trap 'rm -rf "$work"; rm -f "$temp/kestrel-notes-1.dll" "$temp/kestrel-999999-3.dll"' EXIT
+
 for jobs in 1 4; do
   status=0
   "$kestrel" save "${inputs[@]}" --out-dir "$work/out$jobs" --quality 60 --region fore -j "$jobs" \
@@ -36,6 +47,8 @@ done
 [ "$(head -c 2 "$work/gray.decoded")" = P5 ] || fail "the gray file is not grayscale"
 [ ! -e "$work/out1/bad.jpg" ] || fail "a file was written for the bad input"
 [ -z "$(find "$work" -name '*.part')" ] || fail "working files left"
+[ ! -e "$temp/kestrel-999999-3.dll" ] || fail "a killed batch's module copy was left"
+[ -e "$temp/kestrel-notes-1.dll" ] || fail "a file that is no module copy was removed"
 
 "$kestrel" find "$in/rgb.ppm" "$in/gray.pgm" --out-dir "$work/found" --target 4KB -j 2 \
   >"$work/find.log" 2>&1 || { cat "$work/find.log"; fail "batch find"; }
