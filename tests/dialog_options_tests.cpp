@@ -16,6 +16,7 @@
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
 #include "dialog/PrivateMessages.h"
+#include "engine/HelperPool.h"
 #include "engine/ProgressiveSize.h"
 #include "engine/SizingRun.h"
 #include "helpers/EngineTargetSearch.h"
@@ -790,6 +791,9 @@ std::vector<std::string> shownCosts(const DialogHand& hand) {
 // beside their controls, equal to the differences of the saves' sizes, with
 // the SSIM under "Speed:"; after a change they follow the new settings.
 TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
+  // As in the module, whose every call parks its helpers: the second set
+  // runs on the first one's threads and in its kept memory.
+  const HelperPoolScope helperPool;
   Document photo;
   std::string error;
   ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
