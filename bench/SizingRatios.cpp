@@ -160,12 +160,6 @@ const char* changeName(const CompressionSettings& base, const CompressionSetting
   return "smoothing";
 }
 
-unsigned processorCount() {
-  SYSTEM_INFO system;
-  GetSystemInfo(&system);
-  return system.dwNumberOfProcessors;
-}
-
 // The progressive toggle's size from an optimised baseline stream of the same
 // settings: its coefficients read back, then its scans coded on threads.
 uint32_t progressiveFromStream(const SizingSource& source, const CompressionSettings& settings,
@@ -189,7 +183,7 @@ void benchProgressiveSize(const SizingSource& source, const CompressionSettings&
          trialSeconds / plainSeconds);
   printf("  reading the coefficients back  %7.3f s  %5.2f x\n", readSeconds,
          readSeconds / plainSeconds);
-  for (unsigned threads : {1u, 2u, 4u, processorCount()}) {
+  for (unsigned threads : {1u, 2u, 4u, HelperThreads::processors()}) {
     uint32_t bytes = 0;
     const double seconds =
         bestSeconds([&] { bytes = progressiveFromStream(source, settings, stream, threads); });
@@ -202,14 +196,14 @@ void benchProgressiveSize(const SizingSource& source, const CompressionSettings&
   const volatile LONG notAbandoned = 0;
   const double scansOnly = bestSeconds([&] {
     progressiveFileSize(coefficients.planes(), source.shape, settings, source.metadata,
-                        processorCount(), &notAbandoned);
+                        HelperThreads::processors(), &notAbandoned);
   });
   printf("  scans only, coefficients given %7.3f s  %5.2f x\n", scansOnly,
          scansOnly / plainSeconds);
   SizingAnswer fromPixels;
   const double pixels = bestSeconds([&] {
     ProgressiveSizeRun run(source, progressive);
-    run.start(processorCount(), &fromPixels, nullptr, 0, 0, 0);
+    run.start(HelperThreads::processors(), &fromPixels, nullptr, 0, 0, 0);
     run.wait();
   });
   if (fromPixels.state != TrialState::measured || fromPixels.bytes != trialBytes)
@@ -219,7 +213,7 @@ void benchProgressiveSize(const SizingSource& source, const CompressionSettings&
     KeptTransform transform;
     transform.capture(source, settings, &notAbandonedEither);
     TransformPlanes planes(transform, source.shape, settings, &notAbandonedEither,
-                           processorCount());
+                           HelperThreads::processors());
   });
   printf(
       "  from the pixels: captured in bands, quantised in place (%5.3f s), scans %7.3f s  %5.2f "
@@ -237,7 +231,7 @@ void costsWithProgressiveFromStream(const SizingSource& source,
   const WorkerPlan plan = planWorkers(source.shape, others.data(), others.size(), 0);
   SizingRun run(source, others.data(), answers.data(), others.size());
   run.start(plan.workers);
-  progressiveFromStream(source, changes[0].settings, stream, processorCount());
+  progressiveFromStream(source, changes[0].settings, stream, HelperThreads::processors());
   run.wait();
   for (const SizingAnswer& answer : answers)
     if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
@@ -248,14 +242,10 @@ void costsWithProgressiveFromStream(const SizingSource& source,
 // a run of its own, from the kept stream or from the pixels captured in
 // bands; the workers' stores and the transforms kept from one set to the
 // next, as the dialog keeps them.
-struct CostMemory {
-  WorkerStores stores;
-  KeptTransform progressive;
-};
 
 void costsAsTheDialog(const SizingSource& source, const std::vector<SizingRequestItem>& changes,
                       const std::vector<uint8_t>& stream, bool progressiveFromPixels,
-                      CostMemory& kept) {
+                      KeptSetMemory& kept) {
   const std::vector<SizingRequestItem> others(changes.begin() + 1, changes.end());
   std::vector<SizingAnswer> answers(others.size());
   const WorkerPlan plan = planWorkers(source.shape, others.data(), others.size(), 0, 0,
@@ -271,7 +261,7 @@ void costsAsTheDialog(const SizingSource& source, const std::vector<SizingReques
                 TransformSharing::everyOptimisedKey);
   // The progressive size is the slowest: it starts first.
   SizingAnswer toggled;
-  toggle->start(processorCount(), &toggled, nullptr, 0, 0, 0);
+  toggle->start(HelperThreads::processors(), &toggled, nullptr, 0, 0, 0);
   run.start(plan.workers > 1 ? plan.workers - 1 : 1);
   run.wait();
   toggle->wait();
@@ -287,7 +277,7 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings,
   const double exact = bestSeconds([&] { measureBatch(source, base, 1); });
   const WorkerPlan plan = planWorkers(source.shape, changes.data(), changes.size(), 0);
   double before = 1e30, after = 1e30, dialogStream = 1e30, dialogPixels = 1e30;
-  std::unique_ptr<CostMemory> kept(new CostMemory);
+  std::unique_ptr<KeptSetMemory> kept(new KeptSetMemory);
   for (int i = 0; i < turns; i++) {
     before = std::min(before, secondsOf([&] { measureBatch(source, changes, plan.workers); }));
     after = std::min(after,
@@ -311,7 +301,7 @@ void benchCosts(const SizingSource& source, const CompressionSettings& settings,
       dialogPixels, dialogPixels / exact,
       dialogPixels / exact <= costsGoal ? "ok" : "ABOVE GOAL 1.5");
   printf("  memory the dialog's path keeps from one set to the next: %.0f MB\n",
-         double(kept->stores.bytesHeld() + kept->progressive.bytes()) / 1048576.0);
+         double(kept->bytesHeld()) / 1048576.0);
   printf("  each change alone as a whole trial:");
   for (const SizingRequestItem& change : changes) {
     const std::vector<SizingRequestItem> one(1, change);

@@ -101,16 +101,14 @@ bool OptionCosts::progressiveOnItsOwn(unsigned processors) {
   return true;
 }
 
-uint64_t OptionCosts::keptBytes() const {
-  return kept_ ? kept_->stores.bytesHeld() + kept_->progressive.bytes() : 0;
-}
+uint64_t OptionCosts::keptBytes() const { return kept_ ? kept_->bytesHeld() : 0; }
 
 // The set's memory is kept for the next set only while that leaves the
 // address space the job's own run and the next set's growth may need.
 void OptionCosts::chooseMemory(const WorkerPlan& plan) {
   const uint64_t set = plan.workers * plan.bytesPerTrial + plan.bytesShared;
   if (plan.freeAddressSpace >= set + keepingHeadroom) {
-    if (!kept_) kept_.reset(new (std::nothrow) KeptMemory);
+    if (!kept_) kept_.reset(new (std::nothrow) KeptSetMemory);
   } else {
     kept_.reset();
   }

@@ -16,7 +16,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/KeptTransform.h"
 #include "engine/ProgressiveSizeRun.h"
 #include "engine/SizingRun.h"
 #include "engine/WorkerPlan.h"
@@ -72,14 +71,10 @@ class OptionCosts {
   std::vector<Change> changes_;           // of items_[1...]
   std::vector<SizingAnswer> answers_;
   SizingSource source_;
-  // The workers' stores and the transforms, kept from one set to the next:
-  // a set then touches no fresh page, and an abandoned one frees nothing,
-  // so that a change stops it at once.
-  struct KeptMemory {
-    WorkerStores stores;
-    KeptTransform progressive;
-  };
-  std::unique_ptr<KeptMemory> kept_;
+  // Kept from one set to the next: a set then touches no fresh page, and an
+  // abandoned one frees nothing, so that a change stops it at once. Replaced
+  // or freed only after cancel() has joined the set's threads.
+  std::unique_ptr<KeptSetMemory> kept_;
   std::unique_ptr<SizingRun> run_;
   // Sizes the last item when it is the progressive switch's, from the pixels.
   std::unique_ptr<ProgressiveSizeRun> progressive_;

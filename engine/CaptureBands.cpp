@@ -176,9 +176,7 @@ std::vector<BandSpan> spansOf(uint32_t imcuRows, unsigned bands, bool smoothing)
 unsigned captureBandCount(uint32_t imcuRows, unsigned asked) {
   unsigned bands = asked;
   if (bands == 0) {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    bands = info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+    bands = HelperThreads::processors();
     const uint32_t fitting = imcuRows / leastImcuRowsPerBand;
     if (bands > fitting) bands = fitting;
   }

@@ -9,16 +9,10 @@ namespace {
 // Only ever changed and read with interlocked operations.
 volatile LONG heldProcessors = 0;
 
-LONG processorCount() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors ? LONG(info.dwNumberOfProcessors) : 1;
-}
-
 // Takes up to `wanted` of the processors no worker or helper holds, leaving
 // the calling thread's own.
 unsigned takeSpareProcessors(unsigned wanted) {
-  static const LONG processors = processorCount();
+  static const LONG processors = LONG(HelperThreads::processors());
   for (;;) {
     const LONG held = InterlockedCompareExchange(&heldProcessors, 0, 0);
     // The calling thread runs on one whether or not it holds it.
@@ -35,6 +29,12 @@ unsigned takeSpareProcessors(unsigned wanted) {
 void HelperThreads::holdProcessor() { InterlockedIncrement(&heldProcessors); }
 
 void HelperThreads::releaseProcessor() { InterlockedDecrement(&heldProcessors); }
+
+unsigned HelperThreads::processors() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors ? unsigned(info.dwNumberOfProcessors) : 1;
+}
 
 LONG HelperThreads::processorsHeld() { return InterlockedCompareExchange(&heldProcessors, 0, 0); }
 

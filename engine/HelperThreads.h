@@ -38,6 +38,8 @@ class HelperThreads {
   static void releaseProcessor();
   // Processors held by workers and helpers now.
   static LONG processorsHeld();
+  // The machine's processors, at least 1.
+  static unsigned processors();
 
  private:
   unsigned launch(unsigned count, unsigned(__stdcall* entry)(void*), void* context);

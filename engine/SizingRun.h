@@ -30,6 +30,17 @@ struct WorkerStores {
   uint64_t bytesHeld() const;
 };
 
+// What a caller that measures sets of changes one after another (the
+// dialog's costs) keeps for them: the workers' stores and transforms, and the
+// capture of the progressive size from the pixels. One set's threads use it
+// at a time; the caller replaces or frees it only once they are joined.
+struct KeptSetMemory {
+  WorkerStores stores;
+  KeptTransform progressive;
+
+  uint64_t bytesHeld() const { return stores.bytesHeld() + progressive.bytes(); }
+};
+
 class SizingRun {
  public:
   static constexpr unsigned mostWorkers = mostSizingWorkers;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "engine/CaptureBands.h"
+#include "engine/HelperThreads.h"
 #include "engine/SharedTransforms.h"
 
 namespace {
@@ -37,12 +38,6 @@ uint64_t freeAddressSpace() {
   status.dwLength = sizeof status;
   if (!GlobalMemoryStatusEx(&status)) return 0;
   return status.ullAvailVirtual;
-}
-
-unsigned processorCount() {
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
 }
 
 }  // namespace
@@ -122,6 +117,6 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
     if (bytes > largest) largest = bytes;
     if (set > largestSet) largestSet = set;
   }
-  return planWorkersFor(processorCount(), freeAddressSpace() + reused, largest, count, asked,
-                        transforms * (largestSet + captureMemoryEstimate(shape)), budget);
+  return planWorkersFor(HelperThreads::processors(), freeAddressSpace() + reused, largest, count,
+                        asked, transforms * (largestSet + captureMemoryEstimate(shape)), budget);
 }
