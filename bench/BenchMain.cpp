@@ -14,7 +14,7 @@
 #include "bench/AddressSpace.h"
 #include "bench/BenchImage.h"
 #include "bench/BenchMeasures.h"
-#include "engine/HelperPool.h"
+#include "engine/threads/HelperPool.h"
 
 namespace {
 

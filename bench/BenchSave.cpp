@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/SettingsCases.h"
 #include "support/ErrorCodes.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/BenchImage.h"
-#include "engine/CompressionSettings.h"
+#include "engine/settings/CompressionSettings.h"
 #include "helpers/JpegEncode.h"
 
 class CompressionJob;

@@ -3,7 +3,7 @@
 // library's other paths; full-resolution colour as the one sampling apart.
 #pragma once
 
-#include "engine/CompressionSettings.h"
+#include "engine/settings/CompressionSettings.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/SettingsCases.h"
 

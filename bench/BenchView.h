@@ -8,7 +8,7 @@
 #include <deque>
 #include <utility>
 
-#include "engine/JobView.h"
+#include "engine/job/JobView.h"
 
 class CompressionJob;
 
@@ -44,7 +44,7 @@ class BenchView : public JobView {
   std::deque<std::pair<RunEvent, uint32_t>> posts_;
 };
 
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
 template <typename OnProgress>

@@ -15,9 +15,9 @@
 #include "bench/BenchTiming.h"
 #include "bench/BenchView.h"
 #include "bench/PlainTile.h"
-#include "engine/CompressionJob.h"
-#include "engine/TileCodec.h"
-#include "engine/TileStream.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/preview/TileCodec.h"
+#include "engine/preview/TileStream.h"
 #include "helpers/JpegEncode.h"
 #include "support/ErrorCodes.h"
 

@@ -15,7 +15,7 @@
 #include "bench/BenchSave.h"
 #include "bench/BenchSettings.h"
 #include "bench/BenchView.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "support/ErrorCodes.h"
 

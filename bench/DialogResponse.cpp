@@ -19,7 +19,7 @@
 #include "dialog/ControlIds.h"
 #include "dialog/DialogView.h"
 #include "dialog/OptionsDialog.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegEncode.h"
 #include "support/ErrorCodes.h"
 

@@ -19,7 +19,7 @@
 #include "bench/BenchTiming.h"
 #include "bench/BenchView.h"
 #include "dialog/PreviewPanes.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "engine/CompressionSettings.h"
-#include "engine/TileCodec.h"
+#include "engine/preview/TileCodec.h"
+#include "engine/settings/CompressionSettings.h"
 
 // `stream` is reused between tiles; it grows when a tile needs more.
 void plainTile(const TilePixels& tile, const CompressionSettings& settings,

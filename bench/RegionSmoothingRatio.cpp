@@ -9,7 +9,7 @@
 #include "bench/BenchSave.h"
 #include "bench/BenchSettings.h"
 #include "bench/BenchTiming.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 
 namespace {
 

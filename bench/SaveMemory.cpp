@@ -7,7 +7,7 @@
 #include "bench/BenchMeasures.h"
 #include "bench/BenchSave.h"
 #include "bench/BenchSettings.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegMemoryCounter.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "bench/BenchTiming.h"
 #include "dialog/ControlIds.h"
 #include "dialog/TargetSearchDialog.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/SettingsCases.h"
 
 namespace {

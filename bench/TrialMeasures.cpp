@@ -10,8 +10,8 @@
 #include "bench/BenchMeasures.h"
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
-#include "engine/CodecErrors.h"
-#include "engine/ImageMeasures.h"
+#include "engine/codec/CodecErrors.h"
+#include "engine/measures/ImageMeasures.h"
 #include "helpers/JpegEncode.h"
 #include "support/ErrorCodes.h"
 

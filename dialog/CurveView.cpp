@@ -9,9 +9,9 @@
 
 #include "api/Owners.h"
 #include "dialog/ControlIds.h"
-#include "engine/CompressionJob.h"
-#include "engine/SizingRun.h"
-#include "engine/WorkerPlan.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/sizing/SizingRun.h"
+#include "engine/sizing/WorkerPlan.h"
 #include "support/ErrorCodes.h"
 
 namespace {

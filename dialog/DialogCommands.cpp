@@ -9,7 +9,7 @@
 #include "dialog/Presets.h"
 #include "dialog/SpeedCombo.h"
 #include "dialog/TargetSearchDialog.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 
 namespace {
 

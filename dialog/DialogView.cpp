@@ -11,7 +11,7 @@
 #include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
 #include "dialog/SizeReadout.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 
 namespace {
 

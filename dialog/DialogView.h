@@ -7,7 +7,7 @@
 
 #include "dialog/EstimateThrottle.h"
 #include "dialog/OptionCosts.h"
-#include "engine/JobView.h"
+#include "engine/job/JobView.h"
 
 class CompressionJob;
 class PreviewPanes;

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "dialog/ControlIds.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 
 namespace {
 

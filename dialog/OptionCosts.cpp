@@ -9,8 +9,8 @@
 #include <string>
 
 #include "dialog/ControlIds.h"
-#include "engine/CompressionJob.h"
-#include "engine/WorkerPlan.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/sizing/WorkerPlan.h"
 #include "support/ErrorCodes.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ProgressiveSizeRun.h"
-#include "engine/SizingRun.h"
-#include "engine/WorkerPlan.h"
+#include "engine/progressive/ProgressiveSizeRun.h"
+#include "engine/sizing/SizingRun.h"
+#include "engine/sizing/WorkerPlan.h"
 
 class CompressionJob;
 

@@ -2,7 +2,7 @@
 
 #include "dialog/OptionsDialogProc.h"
 #include "dialog/OptionsDialogState.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
 

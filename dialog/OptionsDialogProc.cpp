@@ -12,7 +12,7 @@
 #include "dialog/DialogCommands.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/PrivateMessages.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
 namespace {

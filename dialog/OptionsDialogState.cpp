@@ -12,7 +12,7 @@
 #include "dialog/SizeReadout.h"
 #include "dialog/SpeedCombo.h"
 #include "dialog/Tooltips.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "engine/PreviewTiles.h"
+#include "engine/preview/PreviewTiles.h"
 
 void RgbPicture::readRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* bgrx) const {
   if (!rows_) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dialog/ControlIds.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "persist/PresetFile.h"
 #include "persist/RegistrySettings.h"
 #include "support/ErrorCodes.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "dialog/PrivateMessages.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "support/ErrorCodes.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "dialog/PanePictures.h"
 #include "dialog/PaneViewport.h"
 #include "dialog/PreviewPane.h"
-#include "engine/PreviewTiles.h"
-#include "engine/ReducedImage.h"
+#include "engine/preview/PreviewTiles.h"
+#include "engine/preview/ReducedImage.h"
 
 class CompressionJob;
 

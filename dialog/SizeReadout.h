@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "engine/CompressionSettings.h"
+#include "engine/settings/CompressionSettings.h"
 
 // One entry of the "Speed:" combo box; its item data is its speedIndex.
 struct LineSpeed {

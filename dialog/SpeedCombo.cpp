@@ -3,7 +3,7 @@
 #include "dialog/ControlIds.h"
 #include "dialog/DialogView.h"
 #include "dialog/SizeReadout.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 
 void fillSpeedCombo(HWND dialog, int32_t speedIndex) {
   HWND combo = GetDlgItem(dialog, IDC_SPEED_COMBO);

@@ -11,9 +11,9 @@
 #include "dialog/ControlIds.h"
 #include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
-#include "engine/CompressionJob.h"
-#include "engine/SizingRun.h"
-#include "engine/WorkerPlan.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/sizing/SizingRun.h"
+#include "engine/sizing/WorkerPlan.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
 

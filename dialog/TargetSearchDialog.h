@@ -7,9 +7,9 @@
 #include <stdint.h>
 #include <windows.h>
 
-#include "engine/SizingRun.h"
-#include "engine/SizingSource.h"
-#include "engine/TargetSearch.h"
+#include "engine/job/TargetSearch.h"
+#include "engine/sizing/SizingRun.h"
+#include "engine/sizing/SizingSource.h"
 
 class CompressionJob;
 

@@ -6,7 +6,7 @@
 //   offset  size         field
 //   0       14           magic "Kestrel400Pref", no terminator, case sensitive
 //   14      2            record count, unsigned
-//   16      262 × count  PresetRecord (engine/CompressionSettings.h):
+//   16      262 × count  PresetRecord (engine/settings/CompressionSettings.h):
 //                          0    256  name, ANSI, NUL-terminated (byte 255 is
 //                                    forced to 0 on reading)
 //                          256  1    quality     0..100 (larger reads as 100)
@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/PresetList.h"
+#include "engine/settings/PresetList.h"
 
 constexpr char presetFileMagic[] = "Kestrel400Pref";
 constexpr size_t presetFileMagicSize = sizeof presetFileMagic - 1;

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "api/HostApi.h"
-#include "engine/BandedWrite.h"
+#include "engine/job/BandedWrite.h"
 #include "shell/DocumentMetadata.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"

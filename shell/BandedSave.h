@@ -1,4 +1,4 @@
-// WriteStart's path for settings that need only rows (engine/BandedWrite.h):
+// WriteStart's path for settings that need only rows (engine/job/BandedWrite.h):
 // the host's pixels are fetched in bands of rows, a first pass telling
 // whether an RGB document is gray throughout (the whole-image path writes
 // such a document as grayscale, and so does this one), a second pass feeding

@@ -4,7 +4,7 @@
 
 #include "api/HostApi.h"
 #include "api/MetadataRecord.h"
-#include "engine/MetadataBlocks.h"
+#include "engine/metadata/MetadataBlocks.h"
 
 namespace {
 

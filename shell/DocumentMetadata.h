@@ -3,9 +3,9 @@
 // StoredOptions record knows of the file the document was read from.
 #pragma once
 
-#include "engine/JpegDecoder.h"
-#include "engine/MetadataMarkers.h"
-#include "engine/OriginalSettings.h"
+#include "engine/metadata/MetadataMarkers.h"
+#include "engine/reading/JpegDecoder.h"
+#include "engine/reading/OriginalSettings.h"
 #include "shell/PluginGlobals.h"
 #include "shell/StoredOptions.h"
 

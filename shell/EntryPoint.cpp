@@ -5,7 +5,7 @@
 
 #include "about/AboutBox.h"
 #include "api/HostApi.h"
-#include "engine/HelperPool.h"
+#include "engine/threads/HelperPool.h"
 #include "shell/ErrorAlert.h"
 #include "shell/Handlers.h"
 #include "shell/OwnerWindow.h"

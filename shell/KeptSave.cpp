@@ -1,7 +1,7 @@
 #include "shell/KeptSave.h"
 
-#include "engine/CompressionJob.h"
-#include "engine/FileDestination.h"
+#include "engine/codec/FileDestination.h"
+#include "engine/job/CompressionJob.h"
 
 ImageIdentity imageIdentityOf(const CompressionJob& job) {
   ImageIdentity identity;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "engine/KeptStream.h"
+#include "engine/job/KeptStream.h"
 #include "shell/PluginGlobals.h"
 
 class CompressionJob;

@@ -7,7 +7,7 @@
 
 #include "api/HostApi.h"
 #include "api/Owners.h"
-#include "engine/JpegDecoder.h"
+#include "engine/reading/JpegDecoder.h"
 #include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"

@@ -4,7 +4,7 @@
 
 #include "api/HostApi.h"
 #include "dialog/OptionsDialog.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "shell/BandedSave.h"
 #include "shell/DocumentMetadata.h"
 #include "shell/Handlers.h"

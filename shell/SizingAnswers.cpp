@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "engine/CompressionJob.h"
-#include "engine/SizingRun.h"
-#include "engine/WorkerPlan.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/sizing/SizingRun.h"
+#include "engine/sizing/WorkerPlan.h"
 #include "shell/KeptSave.h"
 
 namespace {

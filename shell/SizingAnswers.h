@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "api/HostApi.h"
-#include "engine/KeptStream.h"
+#include "engine/job/KeptStream.h"
 
 class CompressionJob;
 

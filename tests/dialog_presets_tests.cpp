@@ -11,7 +11,7 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/Presets.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/FileBytes.h"
 #include "helpers/ModalDriver.h"
 #include "helpers/PersistedState.h"

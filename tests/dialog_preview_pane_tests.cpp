@@ -14,7 +14,7 @@
 
 #include "dialog/PaneViewport.h"
 #include "dialog/PreviewPanes.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/TestDialog.h"

@@ -15,9 +15,9 @@
 #include "dialog/DialogView.h"
 #include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
-#include "engine/CompressionJob.h"
-#include "engine/ProgressiveSize.h"
-#include "engine/SizingRun.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/progressive/ProgressiveSize.h"
+#include "engine/sizing/SizingRun.h"
 #include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
 

@@ -10,7 +10,7 @@
 
 #include "dialog/PreviewPanes.h"
 #include "dialog/ZoomInputFilter.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/TestDialog.h"
 #include "helpers/TestImage.h"
 

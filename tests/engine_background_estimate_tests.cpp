@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/FileBytes.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"

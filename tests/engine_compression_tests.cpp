@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/Owners.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"

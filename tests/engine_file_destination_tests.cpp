@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/Owners.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 #include "helpers/Thrown.h"

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/HelperPool.h"
-#include "engine/HelperThreads.h"
+#include "engine/threads/HelperPool.h"
+#include "engine/threads/HelperThreads.h"
 
 namespace {
 

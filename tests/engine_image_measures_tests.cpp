@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/ImageMeasures.h"
+#include "engine/measures/ImageMeasures.h"
 
 namespace {
 

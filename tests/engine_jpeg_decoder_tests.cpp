@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CodecErrors.h"
-#include "engine/JpegDecoder.h"
-#include "engine/ScanLimit.h"
+#include "engine/codec/CodecErrors.h"
+#include "engine/reading/JpegDecoder.h"
+#include "engine/reading/ScanLimit.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "helpers/KestrelUnderTest.h"

@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/CompressionJob.h"
-#include "engine/PreviewTiles.h"
-#include "engine/TileCodec.h"
-#include "engine/TileSource.h"
-#include "engine/TileStream.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/preview/PreviewTiles.h"
+#include "engine/preview/TileCodec.h"
+#include "engine/preview/TileSource.h"
+#include "engine/preview/TileStream.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegMemoryCounter.h"

@@ -11,8 +11,8 @@
 
 #include <vector>
 
-#include "engine/ReducedImage.h"
-#include "engine/ScanSelection.h"
+#include "engine/preview/ReducedImage.h"
+#include "engine/preview/ScanSelection.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/TestImage.h"

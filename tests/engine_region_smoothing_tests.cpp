@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/BlendRow.h"
-#include "engine/BlurRow.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/kernels/BlendRow.h"
+#include "engine/kernels/BlurRow.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/TestImage.h"
 

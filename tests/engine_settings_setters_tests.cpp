@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/RecordingView.h"
 #include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/CompressionJob.h"
-#include "engine/SizingRun.h"
-#include "engine/TargetSearch.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/job/TargetSearch.h"
+#include "engine/sizing/SizingRun.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/TestImage.h"
 #include "helpers/Thrown.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/WorkerPlan.h"
+#include "engine/sizing/WorkerPlan.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/GuardedBuffer.h"
 #include "helpers/HostProgramRun.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CodecErrors.h"
-#include "engine/ScanLimit.h"
+#include "engine/codec/CodecErrors.h"
+#include "engine/reading/ScanLimit.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"

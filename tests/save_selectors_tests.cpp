@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"

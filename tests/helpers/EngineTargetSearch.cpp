@@ -1,7 +1,7 @@
 #include "helpers/EngineTargetSearch.h"
 
-#include "engine/CompressionJob.h"
-#include "engine/TargetSearch.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/job/TargetSearch.h"
 #include "helpers/SettingsCases.h"
 
 namespace {

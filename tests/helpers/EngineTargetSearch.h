@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CompressionSettings.h"
+#include "engine/settings/CompressionSettings.h"
 #include "host/Document.h"
 
 struct EngineSearch {

@@ -1,7 +1,7 @@
 #include "helpers/JobSave.h"
 
 #include "api/Owners.h"
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/FileBytes.h"
 #include "helpers/ScratchFile.h"
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "engine/CompressionSettings.h"
-#include "engine/MetadataMarkers.h"
+#include "engine/metadata/MetadataMarkers.h"
+#include "engine/settings/CompressionSettings.h"
 #include "helpers/TestImage.h"
 
 // The image's mask, if it has one, goes to the job too.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/JobView.h"
+#include "engine/job/JobView.h"
 
 class RecordingView : public JobView {
  public:

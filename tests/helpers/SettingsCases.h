@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "engine/CompressionJob.h"
-#include "engine/CompressionSettings.h"
+#include "engine/job/CompressionJob.h"
+#include "engine/settings/CompressionSettings.h"
 
 inline CompressionSettings settingsWith(uint8_t quality, uint8_t smoothing = 0,
                                         uint8_t betterImage = 0, uint8_t optimizeHuffman = 1,

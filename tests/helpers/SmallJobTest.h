@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "engine/CompressionJob.h"
+#include "engine/job/CompressionJob.h"
 #include "helpers/TestImage.h"
 
 class SmallJobTest : public testing::Test {

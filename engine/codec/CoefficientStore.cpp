@@ -1,0 +1,98 @@
+#include "engine/codec/CoefficientStore.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <jerror.h>
+
+#include "engine/codec/CodecErrors.h"
+#include "support/BufferSize.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+CoefficientStore* storeOf(j_common_ptr cinfo) {
+  return static_cast<CoefficientStore*>(cinfo->client_data);
+}
+
+// Replaces the block with one of at least `size` bytes unless it has that
+// much already; the contents are not kept. Throws errNoMemory.
+template <typename Element>
+void ensureCapacity(Element*& block, size_t& capacity, size_t count) {
+  if (capacity >= count) return;
+  const size_t size = bufferSize(count, sizeof(Element));
+  auto* fresh = static_cast<Element*>(malloc(size ? size : 1));
+  if (!fresh) throw errNoMemory;
+  free(block);
+  block = fresh;
+  capacity = count;
+}
+
+// The library asks for each array once per compression, during
+// jpeg_start_compress, and accesses it only later.
+jvirt_barray_ptr requestStoredArray(j_common_ptr cinfo, int, boolean preZero,
+                                    JDIMENSION blocksPerRow, JDIMENSION rowCount, JDIMENSION) {
+  return storeOf(cinfo)->provideArray(cinfo, blocksPerRow, rowCount, preZero != FALSE);
+}
+
+// The whole array is in memory: an access is a pointer to its first row.
+JBLOCKARRAY accessStoredArray(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIMENSION firstRow,
+                              JDIMENSION rowCount, boolean) {
+  auto* array = reinterpret_cast<CoefficientStore::Array*>(handle);
+  if (firstRow > array->rowCount || rowCount > array->rowCount - firstRow) {
+    abortCodec(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  }
+  storeOf(cinfo)->fillUpTo(cinfo, array, firstRow + rowCount);
+  return array->rows + firstRow;
+}
+
+}  // namespace
+
+CoefficientStore::~CoefficientStore() {
+  for (Array& array : arrays_) {
+    free(array.rows);
+    free(array.blocks);
+  }
+}
+
+void CoefficientStore::lendTo(j_compress_ptr cinfo) {
+  used_ = 0;
+  filler_ = nullptr;
+  cinfo->client_data = this;
+  cinfo->mem->request_virt_barray = requestStoredArray;
+  cinfo->mem->access_virt_barray = accessStoredArray;
+}
+
+jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow,
+                                                JDIMENSION rowCount, bool zeroed) {
+  Array* array = nextArray(cinfo);
+  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
+  ensureCapacity(array->rows, array->rowCapacity, rowCount);
+  for (JDIMENSION row = 0; row < rowCount; row++) {
+    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
+  }
+  array->rowCount = rowCount;
+  array->blocksPerRow = blocksPerRow;
+  array->filledRows = 0;
+  if (zeroed) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
+  return reinterpret_cast<jvirt_barray_ptr>(array);
+}
+
+void CoefficientStore::fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION endRow) {
+  if (!filler_ || endRow <= array->filledRows) return;
+  filler_->fillRows(cinfo, int(array - arrays_), array->rows, array->filledRows, endRow);
+  array->filledRows = endRow;
+}
+
+CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {
+  if (used_ == MAX_COMPONENTS) abortCodec(cinfo, JERR_COMPONENT_COUNT);
+  return &arrays_[used_++];
+}
+
+size_t CoefficientStore::bytes() const {
+  size_t total = 0;
+  for (const Array& array : arrays_) {
+    total += array.blockCapacity * sizeof(JBLOCK) + array.rowCapacity * sizeof(JBLOCKROW);
+  }
+  return total;
+}

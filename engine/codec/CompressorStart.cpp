@@ -1,0 +1,40 @@
+#include "engine/codec/CompressorStart.h"
+
+#include "engine/codec/LibrarySettings.h"
+
+namespace {
+
+void describeImage(j_compress_ptr cinfo, const ImageShape& shape,
+                   const CompressionSettings& settings) {
+  cinfo->image_width = shape.width;
+  cinfo->image_height = shape.height;
+  cinfo->input_components = shape.gray ? 1 : 3;
+  cinfo->in_color_space = shape.gray ? JCS_GRAYSCALE : JCS_RGB;
+  applySettings(cinfo, settings, SettingsUse::wholeFile);
+}
+
+}  // namespace
+
+void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
+                                const CompressionSettings& settings,
+                                const MetadataToWrite& metadata) {
+  describeImage(cinfo, shape, settings);
+  // TRUE: a complete interchange stream, with every table.
+  jpeg_start_compress(cinfo, TRUE);
+  writeMetadataMarkers(cinfo, metadata);
+}
+
+void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
+                                 const CompressionSettings& settings,
+                                 const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
+                                 bool tablesGiven) {
+  describeImage(cinfo, shape, settings);
+  // Optimised codes only add the gather pass and change no marker but the
+  // tables' contents, which the caller's own are.
+  if (tablesGiven) cinfo->optimize_coding = FALSE;
+  // Like jpeg_start_compress(TRUE), it marks every table to be written; the
+  // colour space and sampling jpeg_set_defaults chose from in_color_space
+  // stay, and with them the same frame header.
+  jpeg_write_coefficients(cinfo, arrays);
+  writeMetadataMarkers(cinfo, metadata);
+}

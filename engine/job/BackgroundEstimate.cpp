@@ -1,0 +1,127 @@
+// The dialog run: the whole image is compressed on a worker thread, on the
+// settings as they were when the run started and on the host's pixels, which
+// do not change while the dialog is open. The worker keeps the stream it
+// makes, posts its progress at most ten times a second and posts its end; it
+// never touches a window. On the dialog's thread the job's three flags are
+// the protocol: a changed setting or "OK"/"Cancel" only mark the job and ask
+// the worker to stop at its next row, and the run's end, taken over when its
+// post arrives, hands over by posting a message instead of calling anything.
+#include <new>
+
+#include "engine/job/CompressionJob.h"
+#include "support/ErrorCodes.h"
+
+void CompressionJob::requestClose() {
+  closeRequested = 1;
+  if (running && dialogRun_) {
+    dialogRun_->requestStop(RunStop::close);
+  } else if (view) {
+    view->postFinishDialog(0);
+  }
+}
+
+void CompressionJob::startDialogRun() {
+  std::unique_ptr<EstimateRun> run(
+      new (std::nothrow) EstimateRun(settings(), metadata, RunOutput::countAndKeep, nextSerial_++));
+  if (!run) throw errNoMemory;
+  run->kept.reset(new (std::nothrow) KeptStream(settings(), metadata.choice));
+  if (!run->kept) throw errNoMemory;
+  if (view) run->poster = view->runPoster();
+  // The flag is the dialog thread's; the worker learns it through its run.
+  run->smoothedPending = smoothedStale != 0;
+  smoothedStale = 0;
+  if (view) view->runStarted();
+  EstimateRun& lent = *run;
+  dialogRun_ = std::move(run);
+  try {
+    worker_.start([this, &lent] { compressOnWorker(lent); });
+  } catch (ErrorCode) {
+    smoothedStale = lent.smoothedPending ? 1 : smoothedStale;
+    dialogRun_.reset();
+    throw;
+  }
+}
+
+// On the worker: the blend (for a region), the sample, then the whole image.
+// Whatever happens is written into the run and posted; nothing is thrown.
+void CompressionJob::compressOnWorker(EstimateRun& run) {
+  try {
+    const uint8_t* source = pixels;
+    if (!hasRowLayout()) throw errParameter;
+    if (run.settings.smoothRegion != Both) {
+      source = smoothedFor(run.settings, run.smoothedPending, &run);
+      run.smoothedPending = false;
+    }
+    run.sampledSize.store(sampleEstimate(run, source));
+    run.reportProgress();
+    compressWholeImage(run, source, true);
+    run.completed = true;
+  } catch (ErrorCode code) {
+    const RunStop why = run.stopRequested();
+    // A stop is no failure: its errGeneric came from the run's checkpoint.
+    if (why == RunStop::none) run.failure = code;
+    run.stopped = why;
+  }
+  if (run.poster) run.poster(RunEvent::ended, run.serial);
+}
+
+void CompressionJob::runProgressed(uint32_t serial) {
+  if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
+  EstimateRun& run = *dialogRun_;
+  bytesWritten = run.bytesWritten.load();
+  bytesConsumed = run.bytesConsumed.load();
+  sampledSize = run.sampledSize.load();
+  run.progressSeen();
+  if (view) view->showEstimate();
+}
+
+void CompressionJob::runEnded(uint32_t serial) {
+  if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
+  std::unique_ptr<EstimateRun> run = takeEndedRun();
+  if (run->failure != 0) throw run->failure;
+  handOver(*run);
+}
+
+// Joins the worker and takes the run back; the job is idle again.
+std::unique_ptr<EstimateRun> CompressionJob::takeEndedRun() {
+  worker_.wait();
+  std::unique_ptr<EstimateRun> run = std::move(dialogRun_);
+  running = 0;
+  bytesWritten = run->bytesWritten.load();
+  bytesConsumed = run->bytesConsumed.load();
+  sampledSize = run->sampledSize.load();
+  // A blend that was stopped half way must be made again.
+  if (run->smoothedPending) smoothedStale = 1;
+  return run;
+}
+
+// A completed run whose settings are still the job's shows its size and
+// keeps its stream; a change or a close asked for meanwhile wins.
+void CompressionJob::handOver(EstimateRun& run) {
+  const bool current = run.completed && sameSettings(run.settings, settings());
+  if (current) completed_ = std::move(run.kept);
+  if (closeRequested) {
+    if (view) view->postFinishDialog(0);
+  } else if (restartPending || !current) {
+    postStartRun();
+  } else if (view) {
+    view->runCompleted();
+  }
+}
+
+void CompressionJob::stopRun() {
+  if (!dialogRun_) return;
+  dialogRun_->requestStop(RunStop::abandon);
+  takeEndedRun();
+}
+
+const KeptStream* CompressionJob::completedStream() const {
+  if (running || !completed_ || !sameSettings(completed_->settings(), settings())) return nullptr;
+  if (!sameChoice(completed_->metadataChoice(), metadata.choice)) return nullptr;
+  return completed_.get();
+}
+
+std::unique_ptr<KeptStream> CompressionJob::takeCompletedStream() {
+  if (!completedStream()) return nullptr;
+  return std::move(completed_);
+}

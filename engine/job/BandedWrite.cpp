@@ -1,0 +1,23 @@
+#include "engine/job/BandedWrite.h"
+
+#include "engine/codec/CodecErrors.h"
+#include "engine/codec/CompressorStart.h"
+#include "engine/codec/FileDestination.h"
+
+bool canWriteInBands(const CompressionSettings& settings) {
+  return !settings.optimizeHuffman && !settings.progressive && settings.smoothRegion == Both;
+}
+
+void writeInBands(const CompressionSettings& settings, const MetadataToWrite& metadata,
+                  uint32_t width, uint32_t height, int components, HANDLE file, RowSupplier& rows) {
+  Compressor compressor;
+  jpeg_create_compress(compressor.get());
+  installFileDestination(compressor.get(), file);
+  startWholeImageCompression(compressor.get(), {width, height, components == 1}, settings,
+                             metadata);
+  while (compressor->next_scanline < compressor->image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(rows.nextRow());
+    jpeg_write_scanlines(compressor.get(), &row, 1);
+  }
+  jpeg_finish_compress(compressor.get());
+}

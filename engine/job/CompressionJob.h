@@ -1,0 +1,209 @@
+// The engine object of one save: the image (RGB rows and the optional first
+// alpha channel), the six settings and what the runs of the compressor share.
+// One object serves every run mode; each run's own state is an EstimateRun.
+//
+// Which file defines which part:
+//   CompressionJob.cpp   construction, modes, the whole-image compression that
+//                        every run mode uses, and its set-up
+//   SettingsSetters.cpp  the setters, requestRun and the presets
+//   RegionSmoothing.cpp  the blurred and smoothed caches, and smoothed tiles
+//   BackgroundEstimate.cpp  the dialog run (RunDialog) on its worker thread:
+//                        start, stop, progress and end
+//   SpreadSample.cpp     the early estimate from a spread sample of the image
+//
+// Threads: the job belongs to the dialog's thread (or the shell's, outside the
+// dialog). While a dialog run is active (`running`), its worker thread reads
+// the image and uses the smoothing caches and the kept coefficients, which no
+// one else touches until the run has ended and its worker has been joined.
+#pragma once
+
+#include <stdint.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/codec/CoefficientStore.h"
+#include "engine/job/EstimateRun.h"
+#include "engine/job/JobView.h"
+#include "engine/job/KeptStream.h"
+#include "engine/metadata/MetadataMarkers.h"
+#include "engine/reading/OriginalSettings.h"
+#include "engine/settings/CompressionSettings.h"
+#include "engine/settings/PresetList.h"
+#include "engine/threads/RunWorker.h"
+#include "support/HeapBlock.h"
+
+struct jpeg_compress_struct;
+
+enum RunMode : uint8_t {
+  RunIdle = 0,     // only holds settings
+  RunWrite = 1,    // compresses into the host's file
+  RunDialog = 2,   // background estimate while the options dialog is open
+  RunMeasure = 3,  // compresses only to count the bytes
+};
+
+class CompressionJob {
+ public:
+  // The pixels (interleaved R, G, B rows rowBytes apart) and the mask (one byte
+  // per pixel, or null) stay the caller's. Allocates nothing.
+  CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels, int32_t rowBytes, uint8_t* mask,
+                 int32_t maskRowBytes);
+  ~CompressionJob();
+  CompressionJob(const CompressionJob&) = delete;
+  CompressionJob& operator=(const CompressionJob&) = delete;
+
+  void setMode(RunMode newMode);
+  // The handle that a RunWrite run writes to, at its current position.
+  void setOutputFile(HANDLE handle) { outputFile = handle; }
+  // One run in the current mode; throws an ErrorCode on failure.
+  void run();
+
+  // Every change of a setting goes through these; none throws.
+  void setQuality(unsigned value);
+  void setSmoothing(unsigned value);
+  void setOptimizeHuffman(uint8_t on);
+  void setBetterImage(uint8_t on);
+  void setProgressive(uint8_t on);
+  void setSmoothRegion(int region);
+  void requestRun();
+  void applyPreset(const PresetRecord& record);
+  // The preset at that position of presets; positions past the end, and every
+  // position while there is no list, do nothing.
+  void selectPreset(unsigned index);
+
+  void postStartRun();
+  // "OK" and "Cancel": a dialog run is asked to stop and the end of the dialog
+  // is posted once it has; with no run active the end is posted at once.
+  void requestClose();
+  // The dialog's answers to its worker's posts, on the dialog's thread: the
+  // counters copied and the estimate shown; the run's end taken over (the
+  // worker joined) and handed on: the final readout, a restart or the end of
+  // the dialog. Posts of a run other than the current one are ignored.
+  // runEnded throws the ErrorCode of a failed run.
+  void runProgressed(uint32_t serial);
+  void runEnded(uint32_t serial);
+  // Stops a dialog run and waits for its worker; nothing is posted.
+  void stopRun();
+  // The stream of the last completed dialog run while its settings are still
+  // the job's and no run is active; null otherwise.
+  const KeptStream* completedStream() const;
+  // The same, handed over to the caller (the shell keeps it for the write).
+  std::unique_ptr<KeptStream> takeCompletedStream();
+
+  bool isGrayImage() const;
+
+  // The region-smoothing caches; both throw errNoMemory. Not while a dialog
+  // run is active: its worker owns them.
+  uint8_t* blurredSource();
+  uint8_t* smoothedSource();
+  // One tile's region-smoothed pixels (tileWidth × tileHeight, rows 3 ×
+  // tileSize bytes apart in `target`), computed from the pixels and the mask
+  // alone, so that they equal the tile of smoothedSource() without touching
+  // the caches: the preview tiles use it on the dialog's thread during a run.
+  void smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, uint32_t tileHeight,
+                    uint8_t* target) const;
+
+  const CompressionSettings& settings() const { return preset.settings; }
+  // Whether the pixel rows (and the mask) can be read as width × height pixels:
+  // rows at least 3 × width (mask rows at least width) bytes apart.
+  bool hasRowLayout() const;
+  bool hasMaskLayout() const;
+
+  // Settings (SettingsSetters.cpp). They lie first, as one preset record image:
+  // "Add Preset" copies it whole.
+  PresetRecord preset;
+
+  // The image, fixed for the job's life (CompressionJob.cpp). Not owned.
+  uint32_t width;
+  uint32_t height;
+  uint8_t* pixels;
+  int32_t rowBytes;
+  uint8_t* mask;
+  int32_t maskRowBytes;
+  uint8_t gray;
+  uint32_t rawSize;  // width × height × 3, UINT32_MAX when larger
+  uint32_t tilesAcross;
+  uint32_t tilesDown;
+
+  // Run mode and flags: set by setMode, the runs and the setters; the dialog
+  // only reads them. The three flags are the dialog's side of the protocol
+  // with its worker: `running` from a dialog run's start until its end has been
+  // taken over on the dialog's thread; a change or "OK"/"Cancel" during that
+  // time marks the job and asks the worker to stop, and the end of the run
+  // hands over by posting a message instead of calling anything itself.
+  RunMode mode = RunIdle;
+  uint8_t running = 0;
+  uint8_t closeRequested = 0;
+  uint8_t restartPending = 0;
+
+  // What the current or last run counted, as last seen on the job's thread
+  // (the live counters are the run's own), and the sample's prediction.
+  uint32_t bytesWritten = 0;
+  uint32_t bytesConsumed = 0;
+  uint32_t sampledSize = 0;
+  HANDLE outputFile = INVALID_HANDLE_VALUE;
+
+  // The whole-image coefficients of the estimating and measuring runs, kept
+  // from run to run and freed with the job.
+  CoefficientStore coefficientStore;
+  // Tests hold a worker's run here: called on the compressing thread before
+  // each row that the whole-image compression feeds.
+  std::function<void(const EstimateRun& run, uint32_t row)> beforeRow;
+
+  // The document's metadata, which every whole-file run writes after the
+  // JFIF marker (not owned), and the settings of the file it was read from.
+  MetadataToWrite metadata;
+  OriginalSettings original;
+
+  // Region-smoothing caches (RegionSmoothing.cpp), owned.
+  HeapBlock blurred;
+  HeapBlock smoothed;
+  uint8_t smoothedStale = 1;
+
+  // The dialog link: set by the options dialog while it is open; the setters
+  // show their values through `view` only while it is set.
+  JobView* view = nullptr;
+  HINSTANCE instance = nullptr;
+  std::unique_ptr<PresetList> presets;
+  uint8_t showOriginal = 1;
+  uint8_t showJpeg = 1;
+  int32_t speedIndex = 3;
+  // The preview panes' zoom level as stored: a percentage, 0 for Fit.
+  int32_t zoomPercent = 100;
+
+ private:
+  // height × rowBytes, the size of each smoothing cache; throws errNoMemory.
+  size_t imageBufferSize() const;
+
+  // The whole-image compression of every mode, and its parts. `run` receives
+  // the counts (and the stream); a stoppable run checks for a stop at every
+  // row, block of output and step of the library's last passes.
+  void compressWholeImage(EstimateRun& run, const uint8_t* source, bool stoppable);
+  const uint8_t* sourceRows();
+  void setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& run, bool stoppable);
+  void feedRow(EstimateRun& run, uint8_t* grayRow);
+  void measureOrWrite();
+
+  // The dialog run and its parts (BackgroundEstimate.cpp, SpreadSample.cpp).
+  void startDialogRun();
+  void compressOnWorker(EstimateRun& run);
+  std::unique_ptr<EstimateRun> takeEndedRun();
+  void handOver(EstimateRun& run);
+  uint32_t sampleEstimate(EstimateRun& run, const uint8_t* source);
+  // The smoothed copy for `settings`, rebuilt when `rebuild`; a stop asked of
+  // `run` ends the blend at the next row.
+  const uint8_t* smoothedFor(const CompressionSettings& settings, bool rebuild,
+                             const EstimateRun* run);
+
+  // The three on/off setters share this: store, restart, tick the box.
+  void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);
+
+  // The dialog run lent to the worker, the last completed run's stream, and
+  // the serial of the next run. The worker is the last member, so that it is
+  // joined before anything it uses goes.
+  std::unique_ptr<EstimateRun> dialogRun_;
+  std::unique_ptr<KeptStream> completed_;
+  uint32_t nextSerial_ = 1;
+  RunWorker worker_;
+};

@@ -1,0 +1,105 @@
+#include "engine/sizing/CoefficientTrial.h"
+
+#include <jerror.h>
+
+#include "engine/codec/CodecErrors.h"
+#include "engine/codec/CompressorStart.h"
+#include "engine/codec/ExactQuantiser.h"
+#include "engine/kernels/BlendRow.h"
+#include "engine/sizing/OptimalCodes.h"
+#include "support/ErrorCodes.h"
+
+namespace {
+
+void provideArrays(j_compress_ptr cinfo, const KeptTransform& transform, CoefficientStore& store,
+                   jvirt_barray_ptr* arrays) {
+  for (int i = 0; i < transform.components(); i++) {
+    arrays[i] = store.provideArray(reinterpret_cast<j_common_ptr>(cinfo),
+                                   transform.arrayBlocksPerRow(i), transform.arrayRows(i), false);
+  }
+}
+
+// The library computes each component's block layout from the parameters;
+// the transform's came from the same sampling, or it is of other settings.
+void checkLayout(j_compress_ptr cinfo, const KeptTransform& transform) {
+  if (cinfo->num_components != transform.components()) throw errGeneric;
+  for (int i = 0; i < transform.components(); i++) {
+    const jpeg_component_info& info = cinfo->comp_info[i];
+    const TransformComponent& kept = transform.component(i);
+    if (info.width_in_blocks != kept.widthInBlocks ||
+        info.height_in_blocks != kept.heightInBlocks || info.h_samp_factor != kept.hSampling ||
+        info.v_samp_factor != kept.vSampling)
+      throw errGeneric;
+  }
+}
+
+// Quantises the transform's rows as the transcoder first reads them, so that
+// the entropy coder finds them still in the cache; only the real blocks, as
+// the transcoder never reads the arrays' padding.
+class QuantisingFiller : public CoefficientStore::RowFiller {
+ public:
+  QuantisingFiller(j_compress_ptr cinfo, const KeptTransform& transform,
+                   const volatile LONG* abandoned)
+      : transform_(transform), abandoned_(abandoned), sse2_(processorHasSse2()) {
+    for (int i = 0; i < transform.components(); i++) divisors_[i] = divisorsOfComponent(cinfo, i);
+  }
+
+  void fillRows(j_common_ptr cinfo, int component, JBLOCKARRAY rows, JDIMENSION firstRow,
+                JDIMENSION endRow) override {
+    // An abandoned trial ends the library's way, as its destination does.
+    if (*abandoned_) abortCodec(cinfo, JERR_FILE_WRITE);
+    const TransformComponent& layout = transform_.component(component);
+    if (endRow > layout.heightInBlocks) endRow = layout.heightInBlocks;
+    for (JDIMENSION row = firstRow; row < endRow; row++) {
+      quantiseBlocks(transform_.blockRow(component, row), divisors_[component], rows[row],
+                     layout.widthInBlocks, sse2_);
+    }
+  }
+
+ private:
+  const KeptTransform& transform_;
+  const volatile LONG* abandoned_;
+  bool sse2_;
+  QuantDivisors divisors_[MAX_COMPONENTS];
+};
+
+// The filler serves the store for one compression, on every path out.
+class FillerLoan {
+ public:
+  FillerLoan(CoefficientStore& store, CoefficientStore::RowFiller* filler) : store_(store) {
+    store.fillOnAccess(filler);
+  }
+  ~FillerLoan() { store_.fillOnAccess(nullptr); }
+  FillerLoan(const FillerLoan&) = delete;
+  FillerLoan& operator=(const FillerLoan&) = delete;
+
+ private:
+  CoefficientStore& store_;
+};
+
+}  // namespace
+
+void compressFromTransform(const KeptTransform& transform, const SizingSource& source,
+                           const CompressionSettings& settings, TrialOutput* output,
+                           CoefficientStore& store) {
+  Compressor compressor;
+  jpeg_create_compress(compressor.get());
+  installTrialDestination(compressor.get(), output);
+  store.lendTo(compressor.get());
+  jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
+  provideArrays(compressor.get(), transform, store, arrays);
+  // A progressive file gathers counts for each of its scans, each of its own
+  // kind: those stay the library's.
+  const bool ownCodes = settings.optimizeHuffman && !settings.progressive;
+  startCoefficientCompression(compressor.get(), source.shape, settings, source.metadata, arrays,
+                              ownCodes);
+  checkLayout(compressor.get(), transform);
+  if (ownCodes) {
+    quantiseWithOptimalCodes(compressor.get(), transform, store, output->abandoned);
+    jpeg_finish_compress(compressor.get());
+    return;
+  }
+  QuantisingFiller filler(compressor.get(), transform, output->abandoned);
+  FillerLoan loan(store, &filler);
+  jpeg_finish_compress(compressor.get());
+}

@@ -1,0 +1,122 @@
+#include "engine/sizing/WorkerPlan.h"
+
+#include <stdio.h>
+#include <windows.h>
+
+#include "engine/sizing/CaptureBands.h"
+#include "engine/sizing/SharedTransforms.h"
+#include "engine/threads/HelperThreads.h"
+
+namespace {
+
+// Address space left to the host and to everything else the process does.
+constexpr uint64_t reservedAddressSpace = 192u << 20;
+constexpr uint64_t bytesPerBlock = 128;  // 64 coefficients of 2 bytes
+
+uint64_t blocksAcross(uint32_t side, unsigned sampling, unsigned largestSampling) {
+  // The component's size in samples, rounded up; then to whole blocks of an
+  // MCU's share (the library pads every component to full MCUs).
+  const uint64_t mcuSide = 8 * uint64_t(largestSampling);
+  const uint64_t mcus = (uint64_t(side) + mcuSide - 1) / mcuSide;
+  return mcus * sampling;
+}
+
+uint64_t coefficientBytes(const ImageShape& shape, bool fullColour) {
+  if (shape.gray)
+    return blocksAcross(shape.width, 1, 1) * blocksAcross(shape.height, 1, 1) * bytesPerBlock;
+  // The library's default samples colour at half resolution both ways.
+  const unsigned luma = fullColour ? 1 : 2;
+  const uint64_t lumaBlocks =
+      blocksAcross(shape.width, luma, luma) * blocksAcross(shape.height, luma, luma);
+  const uint64_t chromaBlocks =
+      blocksAcross(shape.width, 1, luma) * blocksAcross(shape.height, 1, luma);
+  return (lumaBlocks + 2 * chromaBlocks) * bytesPerBlock;
+}
+
+uint64_t freeAddressSpace() {
+  MEMORYSTATUSEX status = {};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return status.ullAvailVirtual;
+}
+
+}  // namespace
+
+uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
+                             bool fromTransform) {
+  const CompressionSettings& settings = item.settings;
+  const uint64_t coefficients = coefficientBytes(shape, settings.betterImage != 0);
+  const uint64_t rowBytes = uint64_t(shape.width) * 3;
+  // The library's strips of a few MCU rows, the trial's own rows.
+  uint64_t total = 64 * rowBytes + (1u << 20);
+  if (settings.optimizeHuffman || settings.progressive || fromTransform) total += coefficients;
+  // The stream rarely reaches half the raw size.
+  if (item.withMeasures || item.keepFile) total += rowBytes * shape.height / 2;
+  if (item.withMeasures) {
+    // The measures keep 11 rows of two doubles a pixel and nine working rows
+    // of one.
+    total += (11 * 2 + 9) * 8 * uint64_t(shape.width);
+    if (settings.progressive) total += coefficients;
+  }
+  return total;
+}
+
+uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings) {
+  return coefficientBytes(shape, settings.betterImage != 0);
+}
+
+uint64_t captureMemoryEstimate(const ImageShape& shape) {
+  // The image's height in blocks bounds its iMCU rows.
+  const uint32_t imcuRows = (shape.height + DCTSIZE - 1) / DCTSIZE;
+  return captureBandCount(imcuRows, 0) * captureBandMemory(shape.width);
+}
+
+WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t bytesPerTrial,
+                          size_t count, unsigned asked, uint64_t bytesShared, uint64_t budget) {
+  WorkerPlan plan;
+  plan.processors = processors ? processors : 1;
+  plan.freeAddressSpace = freeSpace;
+  plan.bytesPerTrial = bytesPerTrial;
+  plan.bytesShared = bytesShared;
+  plan.budget = budget;
+  uint64_t usable = freeSpace > reservedAddressSpace ? freeSpace - reservedAddressSpace : 0;
+  const bool budgeted = budget && budget < usable;
+  if (budgeted) usable = budget;
+  // The kept transforms come out of the same space, once for all workers.
+  usable = usable > bytesShared ? usable - bytesShared : 0;
+  const uint64_t fitting = bytesPerTrial ? usable / bytesPerTrial : plan.processors;
+  unsigned workers = plan.processors;
+  const char* reason = "one per processor";
+  if (asked && asked < workers) workers = asked, reason = "as many as asked for";
+  if (count < workers) workers = unsigned(count ? count : 1), reason = "one per trial";
+  if (fitting < workers) {
+    workers = fitting ? unsigned(fitting) : 1;
+    reason = budgeted ? "as many trials as the address space allowed holds at once"
+                      : "as many trials as the free address space holds at once";
+  }
+  plan.workers = workers;
+  snprintf(plan.why, sizeof plan.why,
+           "%u worker%s of %u processor%s: %s (%llu MB a trial, %llu MB shared, %llu MB %s)",
+           workers, workers == 1 ? "" : "s", plan.processors, plan.processors == 1 ? "" : "s",
+           reason, static_cast<unsigned long long>(bytesPerTrial >> 20),
+           static_cast<unsigned long long>(bytesShared >> 20),
+           static_cast<unsigned long long>((budgeted ? budget : freeSpace) >> 20),
+           budgeted ? "allowed" : "free");
+  return plan;
+}
+
+WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
+                       unsigned asked, uint64_t budget, TransformSharing sharing, uint64_t reused) {
+  // Which items quantise a transform is only known as the workers take
+  // them: every item counts as one, and each transform kept as the largest.
+  const size_t transforms = SharedTransforms::transformsKept(items, count, sharing);
+  uint64_t largest = 0, largestSet = 0;
+  for (size_t i = 0; i < count; i++) {
+    const uint64_t bytes = trialMemoryEstimate(shape, items[i], transforms > 0);
+    const uint64_t set = transformMemoryEstimate(shape, items[i].settings);
+    if (bytes > largest) largest = bytes;
+    if (set > largestSet) largestSet = set;
+  }
+  return planWorkersFor(HelperThreads::processors(), freeAddressSpace() + reused, largest, count,
+                        asked, transforms * (largestSet + captureMemoryEstimate(shape)), budget);
+}
