@@ -356,7 +356,6 @@ TEST(CompressionJobRun, HugeImageSizesNeverWrap) {
   uint8_t mask[1] = {0};
   CompressionJob largest(32767, 32767, pixels, 32767 * 3, mask, 32767);
   EXPECT_EQ(largest.rawSize, 32767u * 32767u * 3u);
-  EXPECT_EQ(largest.tilesAcross, 1024u);
 
   CompressionJob huge(40000, 40000, pixels, 120000, mask, 40000);
   EXPECT_EQ(huge.rawSize, UINT32_MAX);

@@ -7,14 +7,11 @@
 #include "engine/codec/FileDestination.h"
 #include "engine/job/CountingDestination.h"
 #include "engine/job/EstimateProgress.h"
-#include "engine/preview/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 #include "support/HeapBlock.h"
 
 namespace {
-
-uint32_t tilesCovering(uint32_t pixels) { return pixels / tileSize + (pixels % tileSize != 0); }
 
 // Three bytes per pixel; only reported, never allocated.
 uint32_t rawImageSize(uint32_t width, uint32_t height) {
@@ -32,9 +29,7 @@ CompressionJob::CompressionJob(uint32_t width, uint32_t height, uint8_t* pixels,
       mask(mask),
       maskRowBytes(maskRowBytes),
       gray(0),
-      rawSize(rawImageSize(width, height)),
-      tilesAcross(tilesCovering(width)),
-      tilesDown(tilesCovering(height)) {
+      rawSize(rawImageSize(width, height)) {
   gray = isGrayImage();
 }
 

@@ -5,7 +5,6 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/kernels/BlendRow.h"
 #include "engine/kernels/BlurRow.h"
-#include "engine/preview/TileCodec.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 
@@ -116,27 +115,34 @@ const uint8_t* CompressionJob::smoothedFor(const CompressionSettings& wanted, bo
 // interior, (diagonals + 2 x the others) / 14, and the plain means of the
 // edges, as blurRow computes them for whole rows.
 void CompressionJob::smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, uint32_t tileHeight,
-                                  uint8_t* target) const {
+                                  uint8_t* target, size_t targetRowBytes) const {
   const RowImage image = {pixels, rowStep(rowBytes), width, height};
-  uint8_t blurredRow[3 * tileSize];
+  const uint8_t strength = settings().smoothing > 100 ? 100 : settings().smoothing;
+  // The blur is made a stretch of a row at a time, so that a tile of any
+  // width needs no more than this on the stack.
+  constexpr uint32_t stretch = 32;
+  uint8_t blurredRow[3 * stretch];
   for (uint32_t ty = 0; ty < tileHeight; ty++) {
     const uint32_t y = y0 + ty;
     const bool interiorRow = y > 0 && y + 1 < height && width >= 3;
-    for (uint32_t tx = 0; tx < tileWidth; tx++) {
-      const uint32_t x = x0 + tx;
-      uint8_t* blurredPixel = blurredRow + size_t(tx) * 3;
-      if (!interiorRow || x == 0 || x + 1 == width) {
-        blurBorderPixel(image, x, y, blurredPixel);
-        continue;
+    for (uint32_t start = 0; start < tileWidth; start += stretch) {
+      const uint32_t count = tileWidth - start < stretch ? tileWidth - start : stretch;
+      for (uint32_t tx = 0; tx < count; tx++) {
+        const uint32_t x = x0 + start + tx;
+        uint8_t* blurredPixel = blurredRow + size_t(tx) * 3;
+        if (!interiorRow || x == 0 || x + 1 == width) {
+          blurBorderPixel(image, x, y, blurredPixel);
+          continue;
+        }
+        for (uint32_t channel = 0; channel < 3; channel++) {
+          blurredPixel[channel] = interiorMean(image, x, y, channel);
+        }
       }
-      for (uint32_t channel = 0; channel < 3; channel++) {
-        blurredPixel[channel] = interiorMean(image, x, y, channel);
-      }
+      const size_t offset = y * image.rowBytes + size_t(x0 + start) * 3;
+      const BlendRow row = {pixels + offset, blurredRow,
+                            mask + y * rowStep(maskRowBytes) + x0 + start,
+                            target + size_t(ty) * targetRowBytes + size_t(start) * 3, count};
+      blendRowPortable(row, strength, settings().smoothRegion);
     }
-    const size_t offset = y * image.rowBytes + size_t(x0) * 3;
-    const BlendRow row = {pixels + offset, blurredRow, mask + y * rowStep(maskRowBytes) + x0,
-                          target + size_t(ty) * 3 * tileSize, tileWidth};
-    blendRowPortable(row, settings().smoothing > 100 ? 100 : settings().smoothing,
-                     settings().smoothRegion);
   }
 }

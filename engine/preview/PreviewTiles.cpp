@@ -96,7 +96,7 @@ void PreviewTiles::render(uint32_t column, uint32_t row) {
   // mask: the whole-image copy belongs to the run's worker.
   if (settings.smoothRegion != Both) {
     if (!job_.hasMaskLayout()) throw errParameter;
-    job_.smoothedTile(x0, y0, tile.width, tile.height, smoothed_);
+    job_.smoothedTile(x0, y0, tile.width, tile.height, smoothed_, size_t(tileSize) * 3);
     tile.source = smoothed_;
     tile.sourceRowBytes = int32_t(tileSize * 3);
   }
