@@ -78,7 +78,7 @@ void pumpUntilTilesDone(PreviewPanes& panes) {
 void showFile(CompressionJob& job, BenchView& view, PreviewPanes& panes) {
   job.setMode(RunDialog);
   if (!view.runToEnd(job, [] {})) benchFailure("the dialog run");
-  const KeptStream* stream = job.completedStream();
+  const FinishedStream* stream = job.completedStream();
   if (!stream) benchFailure("the run's kept stream");
   panes.showCompressedFile(stream->data(), stream->size());
 }
@@ -112,7 +112,7 @@ PaneFigures measurePanes(BenchImage& image, const NamedSettings& c, HINSTANCE mo
     panes.zoomTo(ZoomLevel::fit, x, y);
     job.setQuality(c.settings.quality + 1 + (turn + 1) % 2);
     figures.fit = std::min(figures.fit, secondsOf([&] { showFile(job, view, panes); }));
-    const KeptStream* stream = job.completedStream();
+    const FinishedStream* stream = job.completedStream();
     figures.fitDecode =
         std::min(figures.fitDecode,
                  secondsOf([&] { panes.showCompressedFile(stream->data(), stream->size()); }));

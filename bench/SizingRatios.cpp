@@ -20,7 +20,7 @@
 #include "engine/progressive/ProgressiveSizeRun.h"
 #include "engine/progressive/StreamCoefficients.h"
 #include "engine/progressive/TransformPlanes.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "helpers/JpegEncode.h"
@@ -104,7 +104,7 @@ void benchFind(const SizingSource& source, const CompressionSettings& settings, 
     if (workers == 8) {
       size_t kept = 0;
       for (const CoefficientStore& store : stores->stores) kept += store.bytes();
-      const KeptTransform* carried = stores->carried.transform.get();
+      const CapturedTransform* carried = stores->carried.transform.get();
       printf(
           "  memory at 8 workers beyond the host's buffers: %.0f MB of kept coefficients"
           " + %.0f MB of the kept transform + %.0f MB at the library's peak\n",
@@ -210,7 +210,7 @@ void benchProgressiveSize(const SizingSource& source, const CompressionSettings&
     benchFailure("the progressive size from the pixels differs from its trial's");
   const volatile LONG notAbandonedEither = 0;
   const double quantise = bestSeconds([&] {
-    KeptTransform transform;
+    CapturedTransform transform;
     transform.capture(source, settings, &notAbandonedEither);
     TransformPlanes planes(transform, source.shape, settings, &notAbandonedEither,
                            HelperThreads::processors());
@@ -329,7 +329,7 @@ void benchCostsOn(BenchImage& image, const SizingSource& source,
 void benchBandedCapture(const SizingSource& source, const CompressionSettings& settings,
                         double oneThread) {
   const volatile LONG notAbandoned = 0;
-  KeptTransform banded;
+  CapturedTransform banded;
   const double seconds = bestSeconds([&] { banded.capture(source, settings, &notAbandoned); });
   printf("  capture in %2u bands %7.3f s against one thread %7.3f s: %4.2f x\n", banded.bands(),
          seconds, oneThread, seconds / oneThread);
@@ -343,10 +343,10 @@ void benchBandedCapture(const SizingSource& source, const CompressionSettings& s
 
 // A trial on one thread from the pixels against one from the kept transform
 // of its pixel key, for each entropy coding, and the capture itself.
-void benchKeptTransform(const SizingSource& source, const CompressionSettings& settings) {
+void benchCapturedTransform(const SizingSource& source, const CompressionSettings& settings) {
   const volatile LONG notAbandoned = 0;
   CoefficientStore store;
-  KeptTransform transform;
+  CapturedTransform transform;
   const double capture =
       bestSeconds([&] { transform.capture(source, settings, &notAbandoned, 1); });
   printf(
@@ -405,7 +405,7 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
   const CompressionSettings settings = settingsWith(75, 0);
   benchFind(source, settings, targetKilobytes * 1024, magickSeconds);
   printf("\n");
-  benchKeptTransform(source, settings);
+  benchCapturedTransform(source, settings);
   benchCurve(image, source, settings);
   benchTrialMeasures(image);
   printf("\n");
@@ -420,7 +420,7 @@ bool benchCurveAndCostsOn(const char* path) {
   printf("sizing engine on %s: %u x %u, q75 s0 huffman\n", path, image.width, image.height);
   const SizingSource source = sourceOf(image);
   const CompressionSettings settings = settingsWith(75, 0);
-  benchKeptTransform(source, settings);
+  benchCapturedTransform(source, settings);
   benchCurve(image, source, settings);
   benchTrialMeasures(image);
   benchCostsOn(image, source, settings);

@@ -116,7 +116,7 @@ void DialogView::runCompleted() {
 // second compression. A run that kept none leaves the panes their last picture.
 void DialogView::giveFileToPanes() {
   if (!panes_) return;
-  const KeptStream* stream = job_.completedStream();
+  const FinishedStream* stream = job_.completedStream();
   if (stream) panes_->showCompressedFile(stream->data(), stream->size());
 }
 

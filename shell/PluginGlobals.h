@@ -8,7 +8,7 @@
 #include "support/ErrorCodes.h"
 
 struct FormatRecord;
-class KeptStream;
+class FinishedStream;
 
 struct PluginGlobals {
   void* formatRecord;    // this call's FormatRecord, or its AboutRecord for About
@@ -16,8 +16,8 @@ struct PluginGlobals {
   uint8_t* imageBuffer;  // the decoded image, from ReadStart to ReadFinish
   int32_t imageRowBytes;
   // The stream that the options dialog's last completed run made, from an
-  // accepted OptionsStart to the WriteStart that writes it (KeptSave.h).
-  KeptStream* keptStream;
+  // accepted OptionsStart to the WriteStart that writes it (FinishedStreamSave.h).
+  FinishedStream* keptStream;
 
   FormatRecord* record() const { return static_cast<FormatRecord*>(formatRecord); }
 };

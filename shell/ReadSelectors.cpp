@@ -9,9 +9,9 @@
 #include "api/Owners.h"
 #include "engine/reading/JpegDecoder.h"
 #include "shell/DocumentMetadata.h"
+#include "shell/FinishedStreamSave.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
-#include "shell/KeptSave.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void ReadStart(PluginGlobals* globals) {
   // has taken that image's pixels when its ReadStart returned.
   releaseImage(globals);
   // A save whose write never came keeps nothing beyond the next read.
-  dropKeptStream(globals);
+  dropFinishedStream(globals);
   record->data = nullptr;
   EnsureStoredOptions(globals);
   StoredOptions* options = storedOptions(globals);

@@ -7,9 +7,9 @@
 #include "engine/job/CompressionJob.h"
 #include "shell/BandedSave.h"
 #include "shell/DocumentMetadata.h"
+#include "shell/FinishedStreamSave.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
-#include "shell/KeptSave.h"
 #include "shell/SizingAnswers.h"
 #include "support/BufferSize.h"
 
@@ -108,9 +108,9 @@ void answerSizing(PluginGlobals* globals) {
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
   job.metadata = documentMetadata(globals, record->revertInfo ? storedOptions(globals) : nullptr);
-  std::unique_ptr<KeptStream> forSave = answerSizingRequest(record->sizing, job);
+  std::unique_ptr<FinishedStream> forSave = answerSizingRequest(record->sizing, job);
   if (!forSave) return;
-  dropKeptStream(globals);
+  dropFinishedStream(globals);
   globals->keptStream = forSave.release();
 }
 
@@ -123,7 +123,7 @@ void OptionsStart(PluginGlobals* globals) {
   options->writePending = 1;
 
   DataPointerReset resetData(record);
-  dropKeptStream(globals);
+  dropFinishedStream(globals);
   DocumentPixels pixels = fetchDocumentPixels(globals);
   CompressionJob job = buildJob(record, pixels);
   describeDocument(globals, job, options);
@@ -156,7 +156,7 @@ void WriteStart(PluginGlobals* globals) {
     return;
   }
   // Freed when this write ends, whether it was written or not.
-  std::unique_ptr<KeptStream> kept = takeKeptStream(globals);
+  std::unique_ptr<FinishedStream> kept = takeFinishedStream(globals);
   // Plain settings without a dialog's file to write fetch the rows band by
   // band, so that the save holds rows, not the image.
   if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
@@ -185,7 +185,7 @@ void WriteStart(PluginGlobals* globals) {
   applyStoredSettings(job, options);
   job.metadata = documentMetadata(globals, options);
   // What the dialog's run made is the file these settings make.
-  if (!writeKeptStreamIfItMatches(kept.get(), job, record->dataFork)) {
+  if (!writeFinishedStreamIfItMatches(kept.get(), job, record->dataFork)) {
     job.setMode(RunWrite);
     job.run();
   }

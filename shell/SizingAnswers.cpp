@@ -9,7 +9,7 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
-#include "shell/KeptSave.h"
+#include "shell/FinishedStreamSave.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stor
 }
 
 // The chosen file as the stream that a write of the job with its settings
-// recognises as its own (shell/KeptSave.h).
-std::unique_ptr<KeptStream> streamForSave(const KeptFile& file, CompressionJob& job) {
+// recognises as its own (shell/FinishedStreamSave.h).
+std::unique_ptr<FinishedStream> streamForSave(const KeptFile& file, CompressionJob& job) {
   const CompressionSettings& settings = file.item.settings;
   job.setMode(RunIdle);
   job.setQuality(settings.quality);
@@ -141,8 +141,8 @@ std::unique_ptr<KeptStream> streamForSave(const KeptFile& file, CompressionJob& 
   job.setBetterImage(settings.betterImage);
   job.setProgressive(settings.progressive);
   job.setSmoothRegion(settings.smoothRegion);
-  std::unique_ptr<KeptStream> stream(new (std::nothrow)
-                                         KeptStream(job.settings(), job.metadata.choice));
+  std::unique_ptr<FinishedStream> stream(new (std::nothrow)
+                                             FinishedStream(job.settings(), job.metadata.choice));
   if (!stream) throw errNoMemory;
   stream->append(file.bytes.data(), file.bytes.size());
   stream->image = imageIdentityOf(job);
@@ -151,7 +151,7 @@ std::unique_ptr<KeptStream> streamForSave(const KeptFile& file, CompressionJob& 
 
 }  // namespace
 
-std::unique_ptr<KeptStream> answerSizingRequest(SizingRequest* request, CompressionJob& job) {
+std::unique_ptr<FinishedStream> answerSizingRequest(SizingRequest* request, CompressionJob& job) {
   if ((request->version != sizingRequestVersion && request->version != sizingRequestVersion1) ||
       !request->entries || request->entryCapacity < 0)
     throw errParameter;
@@ -168,7 +168,7 @@ std::unique_ptr<KeptStream> answerSizingRequest(SizingRequest* request, Compress
     if (!more) break;
   }
   if (!kept.chosen()) return nullptr;
-  std::unique_ptr<KeptStream> stream = streamForSave(*kept.chosen(), job);
+  std::unique_ptr<FinishedStream> stream = streamForSave(*kept.chosen(), job);
   request->fileKeptForSave = 1;
   return stream;
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "api/HostApi.h"
-#include "engine/job/KeptStream.h"
+#include "engine/job/FinishedStream.h"
 
 class CompressionJob;
 
@@ -14,4 +14,4 @@ class CompressionJob;
 // into the stream a write of the document recognises, or null. Throws
 // errParameter for a request of another version or with more entries than it
 // holds, errNoMemory.
-std::unique_ptr<KeptStream> answerSizingRequest(SizingRequest* request, CompressionJob& job);
+std::unique_ptr<FinishedStream> answerSizingRequest(SizingRequest* request, CompressionJob& job);

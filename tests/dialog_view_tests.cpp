@@ -276,7 +276,7 @@ TEST_F(DialogViewTest, CostsNeverRunBesideADialogRun) {
   job.view = &view;
   job.setMode(RunDialog);
   std::atomic<LONG> liveAtARow{0};
-  job.beforeRow = [&](const EstimateRun&, uint32_t) {
+  job.beforeRow = [&](const CompressionRun&, uint32_t) {
     const LONG live = SizingRun::liveWorkers() + progressiveSizeThreads();
     if (live > liveAtARow.load()) liveAtARow.store(live);
   };

@@ -29,7 +29,7 @@ namespace {
 class RowHold {
  public:
   void attach(CompressionJob& job, uint32_t row) {
-    job.beforeRow = [this, row](const EstimateRun& run, uint32_t next) {
+    job.beforeRow = [this, row](const CompressionRun& run, uint32_t next) {
       if (next != row) return;
       reached_ = true;
       while (!released_ && run.stopRequested() == RunStop::none) Sleep(1);
@@ -140,7 +140,7 @@ TEST(BackgroundEstimate, CompletedRunKeepsTheFileThatAWriteMakes) {
     EXPECT_EQ(run.view.runsCompleted, 1);
     EXPECT_EQ(run.view.startRuns, 0);
     EXPECT_TRUE(run.view.finishResults.empty());
-    const KeptStream* kept = run.job->completedStream();
+    const FinishedStream* kept = run.job->completedStream();
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(sameSettings(kept->settings(), c.settings));
     EXPECT_EQ(std::vector<uint8_t>(kept->data(), kept->data() + kept->size()), file);
@@ -178,7 +178,7 @@ TEST(BackgroundEstimate, KeptCoefficientsServeRunsOfOtherSettings) {
     const std::vector<uint8_t> plain = encodeJpeg(
         {image.pixels.data(), image.width, image.height, image.rowBytes, 3}, row.library);
     EXPECT_EQ(run.job->bytesWritten, plain.size());
-    const KeptStream* kept = run.job->completedStream();
+    const FinishedStream* kept = run.job->completedStream();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(kept->data(), kept->data() + kept->size()), plain);
   }

@@ -18,8 +18,8 @@
 #include "engine/progressive/ProgressiveSize.h"
 #include "engine/progressive/ProgressiveSizeRun.h"
 #include "engine/sizing/CaptureBands.h"
+#include "engine/sizing/CapturedTransform.h"
 #include "engine/sizing/CoefficientTrial.h"
-#include "engine/sizing/KeptTransform.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/SymbolCounts.h"
 #include "engine/sizing/WorkerPlan.h"
@@ -42,7 +42,8 @@ CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t bette
   return settings;
 }
 
-std::vector<uint8_t> streamFromTransform(const KeptTransform& transform, const SizingSource& source,
+std::vector<uint8_t> streamFromTransform(const CapturedTransform& transform,
+                                         const SizingSource& source,
                                          const CompressionSettings& settings,
                                          CoefficientStore& store) {
   const volatile LONG notAbandoned = 0;
@@ -65,7 +66,7 @@ void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pi
   job.metadata = metadata;
   const SizingSource source = sizingSourceOf(job, pixels.smoothRegion != Both);
   const volatile LONG notAbandoned = 0;
-  KeptTransform transform;
+  CapturedTransform transform;
   transform.capture(source, pixels, &notAbandoned, bands);
   CoefficientStore store;
   for (uint8_t quality : {0, 1, 25, 50, 75, 99, 100}) {
@@ -82,7 +83,7 @@ void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pi
   }
 }
 
-TEST(KeptTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
+TEST(CapturedTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
   const struct Case {
     uint32_t width, height;
     bool gray;
@@ -109,7 +110,7 @@ TEST(KeptTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
 }
 
 // Every array row of two transforms, the padding blocks included.
-void expectSameTransform(const KeptTransform& banded, const KeptTransform& whole) {
+void expectSameTransform(const CapturedTransform& banded, const CapturedTransform& whole) {
   ASSERT_EQ(banded.components(), whole.components());
   for (int i = 0; i < whole.components(); i++) {
     ASSERT_EQ(banded.arrayRows(i), whole.arrayRows(i));
@@ -128,7 +129,7 @@ void expectSameTransform(const KeptTransform& banded, const KeptTransform& whole
 // bands asked for than there are rows, both samplings and gray, smoothing
 // off, light and strongest (context rows across every band edge), and the
 // regions' blended rows.
-TEST(KeptTransform, BandsGiveTheOneThreadTransform) {
+TEST(CapturedTransform, BandsGiveTheOneThreadTransform) {
   const struct Case {
     uint32_t width, height;
     bool gray;
@@ -147,14 +148,14 @@ TEST(KeptTransform, BandsGiveTheOneThreadTransform) {
     const SizingSource source = sizingSourceOf(job, c.region != Both);
     for (uint8_t smoothing : {0, 10, 100}) {
       const CompressionSettings settings = settingsOf(50, smoothing, c.better, 0, 0, c.region);
-      KeptTransform whole;
+      CapturedTransform whole;
       whole.capture(source, settings, &notAbandoned, 1);
       for (unsigned bands : {2u, 3u, 7u, 64u}) {
         SCOPED_TRACE(testing::Message()
                      << c.width << "x" << c.height << (c.gray ? " gray" : "") << " better "
                      << int(c.better) << " region " << int(c.region) << " smoothing "
                      << int(smoothing) << " bands " << bands);
-        KeptTransform banded;
+        CapturedTransform banded;
         banded.capture(source, settings, &notAbandoned, bands);
         if (c.height > 32) {
           EXPECT_GE(banded.bands(), 2u) << "at least two iMCU rows";
@@ -166,7 +167,7 @@ TEST(KeptTransform, BandsGiveTheOneThreadTransform) {
 }
 
 // Trials from a banded transform are the saves' files, byte for byte.
-TEST(KeptTransform, StreamsFromBandsEqualSaves) {
+TEST(CapturedTransform, StreamsFromBandsEqualSaves) {
   TestImage image = colourImage(301, 203, 7);
   addMaskRamp(image);
   expectSavesFromOneTransform(image, settingsOf(0, 30, 0, 1, 0, Both), MetadataToWrite(), 5);
@@ -174,14 +175,14 @@ TEST(KeptTransform, StreamsFromBandsEqualSaves) {
 }
 
 // An abandoned banded capture ends with every band joined and says so.
-TEST(KeptTransform, AnAbandonedBandedCaptureSaysSo) {
+TEST(CapturedTransform, AnAbandonedBandedCaptureSaysSo) {
   TestImage image = colourImage(400, 900, 2);
   SizingSource source;
   source.shape = {image.width, image.height, false};
   source.pixels = image.pixels.data();
   source.rowBytes = image.rowBytes;
   const volatile LONG abandoned = 1;
-  KeptTransform transform;
+  CapturedTransform transform;
   ErrorCode error = 0;
   try {
     transform.capture(source, settingsOf(50, 10, 0, 0, 0, Both), &abandoned, 8);
@@ -195,7 +196,7 @@ TEST(KeptTransform, AnAbandonedBandedCaptureSaysSo) {
 // place, its scans on threads) is the progressive save's, for gray, both
 // samplings, smoothing and its regions, with metadata, on one thread and on
 // four; an abandoned one says so and leaves no thread.
-TEST(KeptTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
+TEST(CapturedTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
   std::vector<uint8_t> exif(300, 0x5A);
   memcpy(exif.data(), "Exif\0\0", 6);
   MetadataRecordBuilder record;
@@ -243,7 +244,7 @@ TEST(KeptTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
   EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
-TEST(KeptTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
+TEST(CapturedTransform, StreamsCarryTheMetadataAsTheSaveWritesIt) {
   std::vector<uint8_t> exif(300, 0x5A), profile(70000), comment(12, 'c');
   memcpy(exif.data(), "Exif\0\0", 6);
   for (size_t i = 0; i < profile.size(); i++) profile[i] = uint8_t(i * 31 + 7);
@@ -410,7 +411,7 @@ TEST(SharedTransforms, SetsCaptureIntoTheTransformsOfTheSetsBefore) {
       {settingsOf(95, 10, 0, 1, 0, Both), settingsOf(95, 10, 1, 1, 0, Both),
        settingsOf(95, 60, 1, 1, 0, Both)},
   };
-  std::vector<const KeptTransform*> firstSets;
+  std::vector<const CapturedTransform*> firstSets;
   for (const auto& set : sets) {
     std::vector<SizingRequestItem> items;
     for (const CompressionSettings& settings : set) items.push_back({settings, false});
@@ -426,7 +427,7 @@ TEST(SharedTransforms, SetsCaptureIntoTheTransformsOfTheSetsBefore) {
       EXPECT_TRUE(answers[i].fromTransform);
       EXPECT_EQ(answers[i].bytes, jobSavedFile(image, items[i].settings, {}).size());
     }
-    std::vector<const KeptTransform*> kept;
+    std::vector<const CapturedTransform*> kept;
     if (stores.carried.transform) kept.push_back(stores.carried.transform.get());
     for (const auto& spare : stores.carried.spare) kept.push_back(spare.get());
     std::sort(kept.begin(), kept.end());

@@ -21,17 +21,17 @@ void CompressionJob::requestClose() {
 }
 
 void CompressionJob::startDialogRun() {
-  std::unique_ptr<EstimateRun> run(
-      new (std::nothrow) EstimateRun(settings(), metadata, RunOutput::countAndKeep, nextSerial_++));
+  std::unique_ptr<CompressionRun> run(new (std::nothrow) CompressionRun(
+      settings(), metadata, RunOutput::countAndKeep, nextSerial_++));
   if (!run) throw errNoMemory;
-  run->kept.reset(new (std::nothrow) KeptStream(settings(), metadata.choice));
+  run->kept.reset(new (std::nothrow) FinishedStream(settings(), metadata.choice));
   if (!run->kept) throw errNoMemory;
   if (view) run->poster = view->runPoster();
   // The flag is the dialog thread's; the worker learns it through its run.
   run->smoothedPending = smoothedStale != 0;
   smoothedStale = 0;
   if (view) view->runStarted();
-  EstimateRun& lent = *run;
+  CompressionRun& lent = *run;
   dialogRun_ = std::move(run);
   try {
     worker_.start([this, &lent] { compressOnWorker(lent); });
@@ -44,7 +44,7 @@ void CompressionJob::startDialogRun() {
 
 // On the worker: the blend (for a region), the sample, then the whole image.
 // Whatever happens is written into the run and posted; nothing is thrown.
-void CompressionJob::compressOnWorker(EstimateRun& run) {
+void CompressionJob::compressOnWorker(CompressionRun& run) {
   try {
     const uint8_t* source = pixels;
     if (!hasRowLayout()) throw errParameter;
@@ -67,7 +67,7 @@ void CompressionJob::compressOnWorker(EstimateRun& run) {
 
 void CompressionJob::runProgressed(uint32_t serial) {
   if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
-  EstimateRun& run = *dialogRun_;
+  CompressionRun& run = *dialogRun_;
   bytesWritten = run.bytesWritten.load();
   bytesConsumed = run.bytesConsumed.load();
   sampledSize = run.sampledSize.load();
@@ -77,15 +77,15 @@ void CompressionJob::runProgressed(uint32_t serial) {
 
 void CompressionJob::runEnded(uint32_t serial) {
   if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
-  std::unique_ptr<EstimateRun> run = takeEndedRun();
+  std::unique_ptr<CompressionRun> run = takeEndedRun();
   if (run->failure != 0) throw run->failure;
   handOver(*run);
 }
 
 // Joins the worker and takes the run back; the job is idle again.
-std::unique_ptr<EstimateRun> CompressionJob::takeEndedRun() {
+std::unique_ptr<CompressionRun> CompressionJob::takeEndedRun() {
   worker_.wait();
-  std::unique_ptr<EstimateRun> run = std::move(dialogRun_);
+  std::unique_ptr<CompressionRun> run = std::move(dialogRun_);
   running = 0;
   bytesWritten = run->bytesWritten.load();
   bytesConsumed = run->bytesConsumed.load();
@@ -97,7 +97,7 @@ std::unique_ptr<EstimateRun> CompressionJob::takeEndedRun() {
 
 // A completed run whose settings are still the job's shows its size and
 // keeps its stream; a change or a close asked for meanwhile wins.
-void CompressionJob::handOver(EstimateRun& run) {
+void CompressionJob::handOver(CompressionRun& run) {
   const bool current = run.completed && sameSettings(run.settings, settings());
   if (current) completed_ = std::move(run.kept);
   if (closeRequested) {
@@ -115,13 +115,13 @@ void CompressionJob::stopRun() {
   takeEndedRun();
 }
 
-const KeptStream* CompressionJob::completedStream() const {
+const FinishedStream* CompressionJob::completedStream() const {
   if (running || !completed_ || !sameSettings(completed_->settings(), settings())) return nullptr;
   if (!sameChoice(completed_->metadataChoice(), metadata.choice)) return nullptr;
   return completed_.get();
 }
 
-std::unique_ptr<KeptStream> CompressionJob::takeCompletedStream() {
+std::unique_ptr<FinishedStream> CompressionJob::takeCompletedStream() {
   if (!completedStream()) return nullptr;
   return std::move(completed_);
 }

@@ -6,7 +6,7 @@
 #include "engine/codec/CompressorStart.h"
 #include "engine/codec/FileDestination.h"
 #include "engine/job/CountingDestination.h"
-#include "engine/job/EstimateProgress.h"
+#include "engine/job/RunProgress.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 #include "support/HeapBlock.h"
@@ -97,7 +97,8 @@ void CompressionJob::measureOrWrite() {
   // The source first: a smoothing buffer that cannot be had stops the run
   // before a single byte reaches the file.
   const uint8_t* source = sourceRows();
-  EstimateRun run(settings(), metadata, mode == RunWrite ? RunOutput::file : RunOutput::count, 0);
+  CompressionRun run(settings(), metadata, mode == RunWrite ? RunOutput::file : RunOutput::count,
+                     0);
   compressWholeImage(run, source, false);
   bytesWritten = run.bytesWritten.load();
   bytesConsumed = run.bytesConsumed.load();
@@ -108,7 +109,7 @@ const uint8_t* CompressionJob::sourceRows() {
   return settings().smoothRegion == Both ? pixels : smoothedSource();
 }
 
-void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& run,
+void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, CompressionRun& run,
                                      bool stoppable) {
   run.compressor = cinfo;
   jpeg_create_compress(cinfo);
@@ -123,7 +124,7 @@ void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& r
   startWholeImageCompression(cinfo, {width, height, gray != 0}, run.settings, run.metadata);
 }
 
-void CompressionJob::feedRow(EstimateRun& run, uint8_t* grayRow) {
+void CompressionJob::feedRow(CompressionRun& run, uint8_t* grayRow) {
   JSAMPROW row = const_cast<JSAMPROW>(run.nextSourceRow);
   if (gray) {
     // Every third byte: red, green and blue are equal in a gray image.
@@ -138,12 +139,13 @@ void CompressionJob::feedRow(EstimateRun& run, uint8_t* grayRow) {
   run.addConsumed(width > UINT32_MAX / 3 ? UINT32_MAX : width * 3);
 }
 
-void CompressionJob::compressWholeImage(EstimateRun& run, const uint8_t* source, bool stoppable) {
+void CompressionJob::compressWholeImage(CompressionRun& run, const uint8_t* source,
+                                        bool stoppable) {
   HeapBlock grayRow(gray ? width : 0);
   Compressor compressor;
-  EstimateProgress progress;
+  RunProgress progress;
   setUpCompressor(compressor.get(), run, stoppable);
-  if (stoppable) installEstimateProgress(compressor.get(), &progress, &run);
+  if (stoppable) installRunProgress(compressor.get(), &progress, &run);
   run.nextSourceRow = source;
   while (compressor->next_scanline < compressor->image_height) {
     if (beforeRow) beforeRow(run, compressor->next_scanline);

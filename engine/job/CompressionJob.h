@@ -1,6 +1,6 @@
 // The engine object of one save: the image (RGB rows and the optional first
 // alpha channel), the six settings and what the runs of the compressor share.
-// One object serves every run mode; each run's own state is an EstimateRun.
+// One object serves every run mode; each run's own state is an CompressionRun.
 //
 // Which file defines which part:
 //   CompressionJob.cpp   construction, modes, the whole-image compression that
@@ -24,9 +24,9 @@
 #include <memory>
 
 #include "engine/codec/CoefficientStore.h"
-#include "engine/job/EstimateRun.h"
+#include "engine/job/CompressionRun.h"
+#include "engine/job/FinishedStream.h"
 #include "engine/job/JobView.h"
-#include "engine/job/KeptStream.h"
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/reading/OriginalSettings.h"
 #include "engine/settings/CompressionSettings.h"
@@ -87,9 +87,9 @@ class CompressionJob {
   void stopRun();
   // The stream of the last completed dialog run while its settings are still
   // the job's and no run is active; null otherwise.
-  const KeptStream* completedStream() const;
+  const FinishedStream* completedStream() const;
   // The same, handed over to the caller (the shell keeps it for the write).
-  std::unique_ptr<KeptStream> takeCompletedStream();
+  std::unique_ptr<FinishedStream> takeCompletedStream();
 
   bool isGrayImage() const;
 
@@ -147,7 +147,7 @@ class CompressionJob {
   CoefficientStore coefficientStore;
   // Tests hold a worker's run here: called on the compressing thread before
   // each row that the whole-image compression feeds.
-  std::function<void(const EstimateRun& run, uint32_t row)> beforeRow;
+  std::function<void(const CompressionRun& run, uint32_t row)> beforeRow;
 
   // The document's metadata, which every whole-file run writes after the
   // JFIF marker (not owned), and the settings of the file it was read from.
@@ -177,22 +177,22 @@ class CompressionJob {
   // The whole-image compression of every mode, and its parts. `run` receives
   // the counts (and the stream); a stoppable run checks for a stop at every
   // row, block of output and step of the library's last passes.
-  void compressWholeImage(EstimateRun& run, const uint8_t* source, bool stoppable);
+  void compressWholeImage(CompressionRun& run, const uint8_t* source, bool stoppable);
   const uint8_t* sourceRows();
-  void setUpCompressor(jpeg_compress_struct* cinfo, EstimateRun& run, bool stoppable);
-  void feedRow(EstimateRun& run, uint8_t* grayRow);
+  void setUpCompressor(jpeg_compress_struct* cinfo, CompressionRun& run, bool stoppable);
+  void feedRow(CompressionRun& run, uint8_t* grayRow);
   void measureOrWrite();
 
   // The dialog run and its parts (BackgroundEstimate.cpp, SpreadSample.cpp).
   void startDialogRun();
-  void compressOnWorker(EstimateRun& run);
-  std::unique_ptr<EstimateRun> takeEndedRun();
-  void handOver(EstimateRun& run);
-  uint32_t sampleEstimate(EstimateRun& run, const uint8_t* source);
+  void compressOnWorker(CompressionRun& run);
+  std::unique_ptr<CompressionRun> takeEndedRun();
+  void handOver(CompressionRun& run);
+  uint32_t sampleEstimate(CompressionRun& run, const uint8_t* source);
   // The smoothed copy for `settings`, rebuilt when `rebuild`; a stop asked of
   // `run` ends the blend at the next row.
   const uint8_t* smoothedFor(const CompressionSettings& settings, bool rebuild,
-                             const EstimateRun* run);
+                             const CompressionRun* run);
 
   // The three on/off setters share this: store, restart, tick the box.
   void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);
@@ -200,8 +200,8 @@ class CompressionJob {
   // The dialog run lent to the worker, the last completed run's stream, and
   // the serial of the next run. The worker is the last member, so that it is
   // joined before anything it uses goes.
-  std::unique_ptr<EstimateRun> dialogRun_;
-  std::unique_ptr<KeptStream> completed_;
+  std::unique_ptr<CompressionRun> dialogRun_;
+  std::unique_ptr<FinishedStream> completed_;
   uint32_t nextSerial_ = 1;
   RunWorker worker_;
 };

@@ -1,12 +1,12 @@
 #include "engine/job/CountingDestination.h"
 
-#include "engine/job/EstimateRun.h"
+#include "engine/job/CompressionRun.h"
 
 namespace {
 
 struct CountingDestination {
   BlockDestination block;
-  EstimateRun* run;
+  CompressionRun* run;
   bool stoppable;
 };
 
@@ -32,7 +32,7 @@ void countLastBlock(j_compress_ptr cinfo) {
 
 }  // namespace
 
-void installCountingDestination(j_compress_ptr cinfo, EstimateRun* run, bool stoppable) {
+void installCountingDestination(j_compress_ptr cinfo, CompressionRun* run, bool stoppable) {
   auto* destination = reinterpret_cast<CountingDestination*>(
       installBlockDestination(cinfo, sizeof(CountingDestination), countFullBlock, countLastBlock));
   destination->run = run;

@@ -5,8 +5,8 @@
 
 #include "engine/codec/BlockDestination.h"
 
-class EstimateRun;
+class CompressionRun;
 
 // Makes `run` count cinfo's output. A stoppable run also checks for a stop
 // after each full block: coding a row group can fill several.
-void installCountingDestination(j_compress_ptr cinfo, EstimateRun* run, bool stoppable);
+void installCountingDestination(j_compress_ptr cinfo, CompressionRun* run, bool stoppable);

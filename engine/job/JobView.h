@@ -11,7 +11,7 @@
 
 #include <stdint.h>
 
-#include "engine/job/EstimateRun.h"
+#include "engine/job/CompressionRun.h"
 
 // The three on/off settings that have a check box each.
 enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman };

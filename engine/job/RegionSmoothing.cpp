@@ -93,7 +93,7 @@ uint8_t* CompressionJob::smoothedSource() {
 }
 
 const uint8_t* CompressionJob::smoothedFor(const CompressionSettings& wanted, bool rebuild,
-                                           const EstimateRun* run) {
+                                           const CompressionRun* run) {
   if (smoothed && !rebuild) return smoothed.get();
   if (!hasRowLayout() || !hasMaskLayout()) throw errParameter;
   if (!smoothed) smoothed.allocate(imageBufferSize());

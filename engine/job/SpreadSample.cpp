@@ -28,11 +28,11 @@ uint32_t scaledSize(uint32_t sampleBytes, uint32_t sampleRows, uint32_t rows) {
 
 }  // namespace
 
-uint32_t CompressionJob::sampleEstimate(EstimateRun& run, const uint8_t* source) {
+uint32_t CompressionJob::sampleEstimate(CompressionRun& run, const uint8_t* source) {
   const uint32_t bands = height / bandRows;
   if (bands < leastBands) return 0;
   const uint32_t sampleBands = bands / sampleSpacing;
-  EstimateRun sample(run.settings, MetadataToWrite(), RunOutput::count, 0);
+  CompressionRun sample(run.settings, MetadataToWrite(), RunOutput::count, 0);
   HeapBlock grayRow(gray ? width : 0);
   Compressor compressor;
   jpeg_compress_struct* cinfo = compressor.get();

@@ -5,7 +5,7 @@
 #include "engine/progressive/ProgressiveSize.h"
 #include "engine/progressive/StreamCoefficients.h"
 #include "engine/progressive/TransformPlanes.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 #include "support/ErrorCodes.h"
 
 ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,
@@ -20,7 +20,8 @@ ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, cons
 }
 
 ProgressiveSizeRun::ProgressiveSizeRun(const SizingSource& source,
-                                       const CompressionSettings& settings, KeptTransform* scratch)
+                                       const CompressionSettings& settings,
+                                       CapturedTransform* scratch)
     : source_(&source),
       scratch_(scratch),
       shape_(source.shape),
@@ -66,8 +67,8 @@ uint32_t ProgressiveSizeRun::sizeFromStream() {
 
 // The transform is quantised in place: one coefficient set, as a trial's.
 uint32_t ProgressiveSizeRun::sizeFromPixels() {
-  KeptTransform own;
-  KeptTransform& transform = scratch_ ? *scratch_ : own;
+  CapturedTransform own;
+  CapturedTransform& transform = scratch_ ? *scratch_ : own;
   transform.capture(*source_, settings_, &abandoned_, threads_);
   const TransformPlanes planes(transform, shape_, settings_, &abandoned_, threads_);
   return progressiveFileSize(planes.planes(), shape_, settings_, metadata_, threads_, &abandoned_);

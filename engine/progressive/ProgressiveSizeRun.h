@@ -20,7 +20,7 @@
 #include "engine/sizing/SizingTrial.h"
 #include "engine/threads/HelperThreads.h"
 
-class KeptTransform;
+class CapturedTransform;
 
 class ProgressiveSizeRun {
  public:
@@ -33,7 +33,7 @@ class ProgressiveSizeRun {
   // caller's, outliving the run) the capture goes into its memory, which a
   // caller keeps from run to run so that no capture touches fresh pages.
   ProgressiveSizeRun(const SizingSource& source, const CompressionSettings& settings,
-                     KeptTransform* scratch = nullptr);
+                     CapturedTransform* scratch = nullptr);
   // Abandons the size and waits for the thread.
   ~ProgressiveSizeRun() { abandon(); }
   ProgressiveSizeRun(const ProgressiveSizeRun&) = delete;
@@ -60,7 +60,7 @@ class ProgressiveSizeRun {
 
   std::vector<uint8_t> stream_;
   const SizingSource* source_ = nullptr;  // or null: from the stream
-  KeptTransform* scratch_ = nullptr;
+  CapturedTransform* scratch_ = nullptr;
   ImageShape shape_;
   CompressionSettings settings_;
   MetadataToWrite metadata_;

@@ -30,7 +30,7 @@ void divisorsOfSave(const ImageShape& shape, const CompressionSettings& settings
 
 // The rows of every component, dealt out a few at a time to the threads.
 struct TransformPlanes::Board {
-  KeptTransform* transform;
+  CapturedTransform* transform;
   QuantDivisors divisors[MAX_COMPONENTS];
   const volatile LONG* abandoned;
   bool sse2;
@@ -43,7 +43,7 @@ constexpr JDIMENSION rowsAChunk = 16;
 
 }  // namespace
 
-TransformPlanes::TransformPlanes(KeptTransform& transform, const ImageShape& shape,
+TransformPlanes::TransformPlanes(CapturedTransform& transform, const ImageShape& shape,
                                  const CompressionSettings& settings,
                                  const volatile LONG* abandoned, unsigned threads) {
   Board board;
@@ -73,7 +73,7 @@ unsigned __stdcall TransformPlanes::quantiseMain(void* context) {
 // padding blocks of its own (jctrans.c) and never reads the others. Each
 // block is read whole before it is written (quantiseBlocks allows that).
 void TransformPlanes::quantiseRows(Board& board) {
-  KeptTransform& transform = *board.transform;
+  CapturedTransform& transform = *board.transform;
   for (;;) {
     if (*board.abandoned) return;
     JDIMENSION chunk = JDIMENSION(InterlockedIncrement(&board.next) - 1);

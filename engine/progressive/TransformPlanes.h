@@ -9,7 +9,7 @@
 #include "engine/codec/CoefficientPlanes.h"
 #include "engine/codec/ExactQuantiser.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 
 class TransformPlanes {
  public:
@@ -20,7 +20,7 @@ class TransformPlanes {
   // to `threads` threads (the calling one among them, every other joined
   // before it returns). Throws errNoMemory, errGeneric (a library error) and
   // errUserCanceled once `abandoned` is non-zero (checked every 16 block rows).
-  TransformPlanes(KeptTransform& transform, const ImageShape& shape,
+  TransformPlanes(CapturedTransform& transform, const ImageShape& shape,
                   const CompressionSettings& settings, const volatile LONG* abandoned,
                   unsigned threads = 1);
   TransformPlanes(const TransformPlanes&) = delete;

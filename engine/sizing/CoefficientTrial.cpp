@@ -11,8 +11,8 @@
 
 namespace {
 
-void provideArrays(j_compress_ptr cinfo, const KeptTransform& transform, CoefficientStore& store,
-                   jvirt_barray_ptr* arrays) {
+void provideArrays(j_compress_ptr cinfo, const CapturedTransform& transform,
+                   CoefficientStore& store, jvirt_barray_ptr* arrays) {
   for (int i = 0; i < transform.components(); i++) {
     arrays[i] = store.provideArray(reinterpret_cast<j_common_ptr>(cinfo),
                                    transform.arrayBlocksPerRow(i), transform.arrayRows(i), false);
@@ -21,7 +21,7 @@ void provideArrays(j_compress_ptr cinfo, const KeptTransform& transform, Coeffic
 
 // The library computes each component's block layout from the parameters;
 // the transform's came from the same sampling, or it is of other settings.
-void checkLayout(j_compress_ptr cinfo, const KeptTransform& transform) {
+void checkLayout(j_compress_ptr cinfo, const CapturedTransform& transform) {
   if (cinfo->num_components != transform.components()) throw errGeneric;
   for (int i = 0; i < transform.components(); i++) {
     const jpeg_component_info& info = cinfo->comp_info[i];
@@ -38,7 +38,7 @@ void checkLayout(j_compress_ptr cinfo, const KeptTransform& transform) {
 // the transcoder never reads the arrays' padding.
 class QuantisingFiller : public CoefficientStore::RowFiller {
  public:
-  QuantisingFiller(j_compress_ptr cinfo, const KeptTransform& transform,
+  QuantisingFiller(j_compress_ptr cinfo, const CapturedTransform& transform,
                    const volatile LONG* abandoned)
       : transform_(transform), abandoned_(abandoned), sse2_(processorHasSse2()) {
     for (int i = 0; i < transform.components(); i++) divisors_[i] = divisorsOfComponent(cinfo, i);
@@ -57,7 +57,7 @@ class QuantisingFiller : public CoefficientStore::RowFiller {
   }
 
  private:
-  const KeptTransform& transform_;
+  const CapturedTransform& transform_;
   const volatile LONG* abandoned_;
   bool sse2_;
   QuantDivisors divisors_[MAX_COMPONENTS];
@@ -79,7 +79,7 @@ class FillerLoan {
 
 }  // namespace
 
-void compressFromTransform(const KeptTransform& transform, const SizingSource& source,
+void compressFromTransform(const CapturedTransform& transform, const SizingSource& source,
                            const CompressionSettings& settings, TrialOutput* output,
                            CoefficientStore& store) {
   Compressor compressor;

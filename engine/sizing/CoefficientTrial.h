@@ -11,7 +11,7 @@
 
 #include "engine/codec/CoefficientStore.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 #include "engine/sizing/SizingSource.h"
 #include "engine/sizing/TrialDestination.h"
 
@@ -19,6 +19,6 @@
 // errGeneric (a library error, a transform whose layout is not that of these
 // settings, or output's abandoned flag set: the trial stops at its next row
 // or output block), errUserCanceled (also abandoned) and errNoMemory.
-void compressFromTransform(const KeptTransform& transform, const SizingSource& source,
+void compressFromTransform(const CapturedTransform& transform, const SizingSource& source,
                            const CompressionSettings& settings, TrialOutput* output,
                            CoefficientStore& store);

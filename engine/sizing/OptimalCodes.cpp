@@ -25,7 +25,7 @@ struct ComponentWalk {
   QuantDivisors divisors;
   const TransformComponent* layout;
   const CoefficientStore::Array* target;
-  const KeptTransform* transform;
+  const CapturedTransform* transform;
   int index;
   JDIMENSION mcuRows, mcuColumns;  // of the interleaved scan; 0: the only component
   bool interleaved;
@@ -89,7 +89,7 @@ JDIMENSION roundedUpQuotient(JDIMENSION value, JDIMENSION divisor) {
   return (value + divisor - 1) / divisor;
 }
 
-void prepareWalks(j_compress_ptr cinfo, const KeptTransform& transform,
+void prepareWalks(j_compress_ptr cinfo, const CapturedTransform& transform,
                   const CoefficientStore& store, const volatile LONG* abandoned,
                   ComponentWalk* walks) {
   const bool sse2 = processorHasSse2();
@@ -147,7 +147,7 @@ void setOptimalTables(j_compress_ptr cinfo, ScanCounts& counts) {
 
 }  // namespace
 
-void quantiseWithOptimalCodes(j_compress_ptr cinfo, const KeptTransform& transform,
+void quantiseWithOptimalCodes(j_compress_ptr cinfo, const CapturedTransform& transform,
                               const CoefficientStore& store, const volatile LONG* abandoned) {
   // The scan is the whole image in one: a sequential file without restarts.
   if (cinfo->num_scans != 1 || cinfo->restart_interval != 0 || cinfo->optimize_coding)

@@ -12,11 +12,11 @@
 #include <windows.h>
 
 #include "engine/codec/CoefficientStore.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 
 // Call after jpeg_write_coefficients with optimize_coding off, before
 // jpeg_finish_compress; `store` holds the arrays given to it, laid out as the
 // transform. Throws errGeneric (a value outside the baseline range, as the
 // library refuses it) and errUserCanceled once `abandoned` is non-zero.
-void quantiseWithOptimalCodes(j_compress_ptr cinfo, const KeptTransform& transform,
+void quantiseWithOptimalCodes(j_compress_ptr cinfo, const CapturedTransform& transform,
                               const CoefficientStore& store, const volatile LONG* abandoned);

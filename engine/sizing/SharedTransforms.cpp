@@ -121,7 +121,7 @@ void SharedTransforms::takeCarried() {
   }
 }
 
-void SharedTransforms::keepSpare(std::unique_ptr<KeptTransform> transform) {
+void SharedTransforms::keepSpare(std::unique_ptr<CapturedTransform> transform) {
   if (!transform || carried_->spare.size() >= CarriedTransform::mostSpare) return;
   try {
     carried_->spare.push_back(std::move(transform));
@@ -147,8 +147,9 @@ SharedTransforms::~SharedTransforms() {
   }
 }
 
-const KeptTransform* SharedTransforms::transformFor(size_t index, const volatile LONG* abandoned,
-                                                    bool* captured) {
+const CapturedTransform* SharedTransforms::transformFor(size_t index,
+                                                        const volatile LONG* abandoned,
+                                                        bool* captured) {
   *captured = false;
   const int slotIndex = slotOfItem_[index];
   if (slotIndex < 0) return nullptr;
@@ -167,7 +168,7 @@ const KeptTransform* SharedTransforms::transformFor(size_t index, const volatile
 
 void SharedTransforms::capture(Slot& slot, const volatile LONG* abandoned) {
   try {
-    if (!slot.transform) slot.transform.reset(new KeptTransform);
+    if (!slot.transform) slot.transform.reset(new CapturedTransform);
     slot.transform->capture(source_, slot.settings, abandoned);
     InterlockedExchange(&slot.state, ready);
     SetEvent(slot.settled.get());

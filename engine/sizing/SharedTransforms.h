@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "api/Owners.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 #include "engine/sizing/SizingSource.h"
 #include "engine/sizing/SizingTrial.h"
 
@@ -38,8 +38,8 @@ enum class TransformSharing : uint8_t { whenItPays, everyOptimisedKey };
 struct CarriedTransform {
   static constexpr size_t mostSpare = 8;
 
-  std::unique_ptr<KeptTransform> transform;
-  std::vector<std::unique_ptr<KeptTransform>> spare;
+  std::unique_ptr<CapturedTransform> transform;
+  std::vector<std::unique_ptr<CapturedTransform>> spare;
   PixelKey key = {};
   const uint8_t* pixels = nullptr;
   const uint8_t* mask = nullptr;
@@ -79,7 +79,8 @@ class SharedTransforms {
   // worker is capturing it for an item that does not wait. The first worker
   // to ask for a key captures it here, and `captured` says so. A wait ends
   // as soon as the capture does, and an abandoned capture ends at its next row.
-  const KeptTransform* transformFor(size_t index, const volatile LONG* abandoned, bool* captured);
+  const CapturedTransform* transformFor(size_t index, const volatile LONG* abandoned,
+                                        bool* captured);
   // Item `index` is answered: the last of a key releases its transform,
   // unless the batch's transforms go to the next one's spares.
   void itemDone(size_t index);
@@ -97,14 +98,14 @@ class SharedTransforms {
     OwnedHandle settled;          // set once the state is ready or failed
     volatile LONG remaining = 0;  // items of the key not yet answered
     bool carried = false;
-    std::unique_ptr<KeptTransform> transform;
+    std::unique_ptr<CapturedTransform> transform;
   };
 
   bool worthCapturing(const PixelKeyCount& key) const;
   void fillSlot(size_t index, const PixelKeyCount& key, const SizingRequestItem* items,
                 size_t count);
   void takeCarried();
-  void keepSpare(std::unique_ptr<KeptTransform> transform);
+  void keepSpare(std::unique_ptr<CapturedTransform> transform);
   void capture(Slot& slot, const volatile LONG* abandoned);
 
   const SizingSource& source_;

@@ -15,7 +15,7 @@ uint64_t WorkerStores::bytesHeld() const {
   uint64_t total = 0;
   for (const CoefficientStore& store : stores) total += store.bytes();
   if (carried.transform) total += carried.transform->bytes();
-  for (const std::unique_ptr<KeptTransform>& spare : carried.spare) total += spare->bytes();
+  for (const std::unique_ptr<CapturedTransform>& spare : carried.spare) total += spare->bytes();
   return total;
 }
 
@@ -77,7 +77,7 @@ void SizingRun::answerNext(LONG index, CoefficientStore& store) {
     answer.state = TrialState::abandoned;
   } else {
     bool captured = false;
-    const KeptTransform* transform =
+    const CapturedTransform* transform =
         transforms_.transformFor(size_t(index), &abandoned_, &captured);
     runSizingTrial(source_, items_[index], &answer, &abandoned_, store, transform);
     answer.capturedTransform = captured && transform;

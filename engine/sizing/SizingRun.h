@@ -36,7 +36,7 @@ struct WorkerStores {
 // at a time; the caller replaces or frees it only once they are joined.
 struct KeptSetMemory {
   WorkerStores stores;
-  KeptTransform progressive;
+  CapturedTransform progressive;
 
   uint64_t bytesHeld() const { return stores.bytesHeld() + progressive.bytes(); }
 };

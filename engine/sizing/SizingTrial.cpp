@@ -73,7 +73,7 @@ void measureTrial(const SizingSource& source, const TrialStream& stream,
 
 void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
               const volatile LONG* abandoned, CoefficientStore& store,
-              const KeptTransform* transform) {
+              const CapturedTransform* transform) {
   TrialStream kept;
   TrialOutput output;
   output.kept = item.keepFile ? item.keepFile : item.withMeasures ? &kept : nullptr;
@@ -93,7 +93,7 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
 
 void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
                     const volatile LONG* abandoned, CoefficientStore& store,
-                    const KeptTransform* transform) {
+                    const CapturedTransform* transform) {
   try {
     runTrial(source, item, answer, abandoned, store, transform);
     return;

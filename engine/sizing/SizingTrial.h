@@ -10,7 +10,7 @@
 
 #include "engine/codec/CoefficientStore.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 #include "engine/sizing/SizingSource.h"
 #include "support/ErrorCodes.h"
 #include "support/GrowingBuffer.h"
@@ -43,4 +43,4 @@ struct SizingAnswer {
 // stops at its next row or output block and is answered as abandoned.
 void runSizingTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
                     const volatile LONG* abandoned, CoefficientStore& store,
-                    const KeptTransform* transform = nullptr);
+                    const CapturedTransform* transform = nullptr);

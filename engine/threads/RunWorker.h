@@ -1,6 +1,6 @@
 // The thread that a dialog run compresses on. One run at a time: start hands
 // it the work, wait joins it. The thread never touches a window; what it has
-// to say it posts (EstimateRun's poster).
+// to say it posts (CompressionRun's poster).
 #pragma once
 
 #include <windows.h>

@@ -35,11 +35,11 @@ struct TransformComponent {
   int vSampling;
 };
 
-class KeptTransform {
+class CapturedTransform {
  public:
-  KeptTransform() = default;
-  KeptTransform(const KeptTransform&) = delete;
-  KeptTransform& operator=(const KeptTransform&) = delete;
+  CapturedTransform() = default;
+  CapturedTransform(const CapturedTransform&) = delete;
+  CapturedTransform& operator=(const CapturedTransform&) = delete;
 
   // Runs the source through the library as a save of `settings` would, up to
   // the DCT, and keeps its output. Throws errParameter (smoothing by region

@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/job/KeptStream.h"
+#include "engine/job/FinishedStream.h"
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/settings/CompressionSettings.h"
 #include "support/ErrorCodes.h"
@@ -36,13 +36,13 @@ typedef std::function<void(RunEvent event, uint32_t serial)> RunPoster;
 // Where a run's compressed bytes go.
 enum class RunOutput : uint8_t { file, count, countAndKeep };
 
-class EstimateRun {
+class CompressionRun {
  public:
-  EstimateRun(const CompressionSettings& settings, const MetadataToWrite& metadata,
-              RunOutput output, uint32_t serial)
+  CompressionRun(const CompressionSettings& settings, const MetadataToWrite& metadata,
+                 RunOutput output, uint32_t serial)
       : settings(settings), metadata(metadata), output(output), serial(serial) {}
-  EstimateRun(const EstimateRun&) = delete;
-  EstimateRun& operator=(const EstimateRun&) = delete;
+  CompressionRun(const CompressionRun&) = delete;
+  CompressionRun& operator=(const CompressionRun&) = delete;
 
   // Counts (and keeps, for countAndKeep) bytes of the compressed stream;
   // throws errNoMemory when the kept stream cannot grow.
@@ -78,7 +78,7 @@ class EstimateRun {
   const uint8_t* nextSourceRow = nullptr;
   jpeg_compress_struct* compressor = nullptr;
   // The stream, for countAndKeep; the owner takes it once the run completed.
-  std::unique_ptr<KeptStream> kept;
+  std::unique_ptr<FinishedStream> kept;
   // The region-smoothed copy still has to be made (or was left half made).
   bool smoothedPending = false;
 

@@ -35,12 +35,12 @@ uint64_t imageFingerprint(const uint8_t* pixels, int32_t rowBytes, uint32_t widt
 // choice of what is kept.
 uint64_t metadataFingerprint(const MetadataToWrite& metadata);
 
-class KeptStream {
+class FinishedStream {
  public:
-  KeptStream(const CompressionSettings& settings, const MetadataChoice& metadata)
+  FinishedStream(const CompressionSettings& settings, const MetadataChoice& metadata)
       : settings_(settings), metadata_(metadata) {}
-  KeptStream(const KeptStream&) = delete;
-  KeptStream& operator=(const KeptStream&) = delete;
+  FinishedStream(const FinishedStream&) = delete;
+  FinishedStream& operator=(const FinishedStream&) = delete;
 
   const uint8_t* data() const { return bytes_.data(); }
   size_t size() const { return bytes_.size(); }

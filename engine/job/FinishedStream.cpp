@@ -1,4 +1,4 @@
-#include "engine/job/KeptStream.h"
+#include "engine/job/FinishedStream.h"
 
 #include <string.h>
 

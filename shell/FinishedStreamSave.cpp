@@ -1,4 +1,4 @@
-#include "shell/KeptSave.h"
+#include "shell/FinishedStreamSave.h"
 
 #include "engine/codec/FileDestination.h"
 #include "engine/job/CompressionJob.h"
@@ -18,22 +18,23 @@ ImageIdentity imageIdentityOf(const CompressionJob& job) {
 }
 
 void keepCompletedStream(PluginGlobals* globals, CompressionJob& job) {
-  dropKeptStream(globals);
-  std::unique_ptr<KeptStream> stream = job.takeCompletedStream();
+  dropFinishedStream(globals);
+  std::unique_ptr<FinishedStream> stream = job.takeCompletedStream();
   if (!stream) return;
   stream->image = imageIdentityOf(job);
   globals->keptStream = stream.release();
 }
 
-std::unique_ptr<KeptStream> takeKeptStream(PluginGlobals* globals) {
-  std::unique_ptr<KeptStream> stream(globals->keptStream);
+std::unique_ptr<FinishedStream> takeFinishedStream(PluginGlobals* globals) {
+  std::unique_ptr<FinishedStream> stream(globals->keptStream);
   globals->keptStream = nullptr;
   return stream;
 }
 
-void dropKeptStream(PluginGlobals* globals) { takeKeptStream(globals); }
+void dropFinishedStream(PluginGlobals* globals) { takeFinishedStream(globals); }
 
-bool writeKeptStreamIfItMatches(const KeptStream* kept, const CompressionJob& job, HANDLE file) {
+bool writeFinishedStreamIfItMatches(const FinishedStream* kept, const CompressionJob& job,
+                                    HANDLE file) {
   if (!kept || !sameSettings(kept->settings(), job.settings())) return false;
   if (!(kept->image == imageIdentityOf(job))) return false;
   writeStreamToFile(file, kept->data(), kept->size());

@@ -1,17 +1,17 @@
-#include "engine/job/EstimateProgress.h"
+#include "engine/job/RunProgress.h"
 
-#include "engine/job/EstimateRun.h"
+#include "engine/job/CompressionRun.h"
 
 namespace {
 
 void checkAtRowGroup(j_common_ptr cinfo) {
-  auto* progress = reinterpret_cast<EstimateProgress*>(cinfo->progress);
+  auto* progress = reinterpret_cast<RunProgress*>(cinfo->progress);
   progress->run->checkpoint(reinterpret_cast<j_compress_ptr>(cinfo));
 }
 
 }  // namespace
 
-void installEstimateProgress(j_compress_ptr cinfo, EstimateProgress* progress, EstimateRun* run) {
+void installRunProgress(j_compress_ptr cinfo, RunProgress* progress, CompressionRun* run) {
   progress->pub = {};
   progress->pub.progress_monitor = checkAtRowGroup;
   progress->run = run;

@@ -1,4 +1,4 @@
-#include "engine/job/EstimateRun.h"
+#include "engine/job/CompressionRun.h"
 
 #include <stdio.h>  // jpeglib.h needs FILE and size_t first
 
@@ -17,26 +17,26 @@ uint32_t saturatingSum(uint32_t a, size_t b) {
 
 }  // namespace
 
-void EstimateRun::addOutput(const uint8_t* bytes, size_t count) {
+void CompressionRun::addOutput(const uint8_t* bytes, size_t count) {
   if (output == RunOutput::countAndKeep && kept) kept->append(bytes, count);
   bytesWritten.store(saturatingSum(bytesWritten.load(), count));
 }
 
-void EstimateRun::addConsumed(uint32_t bytes) {
+void CompressionRun::addConsumed(uint32_t bytes) {
   bytesConsumed.store(saturatingSum(bytesConsumed.load(), bytes));
 }
 
 // The library's way to end a run from inside: the error exit destroys the
 // compressor and throws errGeneric, which the run's owner tells from a failure
 // by the stop it asked for.
-void EstimateRun::checkpoint(jpeg_compress_struct* cinfo) {
+void CompressionRun::checkpoint(jpeg_compress_struct* cinfo) {
   if (stopRequested() != RunStop::none) {
     abortCodec(reinterpret_cast<j_common_ptr>(cinfo), JERR_FILE_WRITE);
   }
   reportProgress();
 }
 
-void EstimateRun::reportProgress() {
+void CompressionRun::reportProgress() {
   if (!poster) return;
   const DWORD now = GetTickCount();
   if (reported_ && now - lastProgress_ < progressPeriodMilliseconds) return;

@@ -9,13 +9,13 @@
 
 #include <jpeglib.h>
 
-class EstimateRun;
+class CompressionRun;
 
 // The library's record first, then the run it checks.
-struct EstimateProgress {
+struct RunProgress {
   jpeg_progress_mgr pub;
-  EstimateRun* run;
+  CompressionRun* run;
 };
 
 // Makes `progress` (which must outlive the compression) cinfo's monitor.
-void installEstimateProgress(j_compress_ptr cinfo, EstimateProgress* progress, EstimateRun* run);
+void installRunProgress(j_compress_ptr cinfo, RunProgress* progress, CompressionRun* run);

@@ -1,4 +1,4 @@
-#include "engine/sizing/KeptTransform.h"
+#include "engine/sizing/CapturedTransform.h"
 
 #include "engine/codec/CodecErrors.h"
 #include "engine/codec/CompressorStart.h"
@@ -15,8 +15,8 @@ PixelKey pixelKeyOf(const CompressionSettings& settings) {
   return PixelKey{uint8_t(settings.betterImage ? 1 : 0), settings.smoothRegion, smoothing};
 }
 
-void KeptTransform::capture(const SizingSource& source, const CompressionSettings& settings,
-                            const volatile LONG* abandoned, unsigned bands) {
+void CapturedTransform::capture(const SizingSource& source, const CompressionSettings& settings,
+                                const volatile LONG* abandoned, unsigned bands) {
   TrialRows rows(source, settings);
   TrialOutput header;
   header.abandoned = abandoned;
@@ -45,7 +45,7 @@ void KeptTransform::capture(const SizingSource& source, const CompressionSetting
   // values. The owner destroys the object; the arrays stay in the store.
 }
 
-void KeptTransform::keepLayout(j_compress_ptr cinfo) {
+void CapturedTransform::keepLayout(j_compress_ptr cinfo) {
   if (coefficients_.arrayCount() != cinfo->num_components) throw errGeneric;
   components_ = cinfo->num_components;
   for (int i = 0; i < components_; i++) {

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "engine/job/KeptStream.h"
+#include "engine/job/FinishedStream.h"
 #include "shell/PluginGlobals.h"
 
 class CompressionJob;
@@ -21,11 +21,12 @@ ImageIdentity imageIdentityOf(const CompressionJob& job);
 // in place of any stream kept before.
 void keepCompletedStream(PluginGlobals* globals, CompressionJob& job);
 // The stream kept in the globals, now the caller's; the globals keep none.
-std::unique_ptr<KeptStream> takeKeptStream(PluginGlobals* globals);
+std::unique_ptr<FinishedStream> takeFinishedStream(PluginGlobals* globals);
 // Frees the stream the globals keep, if any.
-void dropKeptStream(PluginGlobals* globals);
+void dropFinishedStream(PluginGlobals* globals);
 
 // Writes `kept` to `file` when it was made with the job's settings from the
 // job's image: true then; false, and nothing written, otherwise. Throws errIO
 // as the file destination does.
-bool writeKeptStreamIfItMatches(const KeptStream* kept, const CompressionJob& job, HANDLE file);
+bool writeFinishedStreamIfItMatches(const FinishedStream* kept, const CompressionJob& job,
+                                    HANDLE file);
