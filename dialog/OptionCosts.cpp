@@ -10,6 +10,7 @@
 
 #include "dialog/ControlIds.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/job/JobSizingSource.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "support/ErrorCodes.h"
 

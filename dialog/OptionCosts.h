@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/progressive/ProgressiveSizeRun.h"
+#include "engine/sizing/ProgressiveSizeRun.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 

@@ -12,6 +12,7 @@
 #include "dialog/MessagePump.h"
 #include "dialog/PrivateMessages.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/job/JobSizingSource.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "resources/ResourceIds.h"

@@ -9,7 +9,7 @@
 
 #include "engine/job/TargetSearch.h"
 #include "engine/sizing/SizingRun.h"
-#include "engine/sizing/SizingSource.h"
+#include "engine/transform/SizingSource.h"
 
 class CompressionJob;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/job/CompressionJob.h"
+#include "engine/job/JobSizingSource.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "shell/FinishedStreamSave.h"

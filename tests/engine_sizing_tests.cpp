@@ -11,6 +11,7 @@
 #include "api/MetadataRecord.h"
 #include "api/Owners.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/job/JobSizingSource.h"
 #include "engine/measures/ImageMeasures.h"
 #include "engine/metadata/MetadataBlocks.h"
 #include "engine/sizing/SizingRun.h"

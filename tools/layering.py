@@ -12,10 +12,11 @@ module's internals.
 Inside `engine/` the rooms stand on each other too, top first; a room includes
 only rooms on a lower floor (rooms on one floor know nothing of each other):
 
-    6  progressive                 the progressive size of a sizing trial
     5  sizing, preview             many exact sizes at once; the preview tiles and reduced views
     4  job                         the compression job: its setters, runs, write and target search
-    3  reading                     the decoder and what it learns of the original file
+    3  reading, transform,         the decoder and what it learns of the original file; the
+       progressive                 forward DCT captured from the pixels; a progressive file's
+                                   size from its coefficients, its scans coded on threads
     2  codec, measures             the library's error manager, settings, destinations and
                                    coefficients; SSIM and PSNR
     1  kernels, metadata           row blends and blurs; the metadata blocks
@@ -31,10 +32,9 @@ import sys
 FOLDERS = {'shell': 4, 'about': 3, 'dialog': 3, 'persist': 2, 'engine': 1, 'support': 0}
 SIBLINGS = {'about', 'dialog'}
 ROOMS = {
-    'progressive': 6,
     'sizing': 5, 'preview': 5,
     'job': 4,
-    'reading': 3,
+    'reading': 3, 'transform': 3, 'progressive': 3,
     'codec': 2, 'measures': 2,
     'kernels': 1, 'metadata': 1,
     'settings': 0, 'threads': 0,

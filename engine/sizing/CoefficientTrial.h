@@ -11,9 +11,9 @@
 
 #include "engine/codec/CoefficientStore.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/CapturedTransform.h"
-#include "engine/sizing/SizingSource.h"
-#include "engine/sizing/TrialDestination.h"
+#include "engine/transform/CapturedTransform.h"
+#include "engine/transform/SizingSource.h"
+#include "engine/transform/TrialDestination.h"
 
 // Compresses into `output`, the quantised coefficients in `store`. Throws
 // errGeneric (a library error, a transform whose layout is not that of these

@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include "engine/codec/CoefficientStore.h"
-#include "engine/sizing/CapturedTransform.h"
+#include "engine/transform/CapturedTransform.h"
 
 // Call after jpeg_write_coefficients with optimize_coding off, before
 // jpeg_finish_compress; `store` holds the arrays given to it, laid out as the

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "api/Owners.h"
-#include "engine/sizing/CapturedTransform.h"
-#include "engine/sizing/SizingSource.h"
 #include "engine/sizing/SizingTrial.h"
+#include "engine/transform/CapturedTransform.h"
+#include "engine/transform/SizingSource.h"
 
 // Which keys a batch captures: those whose items gain more than the capture
 // costs, or, for a small batch whose every item waits on its slowest (the

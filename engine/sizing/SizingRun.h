@@ -13,9 +13,9 @@
 
 #include "api/Owners.h"
 #include "engine/sizing/SharedTransforms.h"
-#include "engine/sizing/SizingSource.h"
 #include "engine/sizing/SizingTrial.h"
 #include "engine/threads/HelperThreads.h"
+#include "engine/transform/SizingSource.h"
 
 constexpr unsigned mostSizingWorkers = MAXIMUM_WAIT_OBJECTS;
 

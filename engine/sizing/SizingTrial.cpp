@@ -5,8 +5,8 @@
 #include "engine/codec/CodecErrors.h"
 #include "engine/measures/ImageMeasures.h"
 #include "engine/sizing/CoefficientTrial.h"
-#include "engine/sizing/TrialDestination.h"
-#include "engine/sizing/TrialRows.h"
+#include "engine/transform/TrialDestination.h"
+#include "engine/transform/TrialRows.h"
 #include "support/HeapBlock.h"
 
 namespace {

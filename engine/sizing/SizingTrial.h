@@ -10,8 +10,8 @@
 
 #include "engine/codec/CoefficientStore.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/CapturedTransform.h"
-#include "engine/sizing/SizingSource.h"
+#include "engine/transform/CapturedTransform.h"
+#include "engine/transform/SizingSource.h"
 #include "support/ErrorCodes.h"
 #include "support/GrowingBuffer.h"
 

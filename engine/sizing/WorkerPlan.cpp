@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include "engine/sizing/CaptureBands.h"
 #include "engine/sizing/SharedTransforms.h"
 #include "engine/threads/HelperThreads.h"
+#include "engine/transform/CaptureBands.h"
 
 namespace {
 

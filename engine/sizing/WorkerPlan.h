@@ -13,8 +13,8 @@
 #include <stdint.h>
 
 #include "engine/sizing/SharedTransforms.h"
-#include "engine/sizing/SizingSource.h"
 #include "engine/sizing/SizingTrial.h"
+#include "engine/transform/SizingSource.h"
 
 struct WorkerPlan {
   unsigned workers = 1;

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/SizingSource.h"
+#include "engine/transform/SizingSource.h"
 #include "support/HeapBlock.h"
 
 class TrialRows {

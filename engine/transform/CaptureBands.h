@@ -15,7 +15,7 @@
 
 #include "engine/codec/CoefficientStore.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/SizingSource.h"
+#include "engine/transform/SizingSource.h"
 
 // The bands a capture of `imcuRows` iMCU rows takes with `asked` bands (0:
 // one per processor): never more than each keeping a few iMCU rows.

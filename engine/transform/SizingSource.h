@@ -1,4 +1,4 @@
-// The read-only image that sizing trials share across worker threads: the
+// The read-only image that captures and sizing trials share across worker threads: the
 // document's pixels and mask, and the blurred copy that smoothing by region
 // blends in. Nothing here is written once trials run.
 #pragma once
@@ -6,8 +6,6 @@
 #include <stdint.h>
 
 #include "engine/codec/CompressorStart.h"
-
-class CompressionJob;
 
 struct SizingSource {
   ImageShape shape = {0, 0, false};
@@ -23,7 +21,3 @@ struct SizingSource {
 
   const uint8_t* pixelRow(uint32_t y) const { return pixels + size_t(y) * size_t(rowBytes); }
 };
-
-// The job's image as a sizing source. With `forRegions` the job's blurred copy
-// is built first, on the calling thread (throws errNoMemory, errParameter).
-SizingSource sizingSourceOf(CompressionJob& job, bool forRegions);

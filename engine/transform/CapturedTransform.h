@@ -11,7 +11,7 @@
 
 #include "engine/codec/CoefficientStore.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/SizingSource.h"
+#include "engine/transform/SizingSource.h"
 
 // The settings that decide the samples the DCT sees; quality, optimised codes
 // and progressive scans only change what comes after it.

@@ -1,4 +1,4 @@
-#include "engine/sizing/CaptureStages.h"
+#include "engine/transform/CaptureStages.h"
 
 #include <string.h>
 

@@ -9,7 +9,7 @@
 #include "engine/codec/CoefficientPlanes.h"
 #include "engine/codec/ExactQuantiser.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/CapturedTransform.h"
+#include "engine/transform/CapturedTransform.h"
 
 class TransformPlanes {
  public:

@@ -10,7 +10,7 @@
 
 #include <jpeglib.h>
 
-#include "engine/sizing/TrialRows.h"
+#include "engine/transform/TrialRows.h"
 
 // Replaces the DCT and the entropy coder's first pass of a started
 // compressor. Throws errGeneric unless it uses the islow DCT, the one whose

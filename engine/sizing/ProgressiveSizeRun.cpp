@@ -1,11 +1,11 @@
-#include "engine/progressive/ProgressiveSizeRun.h"
+#include "engine/sizing/ProgressiveSizeRun.h"
 
 #include <new>
 
 #include "engine/progressive/ProgressiveSize.h"
 #include "engine/progressive/StreamCoefficients.h"
-#include "engine/progressive/TransformPlanes.h"
-#include "engine/sizing/CapturedTransform.h"
+#include "engine/transform/CapturedTransform.h"
+#include "engine/transform/TransformPlanes.h"
 #include "support/ErrorCodes.h"
 
 ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,

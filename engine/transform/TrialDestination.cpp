@@ -1,4 +1,4 @@
-#include "engine/sizing/TrialDestination.h"
+#include "engine/transform/TrialDestination.h"
 
 #include <jerror.h>
 

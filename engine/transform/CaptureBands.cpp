@@ -1,4 +1,4 @@
-#include "engine/sizing/CaptureBands.h"
+#include "engine/transform/CaptureBands.h"
 
 #include <jerror.h>
 
@@ -7,10 +7,10 @@
 
 #include "engine/codec/CodecErrors.h"
 #include "engine/codec/CompressorStart.h"
-#include "engine/sizing/CaptureStages.h"
-#include "engine/sizing/TrialDestination.h"
-#include "engine/sizing/TrialRows.h"
 #include "engine/threads/HelperThreads.h"
+#include "engine/transform/CaptureStages.h"
+#include "engine/transform/TrialDestination.h"
+#include "engine/transform/TrialRows.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 #include "support/HeapBlock.h"

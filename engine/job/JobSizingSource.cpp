@@ -1,4 +1,4 @@
-#include "engine/sizing/SizingSource.h"
+#include "engine/job/JobSizingSource.h"
 
 #include "engine/job/CompressionJob.h"
 

@@ -1,4 +1,4 @@
-#include "engine/sizing/TrialRows.h"
+#include "engine/transform/TrialRows.h"
 
 #include "engine/kernels/BlendRow.h"
 #include "support/BufferSize.h"

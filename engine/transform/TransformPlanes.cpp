@@ -1,4 +1,4 @@
-#include "engine/progressive/TransformPlanes.h"
+#include "engine/transform/TransformPlanes.h"
 
 #include <new>
 

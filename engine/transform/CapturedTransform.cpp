@@ -1,11 +1,11 @@
-#include "engine/sizing/CapturedTransform.h"
+#include "engine/transform/CapturedTransform.h"
 
 #include "engine/codec/CodecErrors.h"
 #include "engine/codec/CompressorStart.h"
-#include "engine/sizing/CaptureBands.h"
-#include "engine/sizing/CaptureStages.h"
-#include "engine/sizing/TrialDestination.h"
-#include "engine/sizing/TrialRows.h"
+#include "engine/transform/CaptureBands.h"
+#include "engine/transform/CaptureStages.h"
+#include "engine/transform/TrialDestination.h"
+#include "engine/transform/TrialRows.h"
 #include "support/ErrorCodes.h"
 
 PixelKey pixelKeyOf(const CompressionSettings& settings) {

@@ -16,9 +16,9 @@
 #include "engine/codec/CompressorStart.h"
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/SizingSource.h"
 #include "engine/sizing/SizingTrial.h"
 #include "engine/threads/HelperThreads.h"
+#include "engine/transform/SizingSource.h"
 
 class CapturedTransform;
 
