@@ -25,7 +25,7 @@ void TiledPicture::readRow(uint32_t x, uint32_t y, uint32_t count, uint8_t* bgrx
   while (x < end) {
     const uint32_t column = x / tileSize;
     const uint32_t tileEnd = (column + 1) * tileSize < end ? (column + 1) * tileSize : end;
-    const uint8_t* tile = tiles_.pixels(column, row);
+    const uint8_t* tile = tiles_.tilePixels(column, row);
     if (tile) {
       memcpy(bgrx, tile + (y % tileSize) * PreviewTiles::tileRowBytes + (x % tileSize) * 4,
              size_t(tileEnd - x) * 4);

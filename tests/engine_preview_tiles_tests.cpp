@@ -87,7 +87,7 @@ struct Pane {
       : width(width), height(height), bytes(size_t(width) * height * 4, untouched) {
     for (uint32_t row = 0; row < tiles.down(); row++) {
       for (uint32_t column = 0; column < tiles.across(); column++) {
-        const uint8_t* tile = tiles.pixels(column, row);
+        const uint8_t* tile = tiles.tilePixels(column, row);
         if (!tile) continue;
         for (uint32_t y = 0; y < tiles.tileHeight(row); y++) {
           memcpy(&bytes[((size_t(row) * 32 + y) * width + column * 32) * 4],
@@ -232,10 +232,10 @@ TEST(PreviewTiles, OnlySettingsThatChangePixelsMakeTilesStale) {
     change(*job);
     EXPECT_FALSE(tiles.isCurrent(1, 1));
     // The tile of the older settings still shows until it is rendered again.
-    EXPECT_NE(tiles.pixels(1, 1), nullptr);
+    EXPECT_NE(tiles.tilePixels(1, 1), nullptr);
   }
   EXPECT_FALSE(tiles.isCurrent(0, 0));
-  EXPECT_EQ(tiles.pixels(0, 0), nullptr);
+  EXPECT_EQ(tiles.tilePixels(0, 0), nullptr);
 }
 
 TEST(PreviewTiles, TilesAreCutAtMultiplesOf32) {
@@ -298,10 +298,10 @@ TEST(PreviewTiles, CacheIsBoundedAndDropsTheOldestTile) {
   EXPECT_LE(full, PreviewTiles::capacity * (32 * 32 * 4 + 64) + 64 * 1024);
   tiles.render(0, 0);  // rendered again: now the newest
   tiles.render(index % 40, index / 40);
-  EXPECT_NE(tiles.pixels(0, 0), nullptr);
-  EXPECT_EQ(tiles.pixels(1, 0), nullptr);
-  EXPECT_NE(tiles.pixels(2, 0), nullptr);
-  EXPECT_NE(tiles.pixels(index % 40, index / 40), nullptr);
+  EXPECT_NE(tiles.tilePixels(0, 0), nullptr);
+  EXPECT_EQ(tiles.tilePixels(1, 0), nullptr);
+  EXPECT_NE(tiles.tilePixels(2, 0), nullptr);
+  EXPECT_NE(tiles.tilePixels(index % 40, index / 40), nullptr);
   EXPECT_EQ(tiles.bytesHeld(), full);
 }
 

@@ -97,12 +97,12 @@ class CompressionJob {
   // run is active: its worker owns them.
   uint8_t* blurredSource();
   uint8_t* smoothedSource();
-  // One tile's region-smoothed pixels (tileWidth × tileHeight, rows
+  // One tile's region-smoothed pixels (columns × rows, rows
   // targetRowBytes apart in `target`), computed from the pixels and the mask
   // alone, so that they equal the tile of smoothedSource() without touching
   // the caches: the preview tiles use it on the dialog's thread during a run.
-  void smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, uint32_t tileHeight,
-                    uint8_t* target, size_t targetRowBytes) const;
+  void smoothedTile(uint32_t x0, uint32_t y0, uint32_t columns, uint32_t rows, uint8_t* target,
+                    size_t targetRowBytes) const;
 
   const CompressionSettings& settings() const { return preset.settings; }
   // Whether the pixel rows (and the mask) can be read as width × height pixels:

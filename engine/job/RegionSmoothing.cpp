@@ -114,7 +114,7 @@ const uint8_t* CompressionJob::smoothedFor(const CompressionSettings& wanted, bo
 // The blur of smoothedSource() pixel by pixel: the weighted 3 x 3 sum of the
 // interior, (diagonals + 2 x the others) / 14, and the plain means of the
 // edges, as blurRow computes them for whole rows.
-void CompressionJob::smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, uint32_t tileHeight,
+void CompressionJob::smoothedTile(uint32_t x0, uint32_t y0, uint32_t columns, uint32_t rows,
                                   uint8_t* target, size_t targetRowBytes) const {
   const RowImage image = {pixels, rowStep(rowBytes), width, height};
   const uint8_t strength = settings().smoothing > 100 ? 100 : settings().smoothing;
@@ -122,11 +122,11 @@ void CompressionJob::smoothedTile(uint32_t x0, uint32_t y0, uint32_t tileWidth, 
   // width needs no more than this on the stack.
   constexpr uint32_t stretch = 32;
   uint8_t blurredRow[3 * stretch];
-  for (uint32_t ty = 0; ty < tileHeight; ty++) {
+  for (uint32_t ty = 0; ty < rows; ty++) {
     const uint32_t y = y0 + ty;
     const bool interiorRow = y > 0 && y + 1 < height && width >= 3;
-    for (uint32_t start = 0; start < tileWidth; start += stretch) {
-      const uint32_t count = tileWidth - start < stretch ? tileWidth - start : stretch;
+    for (uint32_t start = 0; start < columns; start += stretch) {
+      const uint32_t count = columns - start < stretch ? columns - start : stretch;
       for (uint32_t tx = 0; tx < count; tx++) {
         const uint32_t x = x0 + start + tx;
         uint8_t* blurredPixel = blurredRow + size_t(tx) * 3;

@@ -34,7 +34,7 @@ const PreviewTiles::Entry* PreviewTiles::find(uint32_t column, uint32_t row) con
   return found == index_.end() ? nullptr : entries_[found->second].get();
 }
 
-const uint8_t* PreviewTiles::pixels(uint32_t column, uint32_t row) const {
+const uint8_t* PreviewTiles::tilePixels(uint32_t column, uint32_t row) const {
   const Entry* entry = find(column, row);
   return entry ? entry->bits : nullptr;
 }

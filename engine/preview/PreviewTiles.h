@@ -45,7 +45,7 @@ class PreviewTiles {
   // The tile's decoded pixels (blue, green, red and a byte that nothing reads,
   // rows tileRowBytes apart) of whatever settings last rendered it; null when
   // it is not in the cache.
-  const uint8_t* pixels(uint32_t column, uint32_t row) const;
+  const uint8_t* tilePixels(uint32_t column, uint32_t row) const;
   // Whether the cached tile holds the job's current settings.
   bool isCurrent(uint32_t column, uint32_t row) const;
   // Renders the tile with the job's current settings into the cache, in the
