@@ -27,13 +27,15 @@ void showNumber(HWND dialog, int editId, unsigned value) {
   placeCaretAtEnd(GetDlgItem(dialog, editId));
 }
 
+// 0 for a switch without a box of its own.
 int switchBoxId(SwitchSetting which) {
   switch (which) {
     case SwitchSetting::progressive: return IDC_PROGRESSIVE;
     case SwitchSetting::betterImage: return IDC_BETTER_IMAGE;
-    case SwitchSetting::optimizeHuffman: break;
+    case SwitchSetting::optimizeHuffman: return IDC_HUFFMAN;
+    case SwitchSetting::smallerFile: break;
   }
-  return IDC_HUFFMAN;
+  return 0;
 }
 
 UINT tick(bool on) { return on ? BST_CHECKED : BST_UNCHECKED; }
@@ -63,7 +65,8 @@ void DialogView::showSmoothing(unsigned smoothing) {
 }
 
 void DialogView::showSwitch(SwitchSetting which, bool on) {
-  CheckDlgButton(dialog_, switchBoxId(which), tick(on));
+  const int box = switchBoxId(which);
+  if (box) CheckDlgButton(dialog_, box, tick(on));
 }
 
 void DialogView::showSmoothRegion(uint8_t region) {

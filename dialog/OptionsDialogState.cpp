@@ -39,7 +39,7 @@ void disable(HWND window, int id) { EnableWindow(GetDlgItem(window, id), FALSE);
 // stored directly so that no run is asked for yet, and the choice locked.
 void lockRegionWithoutMask(CompressionJob& job, HWND window) {
   if (job.mask) return;
-  job.preset.settings.smoothRegion = Both;
+  job.current.smoothRegion = Both;
   for (int id : {IDC_BOTH, IDC_FORE, IDC_BACK}) disable(window, id);
 }
 

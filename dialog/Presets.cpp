@@ -47,10 +47,10 @@ std::unique_ptr<PresetRecord> factoryRecord(const char* name) {
   return record;
 }
 
-// The job's settings block under an empty name.
+// The job's preset settings under an empty name.
 void copyCurrentSettings(const CompressionJob& job, PresetRecord& record) {
-  record = job.preset;
   memset(record.name, 0, sizeof record.name);
+  record.settings = presetSettingsOf(job.settings());
 }
 
 // The file's presets, or an empty list when the file cannot be read for any
@@ -122,7 +122,7 @@ bool insertPresetName(HWND combo, unsigned position, const char* name) {
 PresetRecord originalRecord(const CompressionJob& job) {
   PresetRecord record;
   setName(record, originalName);
-  record.settings = job.original.settings;
+  record.settings = presetSettingsOf(job.original.settings);
   return record;
 }
 

@@ -78,7 +78,7 @@ std::unique_ptr<PresetRecord> readRecord(FileStream& stream) {
   if (!record) throw errNoMemory;
   stream.read(record.get(), presetFileRecordSize);
   record->name[presetNameSize - 1] = '\0';
-  CompressionSettings& settings = record->settings;
+  PresetSettings& settings = record->settings;
   if (settings.quality > maxPercent) settings.quality = maxPercent;
   if (settings.smoothing > maxPercent) settings.smoothing = maxPercent;
   return record;

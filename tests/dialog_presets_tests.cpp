@@ -26,7 +26,8 @@ namespace {
 using Settings = std::vector<uint8_t>;  // quality, smoothing, better, Huffman, progressive, region
 const Settings factory = {50, 10, 0, 1, 0, 0};
 
-Settings settingsOf(const CompressionSettings& s) {
+template <typename SixSettings>
+Settings settingsOf(const SixSettings& s) {
   return {s.quality, s.smoothing, s.betterImage, s.optimizeHuffman, s.progressive, s.smoothRegion};
 }
 

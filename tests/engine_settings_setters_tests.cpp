@@ -57,6 +57,8 @@ TEST_F(SettingsSetters, ClampValuesIntoTheirRange) {
        expect(&CompressionSettings::betterImage, 1)},
       {"huffman off", [](CompressionJob& j) { j.setOptimizeHuffman(0); }, true,
        expect(&CompressionSettings::optimizeHuffman, 0)},
+      {"smaller file", [](CompressionJob& j) { j.setSmallerFile(1); }, true,
+       expect(&CompressionSettings::smallerFile, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +79,7 @@ TEST_F(SettingsSetters, OnlySmoothingAndRegionMakeTheSmoothedSourceStale) {
       {"progressive", [](CompressionJob& j) { j.setProgressive(1); }, 0},
       {"better image", [](CompressionJob& j) { j.setBetterImage(1); }, 0},
       {"huffman", [](CompressionJob& j) { j.setOptimizeHuffman(0); }, 0},
+      {"smaller file", [](CompressionJob& j) { j.setSmallerFile(1); }, 0},
       {"smoothing", [](CompressionJob& j) { j.setSmoothing(20); }, 1},
       {"smoothing unchanged", [](CompressionJob& j) { j.setSmoothing(10); }, 0},
       {"region", [](CompressionJob& j) { j.setSmoothRegion(Fore); }, 1},
@@ -179,9 +182,43 @@ TEST_F(SettingsSetters, PresetAppliesAllSixAndGivesBothWithoutAMask) {
 
   auto unmasked = makeJob(false);
   unmasked->applyPreset(preset);
-  CompressionSettings expected = preset.settings;
+  CompressionSettings expected = withPresetSettings(CompressionSettings(), preset.settings);
   expected.smoothRegion = Both;
   EXPECT_EQ(memcmp(&unmasked->settings(), &expected, sizeof expected), 0);
+}
+
+// A preset carries the six settings of its record; the smaller-file switch is
+// not among them and keeps its value, on or off.
+TEST_F(SettingsSetters, PresetLeavesTheSmallerFileSwitchAsItIs) {
+  PresetRecord preset;
+  preset.settings.quality = 33;
+  for (uint8_t on : {0, 1}) {
+    SCOPED_TRACE(int(on));
+    RecordingView view;
+    auto job = makeJob();
+    job->setMode(RunDialog);
+    job->view = &view;
+    job->setSmallerFile(on);
+    job->applyPreset(preset);
+    EXPECT_EQ(job->settings().quality, 33);
+    EXPECT_EQ(job->settings().smallerFile, on);
+    EXPECT_EQ(view.switches.size(), on ? 1u : 0u);
+  }
+}
+
+TEST_F(SettingsSetters, SmallerFileShowsItsBoxAndRestartsARunningEstimate) {
+  RecordingView view;
+  auto job = makeJob();
+  job->setMode(RunDialog);
+  job->view = &view;
+  job->running = 1;
+  job->setSmallerFile(1);
+  job->setSmallerFile(1);  // already in force
+  EXPECT_EQ(job->restartPending, 1);
+  ASSERT_EQ(view.switches.size(), 1u);
+  EXPECT_EQ(view.switches[0].which, SwitchSetting::smallerFile);
+  EXPECT_TRUE(view.switches[0].on);
+  EXPECT_EQ(view.startRuns, 0);
 }
 
 // The presets combo box hands over its selected position, -1 when none is.

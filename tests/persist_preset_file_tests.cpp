@@ -44,7 +44,7 @@ std::vector<uint8_t> fileImage(unsigned count, const std::vector<StoredRecord>& 
 }
 
 std::vector<uint8_t> settingsOf(const PresetRecord& record) {
-  const CompressionSettings& s = record.settings;
+  const PresetSettings& s = record.settings;
   return {s.quality, s.smoothing, s.betterImage, s.optimizeHuffman, s.progressive, s.smoothRegion};
 }
 

@@ -1,5 +1,5 @@
 // The engine object of one save: the image (RGB rows and the optional first
-// alpha channel), the six settings and what the runs of the compressor share.
+// alpha channel), its settings and what the runs of the compressor share.
 // One object serves every run mode; each run's own state is an CompressionRun.
 //
 // Which file defines which part:
@@ -65,8 +65,10 @@ class CompressionJob {
   void setOptimizeHuffman(uint8_t on);
   void setBetterImage(uint8_t on);
   void setProgressive(uint8_t on);
+  void setSmallerFile(uint8_t on);
   void setSmoothRegion(int region);
   void requestRun();
+  // The preset's six settings through their setters; the others stay.
   void applyPreset(const PresetRecord& record);
   // The preset at that position of presets; positions past the end, and every
   // position while there is no list, do nothing.
@@ -104,15 +106,14 @@ class CompressionJob {
   void smoothedTile(uint32_t x0, uint32_t y0, uint32_t columns, uint32_t rows, uint8_t* target,
                     size_t targetRowBytes) const;
 
-  const CompressionSettings& settings() const { return preset.settings; }
+  const CompressionSettings& settings() const { return current; }
   // Whether the pixel rows (and the mask) can be read as width × height pixels:
   // rows at least 3 × width (mask rows at least width) bytes apart.
   bool hasRowLayout() const;
   bool hasMaskLayout() const;
 
-  // Settings (SettingsSetters.cpp). They lie first, as one preset record image:
-  // "Add Preset" copies it whole.
-  PresetRecord preset;
+  // Settings (SettingsSetters.cpp).
+  CompressionSettings current;
 
   // The image, fixed for the job's life (CompressionJob.cpp). Not owned.
   uint32_t width;
@@ -194,7 +195,7 @@ class CompressionJob {
   const uint8_t* smoothedFor(const CompressionSettings& settings, bool rebuild,
                              const CompressionRun* run);
 
-  // The three on/off setters share this: store, restart, tick the box.
+  // The on/off setters share this: store, restart, tick the box.
   void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);
 
   // The dialog run lent to the worker, the last completed run's stream, and

@@ -13,8 +13,8 @@
 
 #include "engine/job/CompressionRun.h"
 
-// The three on/off settings that have a check box each.
-enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman };
+// The on/off settings that have a check box each.
+enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman, smallerFile };
 
 class JobView {
  public:

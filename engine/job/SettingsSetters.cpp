@@ -1,4 +1,4 @@
-// The six setters through which every setting of a job changes: they clamp,
+// The setters through which every setting of a job changes: they clamp,
 // ignore a value already in force, store, mark the smoothed source stale where
 // it depends on the value, ask for a new estimate and, while the options dialog
 // is open, bring its controls into line.
@@ -17,17 +17,17 @@ uint8_t clampPercent(unsigned value) {
 
 void CompressionJob::setQuality(unsigned value) {
   const uint8_t quality = clampPercent(value);
-  if (quality == preset.settings.quality) return;
-  preset.settings.quality = quality;
+  if (quality == current.quality) return;
+  current.quality = quality;
   requestRun();
   if (view && mode == RunDialog) view->showQuality(quality);
 }
 
 void CompressionJob::setSmoothing(unsigned value) {
   const uint8_t smoothing = clampPercent(value);
-  if (smoothing == preset.settings.smoothing) return;
+  if (smoothing == current.smoothing) return;
   smoothedStale = 1;
-  preset.settings.smoothing = smoothing;
+  current.smoothing = smoothing;
   requestRun();
   if (view && mode == RunDialog) view->showSmoothing(smoothing);
 }
@@ -40,26 +40,30 @@ void CompressionJob::setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which
 }
 
 void CompressionJob::setOptimizeHuffman(uint8_t on) {
-  setSwitch(preset.settings.optimizeHuffman, on, SwitchSetting::optimizeHuffman);
+  setSwitch(current.optimizeHuffman, on, SwitchSetting::optimizeHuffman);
 }
 
 void CompressionJob::setBetterImage(uint8_t on) {
-  setSwitch(preset.settings.betterImage, on, SwitchSetting::betterImage);
+  setSwitch(current.betterImage, on, SwitchSetting::betterImage);
 }
 
 void CompressionJob::setProgressive(uint8_t on) {
-  setSwitch(preset.settings.progressive, on, SwitchSetting::progressive);
+  setSwitch(current.progressive, on, SwitchSetting::progressive);
+}
+
+void CompressionJob::setSmallerFile(uint8_t on) {
+  setSwitch(current.smallerFile, on, SwitchSetting::smallerFile);
 }
 
 void CompressionJob::setSmoothRegion(int region) {
   if (region != Both && region != Fore && region != Back) region = Both;
   // Without an alpha channel there is no region to confine smoothing to.
   if (!mask) region = Both;
-  if (region == preset.settings.smoothRegion) return;
+  if (region == current.smoothRegion) return;
   smoothedStale = 1;
-  preset.settings.smoothRegion = static_cast<uint8_t>(region);
+  current.smoothRegion = static_cast<uint8_t>(region);
   requestRun();
-  if (view) view->showSmoothRegion(preset.settings.smoothRegion);
+  if (view) view->showSmoothRegion(current.smoothRegion);
 }
 
 void CompressionJob::requestRun() {
@@ -79,7 +83,7 @@ void CompressionJob::postStartRun() {
 }
 
 void CompressionJob::applyPreset(const PresetRecord& record) {
-  const CompressionSettings& wanted = record.settings;
+  const PresetSettings& wanted = record.settings;
   setQuality(wanted.quality);
   setSmoothing(wanted.smoothing);
   setOptimizeHuffman(wanted.optimizeHuffman);

@@ -1,6 +1,7 @@
-// The six compression settings, and the preset record that carries them under a
-// name. The layouts are fixed: the same 262 bytes are a preset in memory, a
-// record of the preset file and the first bytes of every CompressionJob.
+// The compression settings of a job, and the preset record that carries six of
+// them under a name. The preset record's layout is fixed: it is a record of the
+// preset file byte for byte. The job's settings are free to grow; a preset
+// carries only the six that shape the look and leaves the others alone.
 //
 // PresetRecord: 256-byte NUL-terminated name, then quality, smoothing,
 // betterImage, optimizeHuffman, progressive, smoothRegion, one byte each.
@@ -22,14 +23,49 @@ struct CompressionSettings {
   uint8_t optimizeHuffman = 1;
   uint8_t progressive = 0;
   uint8_t smoothRegion = Both;
+  uint8_t smallerFile = 0;  // the tuned coding: fewer bytes for the same look
 };
-static_assert(sizeof(CompressionSettings) == 6, "six contiguous bytes");
+
+// The six settings of a preset, in the order of the preset file.
+struct PresetSettings {
+  uint8_t quality = 50;
+  uint8_t smoothing = 10;
+  uint8_t betterImage = 0;
+  uint8_t optimizeHuffman = 1;
+  uint8_t progressive = 0;
+  uint8_t smoothRegion = Both;
+};
+static_assert(sizeof(PresetSettings) == 6, "six contiguous bytes");
 
 constexpr size_t presetNameSize = 256;
 
 struct PresetRecord {
   char name[presetNameSize] = {};
-  CompressionSettings settings;
+  PresetSettings settings;
 };
 static_assert(sizeof(PresetRecord) == 262, "a preset record is 262 bytes");
 static_assert(offsetof(PresetRecord, settings) == 256, "settings follow the name");
+
+// What a preset keeps of `settings`.
+inline PresetSettings presetSettingsOf(const CompressionSettings& settings) {
+  PresetSettings preset;
+  preset.quality = settings.quality;
+  preset.smoothing = settings.smoothing;
+  preset.betterImage = settings.betterImage;
+  preset.optimizeHuffman = settings.optimizeHuffman;
+  preset.progressive = settings.progressive;
+  preset.smoothRegion = settings.smoothRegion;
+  return preset;
+}
+
+// `base` with the preset's six settings in place of its own.
+inline CompressionSettings withPresetSettings(CompressionSettings base,
+                                              const PresetSettings& preset) {
+  base.quality = preset.quality;
+  base.smoothing = preset.smoothing;
+  base.betterImage = preset.betterImage;
+  base.optimizeHuffman = preset.optimizeHuffman;
+  base.progressive = preset.progressive;
+  base.smoothRegion = preset.smoothRegion;
+  return base;
+}
