@@ -119,7 +119,8 @@ constexpr int32_t sizingRequestVersion1 = 1;
 // One set of settings to measure, and the module's answer.
 struct SizingEntry {
   // In: the settings, in the ranges of a save; the module clamps as its
-  // setters do (a region without an alpha channel smooths the whole image).
+  // setters do: a percentage above 100 or below 0 is 100, a switch other than
+  // 0 is on, a region out of range or without an alpha channel is both.
   int32_t quality;
   int32_t smoothing;
   uint8_t progressive;

@@ -25,6 +25,8 @@
 //                           accepted for this document
 // Records of earlier versions hold 0 in bytes 1 to 3 and 19: no original
 // known, every block kept, nothing accepted yet.
+// The settings' places are rows of engine/settings/SettingsTable, which reads
+// and writes them with the setters' clamp.
 #pragma once
 
 #include <stddef.h>
