@@ -51,6 +51,8 @@
 #define IDC_HUFFMAN_COST 1077
 #define IDC_CURVE 1081
 #define IDC_ZOOM_LEVEL 1082
+#define IDC_SMALLER_FILE 1083
+#define IDC_SMALLER_FILE_COST 1084
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

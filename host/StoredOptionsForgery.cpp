@@ -22,8 +22,10 @@ const HostField hostFields[] = {
     {&CompressionSettings::progressive, nullptr, &AcceptedSettings::progressive},
     {&CompressionSettings::betterImage, nullptr, &AcceptedSettings::betterImage},
     {&CompressionSettings::optimizeHuffman, nullptr, &AcceptedSettings::optimizeHuffman},
+    {&CompressionSettings::smallerFile, nullptr, &AcceptedSettings::smallerFile},
     {&CompressionSettings::smoothRegion, nullptr, &AcceptedSettings::smoothRegion},
 };
+static_assert(sizeof hostFields / sizeof hostFields[0] == settingCount, "every setting");
 
 int32_t valueOf(const AcceptedSettings& settings, const HostField& field) {
   return field.number ? settings.*field.number : settings.*field.byte;

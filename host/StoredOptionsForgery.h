@@ -24,6 +24,7 @@ struct AcceptedSettings {
   uint8_t betterImage = 0;
   uint8_t optimizeHuffman = 1;
   uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
+  uint8_t smallerFile = 0;
 };
 
 // What the record knows of the JPEG file the document was read from.
@@ -78,5 +79,5 @@ AcceptedSettings entrySettings(const SizingEntry& entry);
 
 // "both", "fore", "back" or "unknown".
 const char* regionName(uint8_t smoothRegion);
-// The defaults in the order of the command line's options: "50, 10, off, off, on, both".
+// The defaults in the order of the command line's options: "50, 10, off, off, on, off, both".
 std::string defaultSettingsText();

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "helpers/ScratchFolder.h"
 #include "helpers/SmallJobTest.h"
 #include "host/AlertWatcher.h"
+#include "host/CommandLine.h"
 #include "host/HostSequences.h"
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
@@ -237,6 +239,65 @@ TEST(SettingsTable, SwitchesAndRegionsClampAsTheSettersDo) {
   odd.smoothRegion = Fore;
   EXPECT_EQ(clampedSettings(odd, true).smoothRegion, Fore);
   EXPECT_EQ(clampedSettings(odd, false).smoothRegion, Both);
+}
+
+// The smaller-file switch lives in bit 7 of byte 2, beside the original
+// file's flags (bits 0 to 2), which it leaves alone; records written before it
+// existed hold 0 there and read as off.
+TEST(SettingsTable, SmallerFileIsBit7OfByte2AndOldRecordsReadOff) {
+  StoredOptions old = {};
+  old.originalFlags = originalProgressive | originalFullColour | originalExact;
+  old.quality = 80;
+  old.optimizeHuffman = 1;
+  EXPECT_EQ(storedSettings(reinterpret_cast<const uint8_t*>(&old)).smallerFile, 0);
+
+  CompressionSettings settings;
+  settings.smallerFile = 1;
+  StoredOptions record = old;
+  storeSettings(reinterpret_cast<uint8_t*>(&record), settings);
+  EXPECT_EQ(record.originalFlags, 0x80 | old.originalFlags);
+  EXPECT_EQ(storedSettings(reinterpret_cast<const uint8_t*>(&record)).smallerFile, 1);
+  settings.smallerFile = 0;
+  storeSettings(reinterpret_cast<uint8_t*>(&record), settings);
+  EXPECT_EQ(record.originalFlags, old.originalFlags);
+
+  // A host that knows nothing of the field leaves it 0.
+  SizingEntry entry = {};
+  EXPECT_EQ(sizingSettings(entry).smallerFile, 0);
+  entry.smallerFile = 1;
+  EXPECT_EQ(sizingSettings(entry).smallerFile, 1);
+}
+
+// --smaller on every command that saves or measures: the host's settings,
+// the record a batch save hands the module and the entries of a sizing
+// request carry it, and the module's table reads it back from both.
+TEST(SettingsTable, SmallerFlagReachesTheRecordAndTheRequestOfEveryCommand) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"save", "in.ppm", "out.jpg", "--smaller"},
+      {"save", "a.ppm", "b.ppm", "--out-dir", "d", "--smaller"},
+      {"find", "in.ppm", "out.jpg", "--target", "5K", "--smaller"},
+      {"find", "in.ppm", "out.jpg", "--min-ssim", "0.9", "--smaller"},
+      {"find", "a.ppm", "b.ppm", "--out-dir", "d", "--target", "5K", "--smaller"},
+      {"estimate", "in.ppm", "--smaller"},
+      {"curve", "in.ppm", "--smaller", "--csv", "c.csv"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[command.size() - 1]);
+    for (bool given : {false, true}) {
+      std::vector<std::string> arguments = command;
+      if (!given)
+        arguments.erase(std::find(arguments.begin(), arguments.end(), std::string("--smaller")));
+      ProgramOptions options;
+      ASSERT_EQ(parseArguments(arguments, &options), -1);
+      EXPECT_EQ(options.accepted.smallerFile, given ? 1 : 0);
+      const std::vector<uint8_t> record = forgedRecord(options.accepted, {});
+      EXPECT_EQ(storedSettings(record.data()).smallerFile, given ? 1 : 0);
+      SizingEntry entry = {};
+      putEntrySettings(&entry, options.accepted);
+      EXPECT_EQ(entry.smallerFile, given ? 1 : 0);
+      EXPECT_EQ(sizingSettings(entry).smallerFile, given ? 1 : 0);
+    }
+  }
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ constexpr SettingRow rows[] = {
        {18, 1, 0}, 5, SIZING(smoothRegion),
        "--region", "region", nullptr, true},
     {"smallerFile", &CompressionSettings::smallerFile, SettingRange::onOff, 0,
-       0, nullptr, 0,
-       {0, 0, 0}, -1, 0, 0,
-       nullptr, nullptr, nullptr, false},
+       1083, "Toggle to save a smaller file that looks the same", 1084,
+       {2, 1, 0x80}, -1, SIZING(smallerFile),
+       "--smaller", "smaller file", "Smaller File", false},
 };
 // clang-format on
 
