@@ -119,7 +119,8 @@ constexpr int32_t sizingRequestVersion1 = 1;
 // One set of settings to measure, and the module's answer.
 struct SizingEntry {
   // In: the settings, in the ranges of a save; the module clamps as its
-  // setters do (a region without an alpha channel smooths the whole image).
+  // setters do: a percentage above 100 or below 0 is 100, a switch other than
+  // 0 is on, a region out of range or without an alpha channel is both.
   int32_t quality;
   int32_t smoothing;
   uint8_t progressive;
@@ -128,7 +129,8 @@ struct SizingEntry {
   uint8_t smoothRegion;  // 0 both, 1 fore, 2 back
   uint8_t withMeasures;  // 1: SSIM and PSNR as well
   uint8_t keepFile;      // version 2, 1: keep the measured file for the save (below)
-  uint8_t reserved[2];
+  uint8_t smallerFile;   // 1: the tuned coding; a host that leaves it 0 gets the standard one
+  uint8_t reserved;
   // Out: result 0 when answered, else the module's error code.
   int32_t result;
   uint32_t bytes;  // the size of the file that a save with the settings writes

@@ -21,7 +21,7 @@ class BenchView : public JobView {
 
   void showQuality(unsigned) override {}
   void showSmoothing(unsigned) override {}
-  void showSwitch(SwitchSetting, bool) override {}
+  void showSwitch(const SettingRow&, bool) override {}
   void showSmoothRegion(uint8_t) override {}
   void postStartRun() override {}
   void postFinishDialog(intptr_t) override {}

@@ -40,11 +40,19 @@
 #define IDC_KEEP_METADATA 1071
 #define IDC_KEEP_PROFILE 1072
 #define IDC_METADATA_NOTE 1073
-// The costs of the options one change away, made at run time in this order:
-// SSIM, Progressive, Better Image, Huffman, smoothing, regions.
+// The costs of the options one change away: the SSIM (IDC_COST_FIRST),
+// smoothing's (+ 4) and the regions' (+ 5) are made at run time; each
+// switch's stands under it in the template. The settings table
+// (engine/settings/SettingsTable.cpp) names the switches' boxes and costs by
+// these numbers.
 #define IDC_COST_FIRST 1074
+#define IDC_PROGRESSIVE_COST 1075
+#define IDC_BETTER_IMAGE_COST 1076
+#define IDC_HUFFMAN_COST 1077
 #define IDC_CURVE 1081
 #define IDC_ZOOM_LEVEL 1082
+#define IDC_SMALLER_FILE 1083
+#define IDC_SMALLER_FILE_COST 1084
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

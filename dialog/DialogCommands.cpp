@@ -10,6 +10,7 @@
 #include "dialog/SpeedCombo.h"
 #include "dialog/TargetSearchDialog.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 
 namespace {
 
@@ -47,18 +48,6 @@ void chooseSpeed(OptionsDialogState& state) {
   const LRESULT speedIndex = SendMessageA(combo, CB_GETITEMDATA, position, 0);
   if (speedIndex == CB_ERR) return;
   setSpeed(state.job, state.view, static_cast<int32_t>(speedIndex));
-}
-
-void toggleProgressive(OptionsDialogState& state) {
-  state.job.setProgressive(checkState(state, IDC_PROGRESSIVE));
-}
-
-void toggleBetterImage(OptionsDialogState& state) {
-  state.job.setBetterImage(checkState(state, IDC_BETTER_IMAGE));
-}
-
-void toggleHuffman(OptionsDialogState& state) {
-  state.job.setOptimizeHuffman(checkState(state, IDC_HUFFMAN));
 }
 
 // A pane switched off is painted light gray; tiles rendered meanwhile still
@@ -129,9 +118,6 @@ const CommandRow commandRows[] = {
     {IDOK, anyNotification, accept},
     {IDCANCEL, anyNotification, cancel},
     {IDC_SPEED_COMBO, CBN_SELCHANGE, chooseSpeed},
-    {IDC_PROGRESSIVE, anyNotification, toggleProgressive},
-    {IDC_BETTER_IMAGE, anyNotification, toggleBetterImage},
-    {IDC_HUFFMAN, anyNotification, toggleHuffman},
     {IDC_SHOW_ORIGINAL, anyNotification, toggleShowOriginal},
     {IDC_SHOW_JPEG, anyNotification, toggleShowJpeg},
     {IDC_QUALITY_EDIT, EN_CHANGE, typeQuality},
@@ -159,5 +145,9 @@ bool handleDialogCommand(OptionsDialogState* state, int id, int notification) {
     if (acts && state) row.act(*state);
     return true;
   }
-  return false;
+  // The check box of an on/off setting, by the settings table.
+  const SettingRow* setting = settingRowOfControl(id);
+  if (!setting || setting->range != SettingRange::onOff) return false;
+  if (state) state->job.set(*setting, checkState(*state, id));
+  return true;
 }

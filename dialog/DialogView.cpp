@@ -12,6 +12,7 @@
 #include "dialog/ScaleSlider.h"
 #include "dialog/SizeReadout.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 
 namespace {
 
@@ -25,17 +26,6 @@ void showNumber(HWND dialog, int editId, unsigned value) {
   snprintf(text, sizeof text, "%u", value);
   SetDlgItemTextA(dialog, editId, text);
   placeCaretAtEnd(GetDlgItem(dialog, editId));
-}
-
-// 0 for a switch without a box of its own.
-int switchBoxId(SwitchSetting which) {
-  switch (which) {
-    case SwitchSetting::progressive: return IDC_PROGRESSIVE;
-    case SwitchSetting::betterImage: return IDC_BETTER_IMAGE;
-    case SwitchSetting::optimizeHuffman: return IDC_HUFFMAN;
-    case SwitchSetting::smallerFile: break;
-  }
-  return 0;
 }
 
 UINT tick(bool on) { return on ? BST_CHECKED : BST_UNCHECKED; }
@@ -64,9 +54,8 @@ void DialogView::showSmoothing(unsigned smoothing) {
   moveSlider(smoothingSlider_, smoothing);
 }
 
-void DialogView::showSwitch(SwitchSetting which, bool on) {
-  const int box = switchBoxId(which);
-  if (box) CheckDlgButton(dialog_, box, tick(on));
+void DialogView::showSwitch(const SettingRow& row, bool on) {
+  if (row.controlId) CheckDlgButton(dialog_, row.controlId, tick(on));
 }
 
 void DialogView::showSmoothRegion(uint8_t region) {

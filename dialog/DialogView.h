@@ -31,7 +31,7 @@ class DialogView : public JobView {
 
   void showQuality(unsigned quality) override;
   void showSmoothing(unsigned smoothing) override;
-  void showSwitch(SwitchSetting which, bool on) override;
+  void showSwitch(const SettingRow& row, bool on) override;
   void showSmoothRegion(uint8_t region) override;
 
   void postStartRun() override;

@@ -16,13 +16,25 @@
 
 namespace {
 
-// Each text's rectangle in dialog units: the switches' below their second
-// lines, smoothing's beside its box, the regions' under the smoothing ruler,
-// the SSIM in the free space under "Speed:".
-constexpr RECT placeRects[OptionCosts::placeCount] = {
-    {329, 50, 408, 58},   {342, 96, 408, 104}, {342, 123, 408, 131},
-    {342, 150, 408, 158}, {84, 235, 290, 243}, {15, 257, 290, 265},
+// The texts made at run time, their ids and rectangles in dialog units: the
+// SSIM in the free space under "Speed:", smoothing's beside its box, the
+// regions' under the smoothing ruler.
+struct MadeText {
+  int id;
+  RECT rect;
 };
+constexpr MadeText madeTexts[OptionCosts::firstSwitch] = {
+    {IDC_COST_FIRST, {329, 50, 408, 58}},
+    {IDC_COST_FIRST + 4, {84, 235, 290, 243}},
+    {IDC_COST_FIRST + 5, {15, 257, 290, 265}},
+};
+
+OptionCosts::Place switchPlace(size_t row) {
+  return OptionCosts::Place(OptionCosts::firstSwitch + row);
+}
+
+const size_t progressiveRow =
+    size_t(&settingRow(&CompressionSettings::progressive) - settingRows());
 
 const char* regionLabels[] = {"Both", "Fore", "Back"};
 
@@ -49,9 +61,11 @@ void OptionCosts::addChanges(const CompressionSettings& settings) {
     changes_.push_back(change);
   };
   CompressionSettings s = settings;
-  s.progressive ^= 1, add(progressive, "", s), s = settings;
-  s.betterImage ^= 1, add(betterImage, "", s), s = settings;
-  s.optimizeHuffman ^= 1, add(huffman, "", s), s = settings;
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) {
+    if (rows[i].range != SettingRange::onOff || !rows[i].costId) continue;
+    s.*rows[i].field ^= 1, add(switchPlace(i), "", s), s = settings;
+  }
   const int values[] = {0, settings.smoothing - 10, settings.smoothing + 10};
   for (int i = 0; i < 3; i++) {
     const int value = values[i];
@@ -93,10 +107,11 @@ void OptionCosts::measure() {
 // completed run's stream back. On one processor that only adds to a whole
 // trial. The progressive change moves last, out of the trials' batch.
 bool OptionCosts::progressiveOnItsOwn(unsigned processors) {
-  if (processors < 2 || changes_.empty() || changes_[0].place != progressive) return false;
-  if (!items_[1].settings.progressive) return false;
-  std::rotate(changes_.begin(), changes_.begin() + 1, changes_.end());
-  std::rotate(items_.begin() + 1, items_.begin() + 2, items_.end());
+  size_t k = 0;
+  while (k < changes_.size() && changes_[k].place != switchPlace(progressiveRow)) k++;
+  if (processors < 2 || k == changes_.size() || !items_[k + 1].settings.progressive) return false;
+  std::rotate(changes_.begin() + k, changes_.begin() + k + 1, changes_.end());
+  std::rotate(items_.begin() + k + 1, items_.begin() + k + 2, items_.end());
   progressive_.reset(new ProgressiveSizeRun(source_, items_.back().settings,
                                             kept_ ? &kept_->progressive : nullptr));
   return true;
@@ -179,12 +194,16 @@ void OptionCosts::showAll() {
 
 HWND OptionCosts::textControl(Place place) {
   if (texts_[place] || !IsWindow(dialog_)) return texts_[place];
-  RECT rect = placeRects[place];
+  if (place >= firstSwitch) {
+    texts_[place] = GetDlgItem(dialog_, settingRows()[place - firstSwitch].costId);
+    return texts_[place];
+  }
+  RECT rect = madeTexts[place].rect;
   // Dialog units to the dialog's pixels, as its own items were placed.
   MapDialogRect(dialog_, &rect);
   texts_[place] = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, rect.left,
                                   rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog_,
-                                  reinterpret_cast<HMENU>(INT_PTR(IDC_COST_FIRST + place)),
+                                  reinterpret_cast<HMENU>(INT_PTR(madeTexts[place].id)),
                                   GetModuleHandleA(nullptr), nullptr);
   if (texts_[place])
     SendMessageA(texts_[place], WM_SETFONT, SendMessageA(dialog_, WM_GETFONT, 0, 0), FALSE);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/settings/SettingsTable.h"
 #include "engine/sizing/ProgressiveSizeRun.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
@@ -47,8 +48,16 @@ class OptionCosts {
   // WM_OPTION_COST_MEASURED.
   void trialMeasured(WPARAM index, LPARAM generation);
 
-  // Where each text stands; one static control each, made on first use.
-  enum Place : uint8_t { ssim, progressive, betterImage, huffman, smoothing, region, placeCount };
+  // Where each text stands: the SSIM, smoothing's and the regions' statics
+  // are made on first use; each switch's stands under it in the dialog's
+  // template (its row's costId), at place firstSwitch + its row.
+  enum Place : uint8_t {
+    ssim,
+    smoothing,
+    region,
+    firstSwitch,
+    placeCount = firstSwitch + settingCount
+  };
 
  private:
   struct Change {

@@ -13,6 +13,7 @@
 #include "dialog/SpeedCombo.h"
 #include "dialog/Tooltips.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -63,9 +64,11 @@ void showInitialSettings(CompressionJob& job, HWND window) {
   CheckDlgButton(window, IDC_BOTH, tick(region == Both));
   CheckDlgButton(window, IDC_FORE, tick(region == Fore));
   CheckDlgButton(window, IDC_BACK, tick(region == Back));
-  CheckDlgButton(window, IDC_PROGRESSIVE, tick(settings.progressive));
-  CheckDlgButton(window, IDC_HUFFMAN, tick(settings.optimizeHuffman));
-  CheckDlgButton(window, IDC_BETTER_IMAGE, tick(settings.betterImage));
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) {
+    if (rows[i].range == SettingRange::onOff && rows[i].controlId)
+      CheckDlgButton(window, rows[i].controlId, tick(settings.*rows[i].field));
+  }
   showMetadataChoice(job, window);
 }
 

@@ -9,6 +9,7 @@
 
 #include "dialog/ControlIds.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 #include "persist/PresetFile.h"
 #include "persist/RegistrySettings.h"
 #include "support/ErrorCodes.h"
@@ -73,6 +74,14 @@ void restoreRegistryState(CompressionJob& job, HWND dialog) {
   job.metadata.choice.keepDescriptive = memory.keepDescriptiveMetadata != 0;
   job.metadata.choice.keepProfile = memory.keepColourProfile != 0;
   job.zoomPercent = memory.zoomPercent;
+  // The settings no preset carries; the controls are set from them later.
+  const SettingRow* rows = settingRows();
+  JobView* view = job.view;
+  job.view = nullptr;
+  for (size_t i = 0; i < settingCount; i++) {
+    if (rows[i].registryValue) job.set(rows[i], memory.remembered.*rows[i].field);
+  }
+  job.view = view;
   char text[16];
   snprintf(text, sizeof text, "%d", static_cast<int>(memory.targetKilobytes));
   SetDlgItemTextA(dialog, IDC_TARGET_EDIT, text);
@@ -96,6 +105,7 @@ DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
   memory.keepDescriptiveMetadata = job.metadata.choice.keepDescriptive ? 1 : 0;
   memory.keepColourProfile = job.metadata.choice.keepProfile ? 1 : 0;
   memory.zoomPercent = job.zoomPercent;
+  memory.remembered = job.settings();
   char text[targetTextSize] = {};
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
   // atoi's reading; nine characters cannot overflow 32 bits.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "dialog/ControlIds.h"
+#include "engine/settings/SettingsTable.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -18,10 +19,11 @@ constexpr char alphaOnlyText[] = "Availible only for images with alpha channels"
 
 struct WindowToolText {
   int controlId;
-  const char* text;
+  const char* text;  // null: the settings table's tooltip of the control
 };
 
-// Tools 1 to 13 in registration order; the texts are the product's own, spelling included.
+// Tools 1 to 13 in registration order; the texts are the product's own,
+// spelling included (the settings' texts are their rows').
 constexpr WindowToolText leadingTools[] = {
     {IDC_SPEED_COMBO, "Select the simulated download speed"},
     {IDC_PRESET_COMBO, "Available configuration presets"},
@@ -29,11 +31,11 @@ constexpr WindowToolText leadingTools[] = {
     {IDC_DELETE_PRESET, "Delete the current configuration"},
     {IDC_SHOW_JPEG, "Toggle to show the JPEG as it will appear with the current configuration"},
     {IDC_SHOW_ORIGINAL, "Toggle to show the original image"},
-    {IDC_PROGRESSIVE, "Toggle to save the JPEG in a progressive format"},
-    {IDC_BETTER_IMAGE, "Toggle to increse image sampling"},
-    {IDC_HUFFMAN, "Use Huffman optimization"},
-    {IDC_QUALITY_EDIT, "Quality scale (0 - 100)"},
-    {IDC_SMOOTHING_EDIT, "Smoothing scale (0 - 100)"},
+    {IDC_PROGRESSIVE, nullptr},
+    {IDC_BETTER_IMAGE, nullptr},
+    {IDC_HUFFMAN, nullptr},
+    {IDC_QUALITY_EDIT, nullptr},
+    {IDC_SMOOTHING_EDIT, nullptr},
     {IDC_TARGET_EDIT, "Enter a desired file size (in Kb) and press the 'Find' Button"},
     {IDC_FIND, "Changes JPEG settings to approximate desired final file size"},
 };
@@ -85,7 +87,10 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
   auto addControl = [&](int id, const char* text) {
     tips->addWindowTool(GetDlgItem(dialog, id), text, false);
   };
-  for (const WindowToolText& tool : leadingTools) addControl(tool.controlId, tool.text);
+  for (const WindowToolText& tool : leadingTools) {
+    const SettingRow* setting = settingRowOfControl(tool.controlId);
+    addControl(tool.controlId, tool.text ? tool.text : setting ? setting->tooltip : "");
+  }
   // Without an alpha channel the region buttons are disabled; their tips say why.
   addControl(IDC_FORE, hasAlphaChannel
                            ? "Smoothing only alters areas that are foreground in the alpha channel"
@@ -100,5 +105,14 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
   addControl(IDC_KEEP_PROFILE, "Keep the colour profile: without it the colours change");
   addControl(IDC_FIND_AT_MOST, "Find the largest file that is not above the desired size");
   addControl(IDC_CURVE, "Show the file size and SSIM at every quality; click to choose one");
+  // The settings' controls not named above, in the table's order.
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) {
+    const SettingRow& row = rows[i];
+    if (!row.controlId || !row.tooltip) continue;
+    bool named = false;
+    for (const WindowToolText& tool : leadingTools) named |= tool.controlId == row.controlId;
+    if (!named) addControl(row.controlId, row.tooltip);
+  }
   return tips;
 }

@@ -29,8 +29,8 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                         the write. Any of these saves without the dialog (batch), with
                         the other settings at the dialog's defaults
                         ({defaults}):
-      --quality N (0..100)  --smoothing N (0..100)  --progressive  --better-image
-      --no-optimize-huffman  --region both|fore|back
+      --quality N (0..100)  --smoothing N (0..100)  {switches}
+      --region both|fore|back
       --quality same        the quality of the JPEG file IN, estimated from its tables
   save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
   profile, comments); the dialog may leave parts out:
@@ -90,9 +90,24 @@ std::string replaced(std::string text, const std::string& token, const std::stri
   return text;
 }
 
+// The switches' flags, two blanks apart.
+std::string switchFlags() {
+  std::string flags;
+  for (const SwitchOption& option : switchOptions())
+    flags += (flags.empty() ? "" : "  ") + std::string(option.flag);
+  return flags;
+}
+
+const SwitchOption* switchOption(const std::string& argument) {
+  for (const SwitchOption& option : switchOptions())
+    if (argument == option.flag) return &option;
+  return nullptr;
+}
+
 std::string usageText() {
-  return replaced(replaced(usageTemplate, "{name}", programName()), "{defaults}",
-                  defaultSettingsText());
+  return replaced(replaced(replaced(usageTemplate, "{name}", programName()), "{defaults}",
+                           defaultSettingsText()),
+                  "{switches}", switchFlags());
 }
 
 int usageError(const std::string& message) {
@@ -192,14 +207,8 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     ++*i;
     options->batch = true;
     options->qualityGiven |= argument == "--quality";
-  } else if (argument == "--progressive") {
-    options->accepted.progressive = 1;
-    options->batch = true;
-  } else if (argument == "--better-image") {
-    options->accepted.betterImage = 1;
-    options->batch = true;
-  } else if (argument == "--no-optimize-huffman") {
-    options->accepted.optimizeHuffman = 0;
+  } else if (const SwitchOption* option = switchOption(argument)) {
+    options->accepted.*option->field = option->defaultValue ? 0 : 1;
     options->batch = true;
   } else if (argument == "--region") {
     if (!hasValue || !parseRegion(arguments[*i + 1], &options->accepted.smoothRegion))

@@ -17,12 +17,7 @@ struct RoundContext {
 
 SizingEntry entryOf(const SizingPoint& point) {
   SizingEntry entry = {};
-  entry.quality = point.settings.quality;
-  entry.smoothing = point.settings.smoothing;
-  entry.progressive = point.settings.progressive;
-  entry.betterImage = point.settings.betterImage;
-  entry.optimizeHuffman = point.settings.optimizeHuffman;
-  entry.smoothRegion = point.settings.smoothRegion;
+  putEntrySettings(&entry, point.settings);
   entry.withMeasures = point.withMeasures ? 1 : 0;
   entry.keepFile = point.keepFile ? 1 : 0;
   entry.result = -1;
@@ -31,12 +26,7 @@ SizingEntry entryOf(const SizingPoint& point) {
 
 SizingPoint pointOf(const SizingEntry& entry) {
   SizingPoint point;
-  point.settings.quality = entry.quality;
-  point.settings.smoothing = entry.smoothing;
-  point.settings.progressive = entry.progressive;
-  point.settings.betterImage = entry.betterImage;
-  point.settings.optimizeHuffman = entry.optimizeHuffman;
-  point.settings.smoothRegion = entry.smoothRegion;
+  point.settings = entrySettings(entry);
   point.withMeasures = entry.withMeasures != 0;
   point.keepFile = true;
   point.result = entry.result;

@@ -58,9 +58,8 @@ std::string csvOf(const std::vector<SizingPoint>& points) {
 
 std::vector<OptionChange> changesOneAway(const AcceptedSettings& settings, bool hasAlpha) {
   std::vector<OptionChange> changes;
-  changes.push_back(toggled(settings, "progressive", &AcceptedSettings::progressive));
-  changes.push_back(toggled(settings, "better image", &AcceptedSettings::betterImage));
-  changes.push_back(toggled(settings, "optimize Huffman", &AcceptedSettings::optimizeHuffman));
+  for (const SwitchOption& option : switchOptions())
+    changes.push_back(toggled(settings, option.label, option.field));
   addSmoothing(changes, settings, 0);
   addSmoothing(changes, settings, settings.smoothing - 10);
   addSmoothing(changes, settings, settings.smoothing + 10);

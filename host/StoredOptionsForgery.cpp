@@ -2,9 +2,69 @@
 
 #include <string.h>
 
+#include "api/HostApi.h"
+#include "engine/settings/SettingsTable.h"
 #include "shell/StoredOptions.h"
 
 namespace {
+
+// Where each of the module's settings lies in AcceptedSettings: a percentage
+// as a number, the others as a byte.
+struct HostField {
+  uint8_t CompressionSettings::*module;
+  int32_t AcceptedSettings::*number;
+  uint8_t AcceptedSettings::*byte;
+};
+// In the order of the command line's options.
+const HostField hostFields[] = {
+    {&CompressionSettings::quality, &AcceptedSettings::quality, nullptr},
+    {&CompressionSettings::smoothing, &AcceptedSettings::smoothing, nullptr},
+    {&CompressionSettings::progressive, nullptr, &AcceptedSettings::progressive},
+    {&CompressionSettings::betterImage, nullptr, &AcceptedSettings::betterImage},
+    {&CompressionSettings::optimizeHuffman, nullptr, &AcceptedSettings::optimizeHuffman},
+    {&CompressionSettings::smallerFile, nullptr, &AcceptedSettings::smallerFile},
+    {&CompressionSettings::smoothRegion, nullptr, &AcceptedSettings::smoothRegion},
+};
+static_assert(sizeof hostFields / sizeof hostFields[0] == settingCount, "every setting");
+
+int32_t valueOf(const AcceptedSettings& settings, const HostField& field) {
+  return field.number ? settings.*field.number : settings.*field.byte;
+}
+
+void setValue(AcceptedSettings& settings, const HostField& field, int32_t value) {
+  if (field.number)
+    settings.*field.number = value;
+  else
+    settings.*field.byte = uint8_t(value);
+}
+
+void putNumber(uint8_t* at, unsigned width, int32_t value) {
+  uint32_t bits = uint32_t(value);
+  for (unsigned i = 0; i < width; i++, bits >>= 8) at[i] = uint8_t(bits);
+}
+
+int32_t numberAt(const uint8_t* at, unsigned width) {
+  uint32_t bits = 0;
+  for (unsigned i = width; i-- > 0;) bits = bits << 8 | at[i];
+  return width == 4 ? int32_t(bits) : int32_t(bits & 0xFF);
+}
+
+// The value as given, in its row's place of the stored record: a host that
+// stores a value out of range sees the module's clamp.
+void putStored(uint8_t* record, const SettingRow& row, int32_t value) {
+  uint8_t* at = record + row.stored.offset;
+  if (!row.stored.width) return;
+  if (row.stored.bit)
+    *at = uint8_t(value ? *at | row.stored.bit : *at & ~row.stored.bit);
+  else
+    putNumber(at, row.stored.width, value);
+}
+
+AcceptedSettings acceptedSettingsOf(const CompressionSettings& module) {
+  AcceptedSettings settings;
+  for (const HostField& field : hostFields) setValue(settings, field, module.*field.module);
+  return settings;
+}
 
 bool storedOptionsOf(const std::vector<uint8_t>& bytes, StoredOptions* options) {
   if (bytes.size() < sizeof(StoredOptions)) return false;
@@ -38,12 +98,9 @@ std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
   if (storedOptionsOf(existingRecord, &existing)) record = existing;
   record.needsDialog = 0;
   record.writePending = 1;
-  record.quality = settings.quality;
-  record.smoothing = settings.smoothing;
-  record.progressive = settings.progressive;
-  record.betterImage = settings.betterImage;
-  record.optimizeHuffman = settings.optimizeHuffman;
-  record.smoothRegion = settings.smoothRegion;
+  for (const HostField& field : hostFields)
+    putStored(reinterpret_cast<uint8_t*>(&record), settingRow(field.module),
+              valueOf(settings, field));
   record.savedChoices |= settingsAccepted;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
   return std::vector<uint8_t>(bytes, bytes + sizeof record);
@@ -56,12 +113,7 @@ bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading) {
   reading->fromFile = record.fromFile != 0;
   reading->written = record.written != 0;
   reading->writePending = record.writePending != 0;
-  reading->settings.quality = record.quality;
-  reading->settings.smoothing = record.smoothing;
-  reading->settings.progressive = record.progressive;
-  reading->settings.betterImage = record.betterImage;
-  reading->settings.optimizeHuffman = record.optimizeHuffman;
-  reading->settings.smoothRegion = record.smoothRegion;
+  reading->settings = acceptedSettingsOf(storedSettings(reinterpret_cast<const uint8_t*>(&record)));
   reading->original = readOriginal(record);
   reading->dropsDescriptiveMetadata = (record.savedChoices & dropDescriptiveMetadata) != 0;
   reading->dropsColourProfile = (record.savedChoices & dropColourProfile) != 0;
@@ -73,9 +125,44 @@ const char* regionName(uint8_t smoothRegion) {
   return smoothRegion < 3 ? names[smoothRegion] : "unknown";
 }
 
+const std::vector<SwitchOption>& switchOptions() {
+  static const std::vector<SwitchOption> options = [] {
+    std::vector<SwitchOption> list;
+    for (const HostField& field : hostFields) {
+      const SettingRow& row = settingRow(field.module);
+      if (row.range == SettingRange::onOff && row.flag)
+        list.push_back({row.flag, row.costLabel, field.byte, row.defaultValue});
+    }
+    return list;
+  }();
+  return options;
+}
+
+void putEntrySettings(SizingEntry* entry, const AcceptedSettings& settings) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(entry);
+  for (const HostField& field : hostFields) {
+    const SettingRow& row = settingRow(field.module);
+    if (row.sizingWidth)
+      putNumber(bytes + row.sizingOffset, row.sizingWidth, valueOf(settings, field));
+  }
+}
+
+AcceptedSettings entrySettings(const SizingEntry& entry) {
+  AcceptedSettings settings;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&entry);
+  for (const HostField& field : hostFields) {
+    const SettingRow& row = settingRow(field.module);
+    if (row.sizingWidth)
+      setValue(settings, field, numberAt(bytes + row.sizingOffset, row.sizingWidth));
+  }
+  return settings;
+}
+
+// In the order of the command line's options: the numbers, the switches, the region.
 std::string defaultSettingsText() {
   const AcceptedSettings defaults;
-  return std::to_string(defaults.quality) + ", " + std::to_string(defaults.smoothing) + ", " +
-         onOff(defaults.progressive) + ", " + onOff(defaults.betterImage) + ", " +
-         onOff(defaults.optimizeHuffman) + ", " + regionName(defaults.smoothRegion);
+  std::string text = std::to_string(defaults.quality) + ", " + std::to_string(defaults.smoothing);
+  for (const SwitchOption& option : switchOptions())
+    text += std::string(", ") + onOff(defaults.*option.field);
+  return text + ", " + regionName(defaults.smoothRegion);
 }

@@ -3,7 +3,9 @@
 // module's record itself, as an accepted dialog would have left it, and reads
 // the record back to tell the user what was stored. A real host treats the
 // module's revertInfo record as opaque bytes kept with the document; this is
-// the only host file that knows Kestrel's layout and its default settings.
+// the only host file that knows Kestrel's layout and its settings table
+// (engine/settings/SettingsTable): the command line's flags, the defaults and
+// the settings' places in the record and in a sizing request come from there.
 #pragma once
 
 #include <stddef.h>
@@ -11,6 +13,8 @@
 
 #include <string>
 #include <vector>
+
+struct SizingEntry;
 
 // The settings a user accepts in the options dialog, at the dialog's defaults.
 struct AcceptedSettings {
@@ -20,6 +24,7 @@ struct AcceptedSettings {
   uint8_t betterImage = 0;
   uint8_t optimizeHuffman = 1;
   uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
+  uint8_t smallerFile = 0;
 };
 
 // What the record knows of the JPEG file the document was read from.
@@ -57,7 +62,22 @@ std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
 // Reads a record; false when the bytes hold no whole record.
 bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading);
 
+// An on/off setting as the command line knows it: its flag gives it the
+// value other than its default; `label` names it in the estimate's table.
+struct SwitchOption {
+  const char* flag;
+  const char* label;
+  uint8_t AcceptedSettings::*field;
+  uint8_t defaultValue;
+};
+const std::vector<SwitchOption>& switchOptions();
+
+// The settings into an entry of a sizing request, as given (the module
+// clamps), and back.
+void putEntrySettings(SizingEntry* entry, const AcceptedSettings& settings);
+AcceptedSettings entrySettings(const SizingEntry& entry);
+
 // "both", "fore", "back" or "unknown".
 const char* regionName(uint8_t smoothRegion);
-// The defaults in the order of the command line's options: "50, 10, off, off, on, both".
+// The defaults in the order of the command line's options: "50, 10, off, off, on, off, both".
 std::string defaultSettingsText();

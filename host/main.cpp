@@ -105,9 +105,9 @@ void printRecord(const Document& document) {
   }
   printOut(
       "  settings: quality %d, smoothing %d, progressive %s, better image %s,\n"
-      "    optimize Huffman %s, region %s\n",
+      "    optimize Huffman %s, smaller file %s, region %s\n",
       int(settings.quality), int(settings.smoothing), yesNo(settings.progressive),
-      yesNo(settings.betterImage), yesNo(settings.optimizeHuffman),
+      yesNo(settings.betterImage), yesNo(settings.optimizeHuffman), yesNo(settings.smallerFile),
       regionUsed(settings, document).c_str());
 }
 

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "engine/settings/SettingsTable.h"
 #include "support/ErrorCodes.h"
 #include "support/FileStream.h"
 
@@ -13,7 +14,6 @@ namespace {
 constexpr size_t pathBufferSize = 600;
 constexpr char presetFileName[] = "Ks4preffile.dat";
 constexpr char temporarySuffix[] = ".new";
-constexpr uint8_t maxPercent = 100;
 
 // Closes a stream still open when a failure leaves its scope; a close failing
 // there must not replace the failure on its way. The success path closes
@@ -78,9 +78,9 @@ std::unique_ptr<PresetRecord> readRecord(FileStream& stream) {
   if (!record) throw errNoMemory;
   stream.read(record.get(), presetFileRecordSize);
   record->name[presetNameSize - 1] = '\0';
-  PresetSettings& settings = record->settings;
-  if (settings.quality > maxPercent) settings.quality = maxPercent;
-  if (settings.smoothing > maxPercent) settings.smoothing = maxPercent;
+  // The setters' clamp; the alpha channel's rule waits for the image.
+  const CompressionSettings read = withPresetSettings(CompressionSettings(), record->settings);
+  record->settings = presetSettingsOf(clampedSettings(read, true));
   return record;
 }
 

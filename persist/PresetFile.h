@@ -11,11 +11,12 @@
 //                                    forced to 0 on reading)
 //                          256  1    quality     0..100 (larger reads as 100)
 //                          257  1    smoothing   0..100 (larger reads as 100)
-//                          258  1    betterImage
-//                          259  1    optimizeHuffman
+//                          258  1    betterImage      0 or 1 (other values
+//                          259  1    optimizeHuffman  read as 1)
 //                          260  1    progressive
-//                          261  1    smoothRegion (taken as stored; the setter
-//                                    validates it when the preset is applied)
+//                          261  1    smoothRegion 0 Both, 1 Fore, 2 Back
+//                                    (other values read as Both)
+// The reader clamps as the setters do (engine/settings/SettingsTable.h).
 // Bytes after the last record are never read. The first record written holds
 // the closing settings under an empty name; the built-in "Default" is never
 // stored, so a file the module writes holds at least one record.

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "engine/settings/SettingsTable.h"
+
 namespace {
 
 constexpr char showOriginalValue[] = "Show Original";
@@ -107,6 +109,11 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(keepProfileValue, value))
     memory.keepColourProfile = static_cast<uint8_t>(value) != 0;
   if (key.readInt(zoomLevelValue, value)) memory.zoomPercent = zoomOrDefault(value);
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) {
+    if (rows[i].registryValue && key.readInt(rows[i].registryValue, value))
+      memory.remembered.*rows[i].field = clampedValue(rows[i], static_cast<uint32_t>(value));
+  }
   return memory;
 }
 
@@ -121,4 +128,9 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(keepMetadataValue, memory.keepDescriptiveMetadata);
   key.writeInt(keepProfileValue, memory.keepColourProfile);
   key.writeInt(zoomLevelValue, zoomOrDefault(memory.zoomPercent));
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) {
+    if (rows[i].registryValue)
+      key.writeInt(rows[i].registryValue, memory.remembered.*rows[i].field);
+  }
 }

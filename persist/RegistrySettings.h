@@ -2,16 +2,17 @@
 // HKEY_CURRENT_USER\Software\Corvid\Kestrel\4.x: the two panes' Show flags, the
 // simulated line speed, the target size last typed next to "Find" and its
 // "at most" box, whether a file keeps its EXIF/XMP/IPTC and its colour
-// profile, and the panes' zoom level ("Zoom Level", a percentage, 0 for Fit).
-// Every
-// value is a little-endian signed 32-bit number stored as 4 bytes of type
-// REG_NONE. Nothing here reports a failure: a value that cannot be read
-// leaves its default, a write that fails is lost.
+// profile, the panes' zoom level ("Zoom Level", a percentage, 0 for Fit), and
+// the compression settings that no preset carries (each under its row's
+// registry value in engine/settings/SettingsTable). Every value is a
+// little-endian signed 32-bit number stored as 4 bytes of type REG_NONE. Nothing here reports a
+// failure: a value that cannot be read leaves its default, a write that fails is lost.
 #pragma once
 
 #include <stdint.h>
 
 #include "api/Owners.h"
+#include "engine/settings/CompressionSettings.h"
 
 constexpr char kestrelRegistryPath[] = "Software\\Corvid\\Kestrel\\4.x";
 
@@ -59,6 +60,9 @@ struct DialogMemory {
   // Absent values (a key written before they existed) keep everything.
   uint8_t keepDescriptiveMetadata = 1, keepColourProfile = 1;
   int32_t zoomPercent = 100;  // 0 (Fit), 25, 50, 100, 200 or 400
+  // Of these only the settings with a registry value count; an absent value
+  // keeps the setting's default, a stored one is clamped by its row.
+  CompressionSettings remembered;
 };
 
 // The stored values, each range-checked: speeds outside 1..9 read as 3,
@@ -66,5 +70,5 @@ struct DialogMemory {
 // of a Show flag or a Keep flag only the lowest byte counts.
 DialogMemory loadRegistrySettings();
 
-// Writes all seven values, a target size outside 1..9999 as 15.
+// Writes every value, a target size outside 1..9999 as 15.
 void saveRegistrySettings(const DialogMemory& memory);

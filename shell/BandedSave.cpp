@@ -4,6 +4,7 @@
 
 #include "api/HostApi.h"
 #include "engine/job/BandedWrite.h"
+#include "engine/settings/SettingsTable.h"
 #include "shell/DocumentMetadata.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
@@ -13,25 +14,6 @@ namespace {
 
 // 64 rows: a whole number of the largest MCU (16 rows), and few host calls.
 constexpr int32_t bandRows = 64;
-constexpr unsigned maxPercent = 100;
-
-uint8_t clampPercent(int32_t value) {
-  const unsigned asUnsigned = static_cast<unsigned>(value);
-  return static_cast<uint8_t>(asUnsigned > maxPercent ? maxPercent : asUnsigned);
-}
-
-// The settings as WriteStart's setters would leave them in a new job.
-CompressionSettings settingsOf(const StoredOptions* options) {
-  CompressionSettings settings;
-  settings.quality = clampPercent(options->quality);
-  settings.smoothing = clampPercent(options->smoothing);
-  settings.betterImage = options->betterImage;
-  settings.optimizeHuffman = options->optimizeHuffman;
-  settings.progressive = options->progressive;
-  settings.smoothRegion = options->smoothRegion;
-  return settings;
-}
-
 bool hasMaskPlane(const FormatRecord* record) {
   return (record->imageMode == plugInModeGrayScale && record->planes >= 2) ||
          (record->imageMode == plugInModeRGBColor && record->planes >= 4);
@@ -116,9 +98,9 @@ class BandRows : public RowSupplier {
 
 bool writeStoredSettingsInBands(PluginGlobals* globals, const StoredOptions* options) {
   FormatRecord* record = globals->record();
-  CompressionSettings settings = settingsOf(options);
-  // Without an alpha channel a region setting smooths everywhere (setSmoothRegion).
-  if (!hasMaskPlane(record)) settings.smoothRegion = Both;
+  // The settings as WriteStart's setters would leave them in a new job.
+  const CompressionSettings settings = clampedSettings(
+      storedSettings(reinterpret_cast<const uint8_t*>(options)), hasMaskPlane(record));
   const bool document =
       record->imageMode == plugInModeRGBColor || record->imageMode == plugInModeGrayScale;
   if (options->needsDialog || !document || !canWriteInBands(settings) || record->imageSize.h <= 0 ||

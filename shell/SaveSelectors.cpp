@@ -5,6 +5,7 @@
 #include "api/HostApi.h"
 #include "dialog/OptionsDialog.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 #include "shell/BandedSave.h"
 #include "shell/DocumentMetadata.h"
 #include "shell/FinishedStreamSave.h"
@@ -74,13 +75,7 @@ void describeDocument(const PluginGlobals* globals, CompressionJob& job,
 }
 
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
-  const CompressionSettings& settings = job.settings();
-  options->progressive = settings.progressive;
-  options->betterImage = settings.betterImage;
-  options->optimizeHuffman = settings.optimizeHuffman;
-  options->quality = settings.quality;
-  options->smoothing = settings.smoothing;
-  options->smoothRegion = settings.smoothRegion;
+  storeSettings(reinterpret_cast<uint8_t*>(options), job.settings());
   storeMetadataChoice(options, job.metadata.choice);
   options->needsDialog = 0;
 }
@@ -92,12 +87,7 @@ void confirmSettings(PluginGlobals* globals, CompressionJob& job, StoredOptions*
 }
 
 void applyStoredSettings(CompressionJob& job, const StoredOptions* options) {
-  job.setQuality(static_cast<unsigned>(options->quality));
-  job.setSmoothing(static_cast<unsigned>(options->smoothing));
-  job.setOptimizeHuffman(options->optimizeHuffman);
-  job.setBetterImage(options->betterImage);
-  job.setProgressive(options->progressive);
-  job.setSmoothRegion(options->smoothRegion);
+  job.setSettings(storedSettings(reinterpret_cast<const uint8_t*>(options)));
 }
 
 // Our host's sizing extension: measured in memory with the metadata a save

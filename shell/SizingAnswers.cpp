@@ -8,26 +8,19 @@
 
 #include "engine/job/CompressionJob.h"
 #include "engine/job/JobSizingSource.h"
+#include "engine/settings/SettingsTable.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "shell/FinishedStreamSave.h"
 
 namespace {
 
-uint8_t percent(int32_t value) { return uint8_t(value < 0 ? 0 : value > 100 ? 100 : value); }
-
 bool hasVersion2(const SizingRequest* request) { return request->version >= sizingRequestVersion; }
 
 // The entry's settings as the setters would leave them on this job.
 SizingRequestItem itemOf(const SizingEntry& entry, const CompressionJob& job) {
   SizingRequestItem item;
-  item.settings.quality = percent(entry.quality);
-  item.settings.smoothing = percent(entry.smoothing);
-  item.settings.progressive = entry.progressive ? 1 : 0;
-  item.settings.betterImage = entry.betterImage ? 1 : 0;
-  item.settings.optimizeHuffman = entry.optimizeHuffman ? 1 : 0;
-  const bool region = entry.smoothRegion == Fore || entry.smoothRegion == Back;
-  item.settings.smoothRegion = region && job.mask ? entry.smoothRegion : uint8_t(Both);
+  item.settings = clampedSettings(sizingSettings(entry), job.mask != nullptr);
   item.withMeasures = entry.withMeasures != 0;
   return item;
 }
@@ -136,12 +129,7 @@ void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stor
 std::unique_ptr<FinishedStream> streamForSave(const KeptFile& file, CompressionJob& job) {
   const CompressionSettings& settings = file.item.settings;
   job.setMode(RunIdle);
-  job.setQuality(settings.quality);
-  job.setSmoothing(settings.smoothing);
-  job.setOptimizeHuffman(settings.optimizeHuffman);
-  job.setBetterImage(settings.betterImage);
-  job.setProgressive(settings.progressive);
-  job.setSmoothRegion(settings.smoothRegion);
+  job.setSettings(settings);
   std::unique_ptr<FinishedStream> stream(new (std::nothrow)
                                              FinishedStream(job.settings(), job.metadata.choice));
   if (!stream) throw errNoMemory;

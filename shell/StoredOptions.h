@@ -9,7 +9,9 @@
 //                              JPEG; 0 otherwise
 //   2  u8    originalFlags     of that file: bit 0 progressive, bit 1
 //                              full-resolution colour, bit 2 the quality is
-//                              exact (standard tables)
+//                              exact (standard tables); and bit 7, of the
+//                              accepted settings: smallerFile (written with
+//                              them, cleared when the document is read)
 //   3  u8    originalSampling  of that file's first component: h << 4 | v
 //   4  i32   quality        0..100
 //   8  i32   smoothing      0..100
@@ -24,7 +26,10 @@
 //                           drop the colour profile; bit 7 settings have been
 //                           accepted for this document
 // Records of earlier versions hold 0 in bytes 1 to 3 and 19: no original
-// known, every block kept, nothing accepted yet.
+// known, every block kept, nothing accepted yet, smallerFile off. Readers that
+// test only bits 0 to 2 of byte 2 read a record with bit 7 set as before.
+// The settings' places are rows of engine/settings/SettingsTable, which reads
+// and writes them with the setters' clamp.
 #pragma once
 
 #include <stddef.h>

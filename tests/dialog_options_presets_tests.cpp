@@ -8,6 +8,8 @@
 #include "helpers/FileBytes.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
+#include "helpers/PersistedState.h"
+#include "helpers/StoredRecord.h"
 #include "host/AlertWatcher.h"
 #include "host/HostSequences.h"
 #include "host/HostSession.h"
@@ -65,6 +67,68 @@ TEST(OptionsDialogPresets, AddedPresetAndTargetAreStoredOnOk) {
   EXPECT_STREQ(list->at(1)->name, "Mine");
   EXPECT_EQ(list->at(1)->settings.quality, 77);
   EXPECT_EQ(loadRegistrySettings().targetKilobytes, 321);
+}
+
+// The "Smaller file" box: a click sets the switch (its cost shows beside it
+// once the costs are in), OK keeps it in the document's record and in the
+// registry, and the next dialog opens with it ticked; a preset leaves it as
+// it is, and unticking it clears both again.
+TEST(OptionsDialogPresets, SmallerFileBoxIsKeptAndShownAfterReopening) {
+  PersistedStateLock lock;
+  clearPersistedState();
+  HostWindow window;
+  AlertWatcher alerts;
+  const Document document = smallDocument();
+  struct Seen {
+    bool tickedAtOpen = true;
+    bool tickedAfterClick = false;
+    bool tickedAfterPreset = false;
+    std::string cost;
+  };
+  auto runDialog = [&](bool cleanSlate, bool choosePreset, Seen* seen) {
+    HostSession session(kestrelModule(), window.handle());
+    session.serveDocument(&document);
+    EXPECT_EQ(session.call(formatSelectorOptionsPrepare), noErr);
+    OptionsDialogDriver driver(
+        [&](DialogHand& hand) {
+          seen->tickedAtOpen = hand.ticked(IDC_SMALLER_FILE);
+          if (choosePreset) {
+            hand.choose(IDC_PRESET_COMBO, 0);  // "Default"
+            seen->tickedAfterPreset = hand.ticked(IDC_SMALLER_FILE);
+          }
+          hand.click(IDC_SMALLER_FILE);
+          seen->tickedAfterClick = hand.ticked(IDC_SMALLER_FILE);
+          DialogHand::waitFor([&] { return !hand.text(IDC_SMALLER_FILE_COST).empty(); });
+          seen->cost = hand.text(IDC_SMALLER_FILE_COST);
+          hand.click(IDOK);
+        },
+        cleanSlate);
+    EXPECT_EQ(session.call(formatSelectorOptionsStart), noErr);
+    EXPECT_TRUE(driver.sawDialog());
+    StoredOptions record = {};
+    EXPECT_TRUE(storedOptionsOf(session.revertInfoBytes(), &record));
+    return record;
+  };
+
+  Seen first;
+  const StoredOptions turnedOn = runDialog(true, false, &first);
+  EXPECT_FALSE(first.tickedAtOpen);
+  EXPECT_TRUE(first.tickedAfterClick);
+  // Until the tuned coding lands the switch costs nothing, but its cost is there.
+  EXPECT_NE(first.cost.find(" K ("), std::string::npos) << first.cost;
+  EXPECT_EQ(turnedOn.originalFlags & 0x80, 0x80);
+  EXPECT_EQ(turnedOn.needsDialog, 0);
+  EXPECT_EQ(loadRegistrySettings().remembered.smallerFile, 1);
+
+  Seen second;
+  const StoredOptions turnedOff = runDialog(false, true, &second);
+  EXPECT_TRUE(second.tickedAtOpen);
+  EXPECT_TRUE(second.tickedAfterPreset);
+  EXPECT_FALSE(second.tickedAfterClick);
+  EXPECT_EQ(turnedOff.originalFlags & 0x80, 0);
+  EXPECT_EQ(loadRegistrySettings().remembered.smallerFile, 0);
+  EXPECT_EQ(alerts.count(), 0u);
+  clearPersistedState();
 }
 
 }  // namespace

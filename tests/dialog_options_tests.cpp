@@ -210,7 +210,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
       speed = hand.text(IDC_SPEED_COMBO);
       speedEntries = int(SendMessageA(hand.item(IDC_SPEED_COMBO), CB_GETCOUNT, 0, 0));
       for (int id : {IDC_SHOW_ORIGINAL, IDC_SHOW_JPEG, IDC_PROGRESSIVE, IDC_BETTER_IMAGE,
-                     IDC_HUFFMAN, IDC_BOTH, IDC_FORE, IDC_BACK})
+                     IDC_HUFFMAN, IDC_BOTH, IDC_FORE, IDC_BACK, IDC_SMALLER_FILE})
         ticks.push_back(hand.ticked(id));
       for (int id : {IDC_BOTH, IDC_FORE, IDC_BACK}) regionsEnabled.push_back(hand.enabled(id));
       deleteEnabled = hand.enabled(IDC_DELETE_PRESET);
@@ -236,7 +236,8 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
     EXPECT_EQ(smoothing, "10");
     EXPECT_EQ(speed, "256K");
     EXPECT_EQ(speedEntries, 9);
-    EXPECT_EQ(ticks, (std::vector<bool>{true, true, false, false, true, true, false, false}));
+    EXPECT_EQ(ticks,
+              (std::vector<bool>{true, true, false, false, true, true, false, false, false}));
     EXPECT_EQ(regionsEnabled, std::vector<bool>(3, c.regionsEnabled));
     EXPECT_FALSE(deleteEnabled);
     // "Delete Preset" is off. The radio buttons are no tab stops in the
@@ -248,6 +249,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_PROGRESSIVE,
                               IDC_BETTER_IMAGE,
                               IDC_HUFFMAN,
+                              IDC_SMALLER_FILE,
                               IDC_SHOW_ORIGINAL,
                               IDC_SHOW_JPEG,
                               IDC_QUALITY_EDIT,

@@ -150,7 +150,7 @@ TEST_F(SettingsSetters, RequestRunPostsOnceOrMarksTheRunningEstimate) {
   EXPECT_EQ(view.smoothings, (std::vector<unsigned>{50}));
   EXPECT_EQ(view.regions, (std::vector<uint8_t>{Back}));
   ASSERT_EQ(view.switches.size(), 1u);
-  EXPECT_EQ(view.switches[0].which, SwitchSetting::betterImage);
+  EXPECT_EQ(view.switches[0].which, &CompressionSettings::betterImage);
   EXPECT_TRUE(view.switches[0].on);
 }
 
@@ -216,7 +216,7 @@ TEST_F(SettingsSetters, SmallerFileShowsItsBoxAndRestartsARunningEstimate) {
   job->setSmallerFile(1);  // already in force
   EXPECT_EQ(job->restartPending, 1);
   ASSERT_EQ(view.switches.size(), 1u);
-  EXPECT_EQ(view.switches[0].which, SwitchSetting::smallerFile);
+  EXPECT_EQ(view.switches[0].which, &CompressionSettings::smallerFile);
   EXPECT_TRUE(view.switches[0].on);
   EXPECT_EQ(view.startRuns, 0);
 }

@@ -85,6 +85,43 @@ TEST_F(HostProgram, BatchSaveWritesTheFileAndItsRecord) {
   }
 }
 
+// --smaller as the user types it: a save, a find and a batch save leave it in
+// the record beside their files, the record says so, and the estimate's
+// table offers the switch the other way.
+TEST_F(HostProgram, SmallerFlagReachesTheRecordsAndTheEstimate) {
+  const std::string input = inQuotes(testImage("testorig.ppm"));
+  ScratchFolder folder;
+  ASSERT_TRUE(folder.valid());
+  auto smallerFileIn = [](const std::string& jpeg) {
+    StoredOptions record = {};
+    EXPECT_TRUE(storedOptionsOf(loadRevertInfo(jpeg, storedRecordSize()), &record)) << jpeg;
+    return (record.originalFlags & 0x80) != 0;
+  };
+  for (const char* command : {"save", "find"}) {
+    SCOPED_TRACE(command);
+    const std::string rest = std::string(command) == "save" ? " --quality 70" : " --target 5K";
+    for (bool given : {true, false}) {
+      const ProgramRun run = runHost(std::string("--unattended ") + command + " " + input + " " +
+                                     inQuotes(output) + rest + (given ? " --smaller" : ""));
+      ASSERT_EQ(run.exitCode, 0u) << run.output;
+      EXPECT_EQ(smallerFileIn(output), given);
+      EXPECT_TRUE(contains(run.output, given ? "smaller file yes" : "smaller file no"))
+          << run.output;
+    }
+  }
+  const ProgramRun batch = runHost("--unattended save " + input + " --out-dir " +
+                                   inQuotes(folder / "out") + " --smaller -j 1");
+  ASSERT_EQ(batch.exitCode, 0u) << batch.output;
+  EXPECT_TRUE(smallerFileIn(folder / "out\\testorig.jpg"));
+  for (bool given : {false, true}) {
+    const ProgramRun estimate =
+        runHost("--unattended estimate " + input + (given ? " --smaller" : ""));
+    ASSERT_EQ(estimate.exitCode, 0u) << estimate.output;
+    EXPECT_TRUE(contains(estimate.output, given ? "smaller file off" : "smaller file on"))
+        << estimate.output;
+  }
+}
+
 TEST_F(HostProgram, WrongUsageIsExplained) {
   const struct Case {
     const char* arguments;

@@ -128,7 +128,7 @@ TEST_F(PresetFileTest, MissingFileAndEmptyPathAreRefused) {
   EXPECT_EQ(codeThrownBy([&] { writePresetFile("", &list); }), errNoFileSpecified);
 }
 
-TEST_F(PresetFileTest, ReaderTerminatesNamesAndClampsPercentages) {
+TEST_F(PresetFileTest, ReaderTerminatesNamesAndClampsAsTheSetters) {
   const std::string fullName(256, 'n');
   ASSERT_TRUE(writeBytes(
       path, fileImage(2, {{fullName, {255, 101, 5, 9, 3, 7}}, {"edge", {100, 100, 0, 0, 0, 2}}})));
@@ -136,8 +136,8 @@ TEST_F(PresetFileTest, ReaderTerminatesNamesAndClampsPercentages) {
   ASSERT_EQ(read(&list), 0);
   ASSERT_EQ(list->count(), 2u);
   EXPECT_EQ(std::string(list->at(0)->name), std::string(255, 'n'));
-  // The switches and the region are taken as stored; the setters judge them.
-  EXPECT_EQ(settingsOf(*list->at(0)), (std::vector<uint8_t>{100, 100, 5, 9, 3, 7}));
+  // A switch byte other than 0 is on; a region out of range is Both.
+  EXPECT_EQ(settingsOf(*list->at(0)), (std::vector<uint8_t>{100, 100, 1, 1, 1, 0}));
   EXPECT_EQ(settingsOf(*list->at(1)), (std::vector<uint8_t>{100, 100, 0, 0, 0, 2}));
 }
 

@@ -193,6 +193,31 @@ TEST_F(RegistrySettingsTest, FindAtMostIsAValueBesideTheOthers) {
   clearPersistedState();
 }
 
+// "Smaller File", the dialog's memory of the switch no preset carries: a key
+// written before it existed (the other values there) reads as off; 1 is on,
+// and as the setters read a switch, any other number but 0 is on too.
+TEST_F(RegistrySettingsTest, SmallerFileIsAValueBesideTheOthers) {
+  clearPersistedState();
+  storeRaw("Show Original", REG_NONE, littleEndian(1));
+  storeRaw("Finder Text", REG_NONE, littleEndian(40));
+  EXPECT_EQ(loadRegistrySettings().remembered.smallerFile, 0);
+  DialogMemory memory;
+  memory.remembered.smallerFile = 1;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Smaller File").type, DWORD(REG_NONE));
+  EXPECT_EQ(queryRaw("Smaller File").data, littleEndian(1));
+  EXPECT_EQ(loadRegistrySettings().remembered.smallerFile, 1);
+  memory.remembered.smallerFile = 0;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Smaller File").data, littleEndian(0));
+  EXPECT_EQ(loadRegistrySettings().remembered.smallerFile, 0);
+  for (int32_t stored : {2, -1}) {
+    storeRaw("Smaller File", REG_NONE, littleEndian(stored));
+    EXPECT_EQ(loadRegistrySettings().remembered.smallerFile, 1) << stored;
+  }
+  clearPersistedState();
+}
+
 // Any type is taken when the data is exactly 4 bytes; other sizes count as not
 // read, with nothing of an earlier value left over in the number.
 TEST_F(RegistrySettingsTest, OnlyFourBytesOfDataAreANumber) {

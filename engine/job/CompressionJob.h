@@ -35,6 +35,7 @@
 #include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
+struct SettingRow;
 
 enum RunMode : uint8_t {
   RunIdle = 0,     // only holds settings
@@ -59,7 +60,10 @@ class CompressionJob {
   // One run in the current mode; throws an ErrorCode on failure.
   void run();
 
-  // Every change of a setting goes through these; none throws.
+  // Every change of a setting goes through these; none throws. `set` takes
+  // any setting by its row; setSettings sets them all, in the rows' order.
+  void set(const SettingRow& row, unsigned value);
+  void setSettings(const CompressionSettings& settings);
   void setQuality(unsigned value);
   void setSmoothing(unsigned value);
   void setOptimizeHuffman(uint8_t on);
@@ -112,7 +116,8 @@ class CompressionJob {
   bool hasRowLayout() const;
   bool hasMaskLayout() const;
 
-  // Settings (SettingsSetters.cpp).
+  // Settings (SettingsSetters.cpp): changed through the setters only, but for
+  // the dialog's region lock without an alpha channel.
   CompressionSettings current;
 
   // The image, fixed for the job's life (CompressionJob.cpp). Not owned.
@@ -194,9 +199,6 @@ class CompressionJob {
   // `run` ends the blend at the next row.
   const uint8_t* smoothedFor(const CompressionSettings& settings, bool rebuild,
                              const CompressionRun* run);
-
-  // The on/off setters share this: store, restart, tick the box.
-  void setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which);
 
   // The dialog run lent to the worker, the last completed run's stream, and
   // the serial of the next run. The worker is the last member, so that it is

@@ -13,8 +13,7 @@
 
 #include "engine/job/CompressionRun.h"
 
-// The on/off settings that have a check box each.
-enum class SwitchSetting : uint8_t { progressive, betterImage, optimizeHuffman, smallerFile };
+struct SettingRow;
 
 class JobView {
  public:
@@ -23,7 +22,8 @@ class JobView {
   // text.
   virtual void showQuality(unsigned quality) = 0;
   virtual void showSmoothing(unsigned smoothing) = 0;
-  virtual void showSwitch(SwitchSetting which, bool on) = 0;
+  // An on/off setting's row names its check box.
+  virtual void showSwitch(const SettingRow& row, bool on) = 0;
   virtual void showSmoothRegion(uint8_t region) = 0;
 
   // The two private messages of the run protocol, posted to the dialog.

@@ -1,69 +1,66 @@
-// The setters through which every setting of a job changes: they clamp,
-// ignore a value already in force, store, mark the smoothed source stale where
-// it depends on the value, ask for a new estimate and, while the options dialog
-// is open, bring its controls into line.
+// The setters through which every setting of a job changes: each clamps by its
+// row of the settings table, ignores a value already in force, stores, marks
+// the smoothed source stale where it depends on the value, asks for a new
+// estimate and, while the options dialog is open, brings its controls into
+// line.
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 
-namespace {
-
-constexpr unsigned maxPercent = 100;
-
-// Values above 100 as unsigned numbers, negative ones included, become 100.
-uint8_t clampPercent(unsigned value) {
-  return static_cast<uint8_t>(value > maxPercent ? maxPercent : value);
+void CompressionJob::set(const SettingRow& row, unsigned value) {
+  uint8_t wanted = clampedValue(row, value);
+  // Without an alpha channel there is no region to confine smoothing to.
+  if (row.range == SettingRange::region && !mask) wanted = Both;
+  uint8_t& setting = current.*row.field;
+  if (wanted == setting) return;
+  if (row.smoothsRegions) smoothedStale = 1;
+  setting = wanted;
+  requestRun();
+  if (!view) return;
+  // The numbers follow only in the dialog's own mode: the target search
+  // moves the quality in RunMeasure without touching the controls.
+  if (row.field == &CompressionSettings::quality) {
+    if (mode == RunDialog) view->showQuality(wanted);
+  } else if (row.field == &CompressionSettings::smoothing) {
+    if (mode == RunDialog) view->showSmoothing(wanted);
+  } else if (row.range == SettingRange::region) {
+    view->showSmoothRegion(wanted);
+  } else {
+    view->showSwitch(row, wanted != 0);
+  }
 }
 
-}  // namespace
-
 void CompressionJob::setQuality(unsigned value) {
-  const uint8_t quality = clampPercent(value);
-  if (quality == current.quality) return;
-  current.quality = quality;
-  requestRun();
-  if (view && mode == RunDialog) view->showQuality(quality);
+  set(settingRow(&CompressionSettings::quality), value);
 }
 
 void CompressionJob::setSmoothing(unsigned value) {
-  const uint8_t smoothing = clampPercent(value);
-  if (smoothing == current.smoothing) return;
-  smoothedStale = 1;
-  current.smoothing = smoothing;
-  requestRun();
-  if (view && mode == RunDialog) view->showSmoothing(smoothing);
-}
-
-void CompressionJob::setSwitch(uint8_t& setting, uint8_t on, SwitchSetting which) {
-  if (on == setting) return;
-  setting = on;
-  requestRun();
-  if (view) view->showSwitch(which, on != 0);
+  set(settingRow(&CompressionSettings::smoothing), value);
 }
 
 void CompressionJob::setOptimizeHuffman(uint8_t on) {
-  setSwitch(current.optimizeHuffman, on, SwitchSetting::optimizeHuffman);
+  set(settingRow(&CompressionSettings::optimizeHuffman), on);
 }
 
 void CompressionJob::setBetterImage(uint8_t on) {
-  setSwitch(current.betterImage, on, SwitchSetting::betterImage);
+  set(settingRow(&CompressionSettings::betterImage), on);
 }
 
 void CompressionJob::setProgressive(uint8_t on) {
-  setSwitch(current.progressive, on, SwitchSetting::progressive);
+  set(settingRow(&CompressionSettings::progressive), on);
 }
 
 void CompressionJob::setSmallerFile(uint8_t on) {
-  setSwitch(current.smallerFile, on, SwitchSetting::smallerFile);
+  set(settingRow(&CompressionSettings::smallerFile), on);
 }
 
+// A negative region, as an unsigned number, is out of range like any other.
 void CompressionJob::setSmoothRegion(int region) {
-  if (region != Both && region != Fore && region != Back) region = Both;
-  // Without an alpha channel there is no region to confine smoothing to.
-  if (!mask) region = Both;
-  if (region == current.smoothRegion) return;
-  smoothedStale = 1;
-  current.smoothRegion = static_cast<uint8_t>(region);
-  requestRun();
-  if (view) view->showSmoothRegion(current.smoothRegion);
+  set(settingRow(&CompressionSettings::smoothRegion), static_cast<unsigned>(region));
+}
+
+void CompressionJob::setSettings(const CompressionSettings& settings) {
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) set(rows[i], settings.*rows[i].field);
 }
 
 void CompressionJob::requestRun() {
@@ -83,13 +80,7 @@ void CompressionJob::postStartRun() {
 }
 
 void CompressionJob::applyPreset(const PresetRecord& record) {
-  const PresetSettings& wanted = record.settings;
-  setQuality(wanted.quality);
-  setSmoothing(wanted.smoothing);
-  setOptimizeHuffman(wanted.optimizeHuffman);
-  setBetterImage(wanted.betterImage);
-  setProgressive(wanted.progressive);
-  setSmoothRegion(wanted.smoothRegion);
+  setSettings(withPresetSettings(current, record.settings));
 }
 
 void CompressionJob::selectPreset(unsigned index) {

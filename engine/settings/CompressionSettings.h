@@ -1,7 +1,8 @@
 // The compression settings of a job, and the preset record that carries six of
 // them under a name. The preset record's layout is fixed: it is a record of the
 // preset file byte for byte. The job's settings are free to grow; a preset
-// carries only the six that shape the look and leaves the others alone.
+// carries only the six that shape the look and leaves the others alone. Every
+// setting's range, default and places are rows of engine/settings/SettingsTable.
 //
 // PresetRecord: 256-byte NUL-terminated name, then quality, smoothing,
 // betterImage, optimizeHuffman, progressive, smoothRegion, one byte each.
@@ -45,27 +46,3 @@ struct PresetRecord {
 };
 static_assert(sizeof(PresetRecord) == 262, "a preset record is 262 bytes");
 static_assert(offsetof(PresetRecord, settings) == 256, "settings follow the name");
-
-// What a preset keeps of `settings`.
-inline PresetSettings presetSettingsOf(const CompressionSettings& settings) {
-  PresetSettings preset;
-  preset.quality = settings.quality;
-  preset.smoothing = settings.smoothing;
-  preset.betterImage = settings.betterImage;
-  preset.optimizeHuffman = settings.optimizeHuffman;
-  preset.progressive = settings.progressive;
-  preset.smoothRegion = settings.smoothRegion;
-  return preset;
-}
-
-// `base` with the preset's six settings in place of its own.
-inline CompressionSettings withPresetSettings(CompressionSettings base,
-                                              const PresetSettings& preset) {
-  base.quality = preset.quality;
-  base.smoothing = preset.smoothing;
-  base.betterImage = preset.betterImage;
-  base.optimizeHuffman = preset.optimizeHuffman;
-  base.progressive = preset.progressive;
-  base.smoothRegion = preset.smoothRegion;
-  return base;
-}

@@ -133,9 +133,9 @@ bool DialogHand::waitFor(const std::function<bool()>& condition, DWORD milliseco
   return true;
 }
 
-OptionsDialogDriver::OptionsDialogDriver(Script script)
+OptionsDialogDriver::OptionsDialogDriver(Script script, bool cleanSlate)
     : script_(std::move(script)), thread_([this] { drive(); }) {
-  clearPersistedState();
+  if (cleanSlate) clearPersistedState();
 }
 
 OptionsDialogDriver::~OptionsDialogDriver() {

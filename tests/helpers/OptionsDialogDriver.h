@@ -64,7 +64,10 @@ class DialogHand {
 class OptionsDialogDriver {
  public:
   using Script = std::function<void(DialogHand& hand)>;
-  explicit OptionsDialogDriver(Script script);
+  // `cleanSlate` false keeps what an earlier dialog of the test left in the
+  // registry and the preset file (the test holds a PersistedStateLock
+  // across both).
+  explicit OptionsDialogDriver(Script script, bool cleanSlate = true);
   ~OptionsDialogDriver();
   OptionsDialogDriver(const OptionsDialogDriver&) = delete;
   OptionsDialogDriver& operator=(const OptionsDialogDriver&) = delete;

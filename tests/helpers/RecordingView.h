@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "engine/job/JobView.h"
+#include "engine/settings/SettingsTable.h"
 
 class RecordingView : public JobView {
  public:
   void showQuality(unsigned quality) override { qualities.push_back(quality); }
   void showSmoothing(unsigned smoothing) override { smoothings.push_back(smoothing); }
-  void showSwitch(SwitchSetting which, bool on) override { switches.push_back({which, on}); }
+  void showSwitch(const SettingRow& row, bool on) override { switches.push_back({row.field, on}); }
   void showSmoothRegion(uint8_t region) override { regions.push_back(region); }
   void postStartRun() override { startRuns++; }
   void postFinishDialog(intptr_t result) override {
@@ -41,7 +42,7 @@ class RecordingView : public JobView {
   }
 
   struct Switch {
-    SwitchSetting which;
+    uint8_t CompressionSettings::*which;
     bool on;
   };
   // A thread-safe queue of the worker's posts.

@@ -20,12 +20,8 @@ inline CompressionSettings settingsWith(uint8_t quality, uint8_t smoothing = 0,
   return settings;
 }
 
-// Idle, the setters through a preset and the ones a preset leaves alone, and
-// the run's mode left to the caller.
+// Idle, every setter, and the run's mode left to the caller.
 inline void applySettings(CompressionJob& job, const CompressionSettings& settings) {
   job.setMode(RunIdle);
-  PresetRecord record;
-  record.settings = presetSettingsOf(settings);
-  job.applyPreset(record);
-  job.setSmallerFile(settings.smallerFile);
+  job.setSettings(settings);
 }

@@ -120,6 +120,7 @@ def check_curve(image, source, folder, extra=()):
 CHANGE_ARGUMENTS = {
     "progressive on": ["--progressive"], "better image on": ["--better-image"],
     "optimize Huffman off": ["--no-optimize-huffman"],
+    "smaller file on": ["--smaller"],
     "region both": [], "region fore": ["--region", "fore"], "region back": ["--region", "back"],
 }
 
