@@ -21,7 +21,8 @@ struct WindowToolText {
   const char* text;
 };
 
-// Tools 1 to 13 in registration order; the texts are the product's own, spelling included.
+// Tools 1 to 13 in registration order; the texts are the dialog's own, shown
+// exactly as written here, misspellings included.
 constexpr WindowToolText leadingTools[] = {
     {IDC_SPEED_COMBO, "Select the simulated download speed"},
     {IDC_PRESET_COMBO, "Available configuration presets"},

@@ -3,9 +3,8 @@
 // simulated line speed, the target size last typed next to "Find" and its
 // "at most" box, whether a file keeps its EXIF/XMP/IPTC and its colour
 // profile, and the panes' zoom level ("Zoom Level", a percentage, 0 for Fit).
-// Every
-// value is a little-endian signed 32-bit number stored as 4 bytes of type
-// REG_NONE. Nothing here reports a failure: a value that cannot be read
+// Every value is a little-endian signed 32-bit number stored as 4 bytes of
+// type REG_NONE. Nothing here reports a failure: a value that cannot be read
 // leaves its default, a write that fails is lost.
 #pragma once
 
@@ -56,7 +55,7 @@ struct DialogMemory {
   // "at most" beside "Find": the search keeps the largest file not above the
   // target instead of the nearest. Stored as 1 or 0; anything else reads as 0.
   bool findAtMost = false;
-  // Absent values (a key written before they existed) keep everything.
+  // A key without these two values keeps everything.
   uint8_t keepDescriptiveMetadata = 1, keepColourProfile = 1;
   int32_t zoomPercent = 100;  // 0 (Fit), 25, 50, 100, 200 or 400
 };

@@ -23,8 +23,8 @@
 //   19 u8    savedChoices   bit 0 drop EXIF, XMP, IPTC and comments; bit 1
 //                           drop the colour profile; bit 7 settings have been
 //                           accepted for this document
-// Records of earlier versions hold 0 in bytes 1 to 3 and 19: no original
-// known, every block kept, nothing accepted yet.
+// Bytes 1 to 3 and 19 at 0 mean: no original known, every block kept,
+// nothing accepted yet; a record that never set them reads so.
 #pragma once
 
 #include <stddef.h>
