@@ -1,6 +1,7 @@
 // The module's private window messages, all of them, in one table: each says
 // who posts it, on which thread, and which window handles it. A worker
-// reaches the dialog's thread only through these posts. Platform rule:
+// reaches the dialog's thread only through these posts (the thread rules:
+// README.md beside this file). Platform rule:
 // WM_USER through 0x7FFF are "integer messages for use by private window
 // classes"; WM_APP and above are the host program's and the benchmark's
 // (which pings the options dialog with WM_APP + 7).
