@@ -10,11 +10,9 @@
 
 #include <windows.h>
 
-class CompressionJob;
+#include "engine/threads/PrivateMessages.h"  // WM_CURVE_MEASURED
 
-// Posted by the curve's workers: wParam the trial's index.
-constexpr UINT WM_CURVE_MEASURED = 2243;
-static_assert(WM_CURVE_MEASURED > WM_USER, "a private message");
+class CompressionJob;
 
 // The qualities measured exactly, every `curveStep`th.
 constexpr int curveStep = 5;

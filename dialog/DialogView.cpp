@@ -8,11 +8,11 @@
 #include "dialog/MetadataChoice.h"
 #include "dialog/NumberEditKeys.h"
 #include "dialog/PreviewPanes.h"
-#include "dialog/PrivateMessages.h"
 #include "dialog/ScaleSlider.h"
 #include "dialog/SizeReadout.h"
 #include "engine/job/CompressionJob.h"
 #include "engine/settings/SettingsTable.h"
+#include "engine/threads/PrivateMessages.h"
 
 namespace {
 

@@ -20,13 +20,9 @@
 #include "engine/sizing/ProgressiveSizeRun.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
+#include "engine/threads/PrivateMessages.h"  // WM_OPTION_COST_MEASURED
 
 class CompressionJob;
-
-// Posted by a cost's worker: wParam the trial's index, lParam the set's
-// generation (a set abandoned since is ignored).
-constexpr UINT WM_OPTION_COST_MEASURED = 2242;
-static_assert(WM_OPTION_COST_MEASURED > WM_USER, "a private message");
 
 class OptionCosts {
  public:

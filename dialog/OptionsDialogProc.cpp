@@ -11,8 +11,8 @@
 
 #include "dialog/DialogCommands.h"
 #include "dialog/OptionsDialogState.h"
-#include "dialog/PrivateMessages.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/threads/PrivateMessages.h"
 #include "support/ErrorCodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "dialog/PaneViewport.h"
-#include "dialog/PrivateMessages.h"
+#include "engine/threads/PrivateMessages.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <new>
 
-#include "dialog/PrivateMessages.h"
 #include "engine/job/CompressionJob.h"
+#include "engine/threads/PrivateMessages.h"
 #include "support/ErrorCodes.h"
 
 namespace {

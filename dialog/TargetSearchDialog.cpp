@@ -10,11 +10,11 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/MessagePump.h"
-#include "dialog/PrivateMessages.h"
 #include "engine/job/CompressionJob.h"
 #include "engine/job/JobSizingSource.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
+#include "engine/threads/PrivateMessages.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
 

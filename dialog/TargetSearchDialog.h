@@ -9,14 +9,10 @@
 
 #include "engine/job/TargetSearch.h"
 #include "engine/sizing/SizingRun.h"
+#include "engine/threads/PrivateMessages.h"  // WM_TARGET_TRIAL_MEASURED
 #include "engine/transform/SizingSource.h"
 
 class CompressionJob;
-
-// Posted to dialog 137 by a sizing worker as it finishes a trial: wParam the
-// trial's index in its round, lParam the round's number. (2242 and 2243 are
-// the options dialog's sizing posts, dialog/PrivateMessages.h.)
-constexpr UINT WM_TARGET_TRIAL_MEASURED = 2244;
 
 // The "Find" button's action on the options dialog `dialog` of the job.
 void findTargetSize(CompressionJob& job, HWND dialog);

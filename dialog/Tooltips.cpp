@@ -22,8 +22,9 @@ struct WindowToolText {
   const char* text;  // null: the settings table's tooltip of the control
 };
 
-// Tools 1 to 13 in registration order; the texts are the product's own,
-// spelling included (the settings' texts are their rows').
+// Tools 1 to 13 in registration order; the texts are the dialog's own, shown
+// exactly as written here, misspellings included (the settings' texts are
+// their rows').
 constexpr WindowToolText leadingTools[] = {
     {IDC_SPEED_COMBO, "Select the simulated download speed"},
     {IDC_PRESET_COMBO, "Available configuration presets"},

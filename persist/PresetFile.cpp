@@ -149,8 +149,8 @@ std::string presetFilePathFor(const char* commandLine) {
     if (*at == '\\') folderEnd = at;
   }
   const size_t folderLength = static_cast<size_t>(folderEnd - start);
-  // Folder, backslash, name and terminator must fit the buffer the path has
-  // always been built in; a cut folder would name some other folder.
+  // Folder, backslash, name and terminator must fit pathBufferSize, the
+  // buffer the path is built in; a cut folder would name some other folder.
   if (folderLength + 1 + sizeof presetFileName > pathBufferSize) return std::string();
   return joinedPath(start, folderLength);
 }

@@ -12,12 +12,12 @@ constexpr char showOriginalValue[] = "Show Original";
 constexpr char showJpegValue[] = "Show JPEG";
 constexpr char transferRateValue[] = "Transfer Rate";
 constexpr char finderTextValue[] = "Finder Text";
-// Added beside the others: a key without it reads as "nearest size".
+// A key without it reads as "nearest size".
 constexpr char finderAtMostValue[] = "Finder At Most";
 constexpr char keepMetadataValue[] = "Keep Metadata";
 constexpr char keepProfileValue[] = "Keep Profile";
 constexpr char zoomLevelValue[] = "Zoom Level";
-// The class string the key has always been created with.
+// The class string RegCreateKeyExA gives a key it creates; nothing reads it.
 char keyClass[] = "blah";
 
 constexpr int32_t slowestSpeed = 9;

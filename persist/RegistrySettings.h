@@ -5,8 +5,9 @@
 // profile, the panes' zoom level ("Zoom Level", a percentage, 0 for Fit), and
 // the compression settings that no preset carries (each under its row's
 // registry value in engine/settings/SettingsTable). Every value is a
-// little-endian signed 32-bit number stored as 4 bytes of type REG_NONE. Nothing here reports a
-// failure: a value that cannot be read leaves its default, a write that fails is lost.
+// little-endian signed 32-bit number stored as 4 bytes of type REG_NONE.
+// Nothing here reports a failure: a value that cannot be read leaves its
+// default, a write that fails is lost.
 #pragma once
 
 #include <stdint.h>
@@ -57,7 +58,7 @@ struct DialogMemory {
   // "at most" beside "Find": the search keeps the largest file not above the
   // target instead of the nearest. Stored as 1 or 0; anything else reads as 0.
   bool findAtMost = false;
-  // Absent values (a key written before they existed) keep everything.
+  // A key without these two values keeps everything.
   uint8_t keepDescriptiveMetadata = 1, keepColourProfile = 1;
   int32_t zoomPercent = 100;  // 0 (Fit), 25, 50, 100, 200 or 400
   // Of these only the settings with a registry value count; an absent value

@@ -25,11 +25,12 @@
 //   19 u8    savedChoices   bit 0 drop EXIF, XMP, IPTC and comments; bit 1
 //                           drop the colour profile; bit 7 settings have been
 //                           accepted for this document
-// Records of earlier versions hold 0 in bytes 1 to 3 and 19: no original
-// known, every block kept, nothing accepted yet, smallerFile off. Readers that
-// test only bits 0 to 2 of byte 2 read a record with bit 7 set as before.
-// The settings' places are rows of engine/settings/SettingsTable, which reads
-// and writes them with the setters' clamp.
+// Bytes 1 to 3 and 19 at 0 mean: no original known, every block kept,
+// nothing accepted yet, smallerFile off; a record that never set them reads
+// so. Readers that test only bits 0 to 2 of byte 2 read a record with bit 7
+// set as they always did. The settings' places are rows of
+// engine/settings/SettingsTable, which reads and writes them with the
+// setters' clamp.
 #pragma once
 
 #include <stddef.h>

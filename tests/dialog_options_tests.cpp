@@ -15,10 +15,10 @@
 
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
-#include "dialog/PrivateMessages.h"
 #include "engine/progressive/ProgressiveSize.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/threads/HelperPool.h"
+#include "engine/threads/PrivateMessages.h"
 #include "helpers/EngineTargetSearch.h"
 #include "helpers/FileBytes.h"
 #include "helpers/JpegDecode.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dialog/ControlIds.h"
-#include "dialog/PrivateMessages.h"
+#include "engine/threads/PrivateMessages.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"

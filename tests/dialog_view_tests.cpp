@@ -14,10 +14,10 @@
 #include "dialog/ControlIds.h"
 #include "dialog/DialogView.h"
 #include "dialog/MessagePump.h"
-#include "dialog/PrivateMessages.h"
 #include "engine/job/CompressionJob.h"
 #include "engine/progressive/ProgressiveSize.h"
 #include "engine/sizing/SizingRun.h"
+#include "engine/threads/PrivateMessages.h"
 #include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
 

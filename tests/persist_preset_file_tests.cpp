@@ -105,7 +105,7 @@ TEST_F(PresetFileTest, DamagedFilesFailWholeOrReadEmpty) {
       {"an empty file", {}, errEndOfFile},
       {"the magic in other letter case", fileImage(1, {one}, "kestrel400pref"), errBadFormat},
       {"one letter of the magic wrong", fileImage(1, {one}, "Kestrel400Prex"), errBadFormat},
-      {"another program's file", fileImage(1, {one}, "Kestrel300Pref"), errBadFormat},
+      {"the magic with other digits", fileImage(1, {one}, "Kestrel410Pref"), errBadFormat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

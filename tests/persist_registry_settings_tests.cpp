@@ -126,9 +126,8 @@ TEST_F(RegistrySettingsTest, ZoomLevelsOtherThanTheSixReadAs100) {
   EXPECT_EQ(queryRaw("Zoom Level").data, littleEndian(100));
 }
 
-// The metadata choice lives in two values of its own: a key without them (as
-// every earlier version left it) keeps everything, and the four older values
-// are written as before.
+// The metadata choice lives in two values of its own: a key without them
+// keeps everything, and the other values keep their own names and layout.
 TEST_F(RegistrySettingsTest, MetadataChoiceIsKeptInTwoValuesOfItsOwn) {
   storeRaw("Transfer Rate", REG_NONE, littleEndian(5));
   DialogMemory memory = loadRegistrySettings();

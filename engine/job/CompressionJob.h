@@ -11,10 +11,12 @@
 //                        start, stop, progress and end
 //   SpreadSample.cpp     the early estimate from a spread sample of the image
 //
-// Threads: the job belongs to the dialog's thread (or the shell's, outside the
-// dialog). While a dialog run is active (`running`), its worker thread reads
-// the image and uses the smoothing caches and the kept coefficients, which no
-// one else touches until the run has ended and its worker has been joined.
+// Threads (engine/threads/README.md): the job belongs to the host's thread,
+// which is the dialog's while the options dialog is open. While a dialog run is active
+// (`running`), its worker thread reads the image and owns the smoothing
+// caches and the kept coefficients, which no one else touches until the run
+// has ended and its worker has been joined. Between runs the job's thread
+// lends the blurred cache, read-only, to sizing workers (below).
 #pragma once
 
 #include <stdint.h>
@@ -160,7 +162,16 @@ class CompressionJob {
   MetadataToWrite metadata;
   OriginalSettings original;
 
-  // Region-smoothing caches (RegionSmoothing.cpp), owned.
+  // Region-smoothing caches (RegionSmoothing.cpp), owned. Used by the dialog
+  // run's worker or by sizing workers between runs, never both. While a
+  // dialog run is active its worker owns both; otherwise the job's thread
+  // does, and lends `blurred` (made once, then only read) to the workers of
+  // the costs, the curve, "Find" and a host's sizing request through
+  // sizingSourceOf, which builds it first; no sizing worker touches
+  // `smoothed`. A dialog run's start cancels and joins the costs' workers
+  // before its own worker starts (DialogView::runStarted); "Find" and the
+  // curve start only while no run is active and join theirs before they
+  // return.
   HeapBlock blurred;
   HeapBlock smoothed;
   uint8_t smoothedStale = 1;

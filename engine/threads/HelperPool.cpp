@@ -1,9 +1,9 @@
 #include "engine/threads/HelperPool.h"
 
-#include <process.h>
-
 #include <new>
 #include <vector>
+
+#include "engine/threads/ThreadStart.h"
 
 namespace {
 
@@ -95,15 +95,12 @@ ParkedThread* HelperPool::takeIdle() {
     return nullptr;
   }
   parked->wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  // _beginthreadex rather than CreateThread: the tasks use the C runtime.
-  const uintptr_t thread =
-      parked->wake ? _beginthreadex(nullptr, 0, parkedMain, parked, 0, nullptr) : 0;
-  if (!thread) {
+  parked->thread = parked->wake ? startThread(parkedMain, parked) : nullptr;
+  if (!parked->thread) {
     if (parked->wake) CloseHandle(parked->wake);
     delete parked;
     return nullptr;
   }
-  parked->thread = reinterpret_cast<HANDLE>(thread);
   all_.push_back(parked);
   return parked;
 }

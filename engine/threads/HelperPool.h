@@ -10,10 +10,12 @@
 
 #include <windows.h>
 
+#include "engine/threads/ThreadStart.h"
+
 // One piece of work for a parked thread. Once it has run, the semaphore
 // `done` is released once; the task's owner waits for that.
 struct PooledTask {
-  unsigned(__stdcall* entry)(void*);
+  ThreadEntry entry;
   void* context;
   HANDLE done;
 };

@@ -1,7 +1,5 @@
 #include "engine/threads/HelperThreads.h"
 
-#include <process.h>
-
 #include "engine/threads/HelperPool.h"
 
 namespace {
@@ -43,7 +41,7 @@ HelperThreads::~HelperThreads() {
   if (pooledDone_) CloseHandle(pooledDone_);
 }
 
-unsigned HelperThreads::start(unsigned count, unsigned(__stdcall* entry)(void*), void* context) {
+unsigned HelperThreads::start(unsigned count, ThreadEntry entry, void* context) {
   const unsigned room = most - started();
   const unsigned taken = takeSpareProcessors(count < room ? count : room);
   const unsigned launched = launch(taken, entry, context);
@@ -54,25 +52,23 @@ unsigned HelperThreads::start(unsigned count, unsigned(__stdcall* entry)(void*),
   return launched;
 }
 
-unsigned HelperThreads::startWorkers(unsigned count, unsigned(__stdcall* entry)(void*),
-                                     void* context) {
+unsigned HelperThreads::startWorkers(unsigned count, ThreadEntry entry, void* context) {
   const unsigned room = most - started();
   return launch(count < room ? count : room, entry, context);
 }
 
-unsigned HelperThreads::launch(unsigned count, unsigned(__stdcall* entry)(void*), void* context) {
+unsigned HelperThreads::launch(unsigned count, ThreadEntry entry, void* context) {
   unsigned launched = 0;
   for (; launched < count; launched++) {
     if (launchPooled(entry, context)) continue;
-    // _beginthreadex rather than CreateThread: the helpers use the C runtime.
-    const uintptr_t thread = _beginthreadex(nullptr, 0, entry, context, 0, nullptr);
+    const HANDLE thread = startThread(entry, context);
     if (!thread) break;
-    threads_[made_++] = reinterpret_cast<HANDLE>(thread);
+    threads_[made_++] = thread;
   }
   return launched;
 }
 
-bool HelperThreads::launchPooled(unsigned(__stdcall* entry)(void*), void* context) {
+bool HelperThreads::launchPooled(ThreadEntry entry, void* context) {
   if (!helperPoolOpen()) return false;
   if (!pooledDone_) pooledDone_ = CreateSemaphoreA(nullptr, 0, LONG(most), nullptr);
   if (!pooledDone_ || !runOnPooledThread({entry, context, pooledDone_})) return false;

@@ -12,6 +12,8 @@
 
 #include <windows.h>
 
+#include "engine/threads/ThreadStart.h"
+
 class HelperThreads {
  public:
   static constexpr unsigned most = MAXIMUM_WAIT_OBJECTS;
@@ -23,10 +25,10 @@ class HelperThreads {
 
   // Starts up to `count` more helpers on spare processors, each running
   // entry(context); answers how many started.
-  unsigned start(unsigned count, unsigned(__stdcall* entry)(void*), void* context);
+  unsigned start(unsigned count, ThreadEntry entry, void* context);
   // Starts up to `count` more threads whether or not a processor is spare,
   // for workers that hold their own (holdProcessor); answers how many started.
-  unsigned startWorkers(unsigned count, unsigned(__stdcall* entry)(void*), void* context);
+  unsigned startWorkers(unsigned count, ThreadEntry entry, void* context);
   // Blocks until every started thread has ended its work.
   void waitAll();
   // Started and not yet waited for.
@@ -42,8 +44,8 @@ class HelperThreads {
   static unsigned processors();
 
  private:
-  unsigned launch(unsigned count, unsigned(__stdcall* entry)(void*), void* context);
-  bool launchPooled(unsigned(__stdcall* entry)(void*), void* context);
+  unsigned launch(unsigned count, ThreadEntry entry, void* context);
+  bool launchPooled(ThreadEntry entry, void* context);
 
   HANDLE threads_[most] = {};  // made for this work alone
   unsigned made_ = 0;

@@ -23,7 +23,7 @@ class RunWorker {
   bool started() const { return thread_ != nullptr; }
 
  private:
-  static DWORD WINAPI threadMain(LPVOID self);
+  static unsigned __stdcall threadMain(void* self);
 
   HANDLE thread_ = nullptr;
   std::function<void()> work_;
