@@ -29,8 +29,8 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                         the write. Any of these saves without the dialog (batch), with
                         the other settings at the dialog's defaults
                         ({defaults}):
-      --quality N (0..100)  --smoothing N (0..100)  {switches}
-      --region both|fore|back
+      --quality N (0..100)  --smoothing N (0..100)  --region both|fore|back
+      {switches}
       --quality same        the quality of the JPEG file IN, estimated from its tables
   save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
   profile, comments); the dialog may leave parts out:

@@ -158,11 +158,12 @@ AcceptedSettings entrySettings(const SizingEntry& entry) {
   return settings;
 }
 
-// In the order of the command line's options: the numbers, the switches, the region.
+// In the order of the command line's options: the numbers, the region, the switches.
 std::string defaultSettingsText() {
   const AcceptedSettings defaults;
-  std::string text = std::to_string(defaults.quality) + ", " + std::to_string(defaults.smoothing);
+  std::string text = std::to_string(defaults.quality) + ", " + std::to_string(defaults.smoothing) +
+                     ", " + regionName(defaults.smoothRegion);
   for (const SwitchOption& option : switchOptions())
     text += std::string(", ") + onOff(defaults.*option.field);
-  return text + ", " + regionName(defaults.smoothRegion);
+  return text;
 }

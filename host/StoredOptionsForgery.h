@@ -79,5 +79,5 @@ AcceptedSettings entrySettings(const SizingEntry& entry);
 
 // "both", "fore", "back" or "unknown".
 const char* regionName(uint8_t smoothRegion);
-// The defaults in the order of the command line's options: "50, 10, off, off, on, off, both".
+// The defaults in the order of the command line's options: "50, 10, both, off, off, on, off".
 std::string defaultSettingsText();

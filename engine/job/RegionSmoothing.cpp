@@ -5,6 +5,7 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/kernels/BlendRow.h"
 #include "engine/kernels/BlurRow.h"
+#include "engine/settings/SettingsTable.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 
@@ -98,7 +99,7 @@ const uint8_t* CompressionJob::smoothedFor(const CompressionSettings& wanted, bo
   if (!hasRowLayout() || !hasMaskLayout()) throw errParameter;
   if (!smoothed) smoothed.allocate(imageBufferSize());
   const uint8_t* blur = blurredSource();
-  const unsigned smoothing = wanted.smoothing > 100 ? 100 : wanted.smoothing;
+  const unsigned smoothing = smoothingWeight(wanted);
   const auto blendRow = processorHasSse2() ? blendRowSse2 : blendRowPortable;
   for (uint32_t y = 0; y < height; y++) {
     // A change during the blend: the half-blended copy is made again later.
@@ -117,7 +118,7 @@ const uint8_t* CompressionJob::smoothedFor(const CompressionSettings& wanted, bo
 void CompressionJob::smoothedTile(uint32_t x0, uint32_t y0, uint32_t columns, uint32_t rows,
                                   uint8_t* target, size_t targetRowBytes) const {
   const RowImage image = {pixels, rowStep(rowBytes), width, height};
-  const uint8_t strength = settings().smoothing > 100 ? 100 : settings().smoothing;
+  const uint8_t strength = smoothingWeight(settings());
   // The blur is made a stretch of a row at a time, so that a tile of any
   // width needs no more than this on the stack.
   constexpr uint32_t stretch = 32;

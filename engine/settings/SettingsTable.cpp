@@ -101,6 +101,10 @@ uint8_t clampedValue(const SettingRow& row, uint32_t value) {
   return value == Fore || value == Back ? uint8_t(value) : uint8_t(Both);
 }
 
+uint8_t smoothingWeight(const CompressionSettings& settings) {
+  return clampedValue(settingRow(&CompressionSettings::smoothing), settings.smoothing);
+}
+
 CompressionSettings clampedSettings(const CompressionSettings& settings, bool hasMask) {
   CompressionSettings clamped;
   for (const SettingRow& row : rows) clamped.*row.field = clampedValue(row, settings.*row.field);

@@ -64,6 +64,9 @@ const SettingRow& settingRow(uint8_t CompressionSettings::*field);
 const SettingRow* settingRowOfControl(int controlId);
 
 uint8_t clampedValue(const SettingRow& row, uint32_t value);
+// The region filter's weight: the smoothing as the clamp leaves it, for the
+// engine's parts that take settings from callers other than the setters.
+uint8_t smoothingWeight(const CompressionSettings& settings);
 CompressionSettings clampedSettings(const CompressionSettings& settings, bool hasMask);
 
 // The six settings a preset carries, and `base` with them in place.

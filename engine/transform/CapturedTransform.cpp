@@ -2,6 +2,7 @@
 
 #include "engine/codec/CodecErrors.h"
 #include "engine/codec/CompressorStart.h"
+#include "engine/settings/SettingsTable.h"
 #include "engine/transform/CaptureBands.h"
 #include "engine/transform/CaptureStages.h"
 #include "engine/transform/TrialDestination.h"
@@ -11,7 +12,7 @@
 PixelKey pixelKeyOf(const CompressionSettings& settings) {
   // Smoothing by region clamps the weight as TrialRows does.
   const uint8_t smoothing =
-      settings.smoothRegion != Both && settings.smoothing > 100 ? 100 : settings.smoothing;
+      settings.smoothRegion != Both ? smoothingWeight(settings) : settings.smoothing;
   return PixelKey{uint8_t(settings.betterImage ? 1 : 0), settings.smoothRegion, smoothing};
 }
 

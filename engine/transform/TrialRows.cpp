@@ -1,13 +1,14 @@
 #include "engine/transform/TrialRows.h"
 
 #include "engine/kernels/BlendRow.h"
+#include "engine/settings/SettingsTable.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 
 TrialRows::TrialRows(const SizingSource& source, const CompressionSettings& settings)
     : source_(source),
       // A save's smoothed copy clamps the same way.
-      smoothing_(settings.smoothing > 100 ? 100 : settings.smoothing),
+      smoothing_(smoothingWeight(settings)),
       region_(settings.smoothRegion),
       sse2_(processorHasSse2()) {
   if (region_ != Both) {
