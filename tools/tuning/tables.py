@@ -1,7 +1,11 @@
 """The quantisation tables' model: a base shape per table (the JPEG standard's
 example tables of Annex K) multiplied per frequency band by a tuned factor,
 and libjpeg's quality scale for sweeps."""
+import json
 import math
+import os
+
+SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tuned-shapes.json")
 
 # ITU-T T.81 Annex K, tables K.1 (luminance) and K.2 (chrominance), natural order.
 ANNEX_K_LUMA = [
@@ -43,3 +47,48 @@ def libjpeg_scale(quality):
 
 def scaled(shape, percent):
     return [min(max(int(math.floor(v * percent / 100.0 + 0.5)), 1), 255) for v in shape]
+
+
+def load_shapes():
+    with open(SHAPES) as f:
+        s = json.load(f)
+    low = shapes(s["low"]["params"])
+    high = shapes(s["high"]["params"])
+    return low, high, s["blend"]
+
+
+def blended_shape(q, low, high, blend):
+    """(luma, chroma) shapes at quality q: the low shape up to blend[0], the
+    high one from blend[1], geometric steps between."""
+    w = min(max((q - blend[0]) / (blend[1] - blend[0]), 0.0), 1.0)
+    return tuple([math.exp((1 - w) * math.log(a) + w * math.log(b)) for a, b in zip(lo, hi)]
+                 for lo, hi in zip(low, high))
+
+
+def rows_from(percents, low, high, blend, finer=None):
+    """101 rows of (luma, chroma) from the calibrated percentages, times the
+    factors of `finer` for the qualities that fell short in the check."""
+    qs = sorted(percents)
+    rows = []
+    for q in range(101):
+        if q == 100:
+            rows.append(([1] * 64, [1] * 64))
+            continue
+        if q <= qs[0]:
+            # libjpeg's own curve below the lowest calibrated quality
+            percent = percents[qs[0]] * libjpeg_scale(max(q, 1)) / libjpeg_scale(qs[0])
+        elif q >= qs[-1]:
+            percent = percents[qs[-1]]
+        else:
+            hi = next(i for i in range(len(qs)) if qs[i] >= q)
+            a, b = qs[hi - 1], qs[hi]
+            t = (q - a) / (b - a)
+            percent = math.exp((1 - t) * math.log(percents[a]) + t * math.log(percents[b]))
+        percent *= (finer or {}).get(q, 1.0)
+        luma, chroma = blended_shape(q, low, high, blend)
+        rows.append((scaled(luma, percent), scaled(chroma, percent)))
+    # No coefficient may grow as the quality rises; where one would, the higher
+    # quality takes the finer value, which only raises its score.
+    for q in range(1, 101):
+        rows[q] = tuple([min(a, b) for a, b in zip(rows[q][t], rows[q - 1][t])] for t in range(2))
+    return rows
