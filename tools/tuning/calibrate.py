@@ -115,7 +115,10 @@ def main():
     if args.margins_from:
         kept = generate.kept_rows()
         plain = coder_with(None, lambda q: kept[q])
-        built = rdmeasure.Coder("built", shlex.split(args.margins_from), cwd=rdmeasure.ROOT)
+        # A template with {qtables} gets the kept tables as a file too.
+        built = rdmeasure.Coder("built", shlex.split(args.margins_from), cwd=rdmeasure.ROOT,
+                                tables=(lambda q: kept[q]) if "{qtables}" in args.margins_from
+                                else None)
         plain_scores = median_scores_at(m, images, plain, CAL_QUALITIES)
         built_scores = median_scores_at(m, images, built, CAL_QUALITIES)
         for q in CAL_QUALITIES:
