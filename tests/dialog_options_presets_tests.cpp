@@ -98,7 +98,9 @@ TEST(OptionsDialogPresets, SmallerFileBoxIsKeptAndShownAfterReopening) {
           }
           hand.click(IDC_SMALLER_FILE);
           seen->tickedAfterClick = hand.ticked(IDC_SMALLER_FILE);
-          DialogHand::waitFor([&] { return !hand.text(IDC_SMALLER_FILE_COST).empty(); });
+          // A change clears the costs until its own run is done: wait for a figure.
+          DialogHand::waitFor(
+              [&] { return hand.text(IDC_SMALLER_FILE_COST).find(" K (") != std::string::npos; });
           seen->cost = hand.text(IDC_SMALLER_FILE_COST);
           hand.click(IDOK);
         },
