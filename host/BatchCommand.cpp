@@ -123,7 +123,9 @@ uint64_t freeAddressSpace() {
 
 void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
              Document* document, FileOutcome* outcome) {
-  document->metadata = strippedMetadata(document->metadata, options.stripKinds);
+  std::vector<std::string> notes;
+  document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
+  for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.find) {

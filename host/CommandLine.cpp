@@ -34,7 +34,10 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
       --quality same        the quality of the JPEG file IN, estimated from its tables
   save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
   profile, comments); the dialog may leave parts out:
-      --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all
+      --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all;
+                            gps: the GPS position alone, the rest of EXIF kept;
+                            exif keeps an orientation other than 1 (in a minimal
+                            EXIF block), all does not
       --keep                keep everything (the default)
   find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
                         save IN without the dialog at the quality whose file comes
@@ -134,7 +137,7 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     options->batch = true;
   } else if (argument == "--strip") {
     if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
-      return usageError("--strip needs a list of exif, xmp, iptc, icc, comment, or all");
+      return usageError("--strip needs a list of exif, gps, xmp, iptc, icc, comment, or all");
     ++*i;
     options->metadataChosen = true;
   } else if (argument == "--keep") {

@@ -122,6 +122,68 @@ case $case in
     out=$(host save camera.jpg keep.jpg --quality 80 --strip icc --keep)
     expect_camera_metadata keep.jpg
     ;;
+  StripGpsKeepsTheRestOfExif)
+    # GPS written by exiftool in either byte order, beside tags of IFD0, the
+    # EXIF directory and a thumbnail in IFD1 that lie after the GPS directory.
+    plain_photo
+    convert -size 160x120 gradient: thumb.jpg
+    # The thumbnail's offset counts from the file's start: it moves with the
+    # markers before EXIF, so it is compared as the thumbnail's bytes instead.
+    exif_tags() { exiftool -a -G1 -s -EXIF:all "$1" | grep -v ThumbnailOffset; }
+    for order in II MM; do
+      cp plain.jpg "gps-$order.jpg"
+      exiftool -q -overwrite_original -ExifByteOrder=$order -Make=Kestrel -Model="Test Cam 1" \
+        -DateTimeOriginal="2026:12:18 10:11:12" -Orientation#=6 -ExposureTime=1/250 \
+        -FNumber=5.6 -ISO=200 -Artist=Someone -GPSLatitude=51.5 -GPSLatitudeRef=N \
+        -GPSLongitude=0.12 -GPSLongitudeRef=W -GPSAreaInformation=SecretPlace \
+        '-ThumbnailImage<=thumb.jpg' "gps-$order.jpg"
+      [ -n "$(tag GPSLatitude "gps-$order.jpg")" ] || fail "exiftool wrote no GPS"
+      out=$(host save "gps-$order.jpg" "out-$order.jpg" --quality 80 --strip gps)
+      expect_in "$out" "GPS position removed from the EXIF block"
+      file=out-$order.jpg
+      [ -z "$(exiftool -s3 -GPS:all "$file")" ] || fail "$order: GPS left: $(exiftool -GPS:all "$file")"
+      ! grep -qa SecretPlace "$file" || fail "$order: the GPS text is still in the file's bytes"
+      [ -z "$(tag Warning "$file")" ] || fail "$order: exiftool warns: $(tag Warning "$file")"
+      diff <(exif_tags "gps-$order.jpg" | grep -v '^\[GPS\]') <(exif_tags "$file") ||
+        fail "$order: the other EXIF tags changed"
+      exiftool -b -ThumbnailImage "$file" | cmp -s - thumb.jpg || fail "$order: thumbnail lost"
+      expect_whole_image "$file"
+    done
+    # A file without GPS keeps its EXIF as it was, with a word.
+    out=$(host save gps-II.jpg again.jpg --quality 80 --strip gps)
+    out=$(host save again.jpg twice.jpg --quality 80 --strip gps)
+    expect_in "$out" "the EXIF block holds no GPS position"
+    diff <(exif_tags again.jpg) <(exif_tags twice.jpg) || fail "EXIF without GPS changed"
+    # In a batch, and through find, too.
+    mkdir -p many
+    out=$(host save gps-MM.jpg --out-dir many --quality 80 --strip gps -j 1)
+    expect_in "$out" "GPS position removed"
+    [ -z "$(exiftool -s3 -GPS:all many/gps-MM.jpg)" ] || fail "the batch kept GPS"
+    host find gps-MM.jpg found.jpg --target 20K --strip gps >/dev/null
+    [ -z "$(exiftool -s3 -GPS:all found.jpg)" ] || fail "find kept GPS"
+    [ "$(tag Artist found.jpg)" = Someone ] || fail "find lost the rest of EXIF"
+    ;;
+  StripExifKeepsTheOrientation)
+    camera_photo
+    out=$(host save camera.jpg portrait.jpg --quality 80 --strip exif)
+    expect_in "$out" "EXIF stripped but for its orientation (Rotate 90 CW)"
+    expect_in "$out" "metadata kept: EXIF 32 B"
+    [ "$(tag Orientation portrait.jpg)" = "Rotate 90 CW" ] || fail "orientation lost"
+    [ -z "$(tag Make portrait.jpg)$(tag DateTimeOriginal portrait.jpg)" ] || fail "EXIF kept"
+    [ "$(exiftool -a -s -EXIF:all portrait.jpg | wc -l)" = 1 ] || fail "more than the orientation"
+    [ -z "$(tag Warning portrait.jpg)" ] || fail "exiftool warns: $(tag Warning portrait.jpg)"
+    [ "$(tag XMP-dc:Title portrait.jpg)" = Storm ] || fail "XMP lost"
+    # Upright already: EXIF goes whole.
+    exiftool -q -overwrite_original -Orientation#=1 camera.jpg
+    out=$(host save camera.jpg upright.jpg --quality 80 --strip exif)
+    expect_not_in "$out" "orientation"
+    [ -z "$(exiftool -s3 -EXIF:all upright.jpg)" ] || fail "EXIF of an upright picture kept"
+    # --strip all takes the orientation too, and says what that does.
+    exiftool -q -overwrite_original -Orientation#=8 camera.jpg
+    out=$(host save camera.jpg all.jpg --quality 80 --strip all)
+    expect_in "$out" "warning: the orientation (Rotate 270 CW) goes with the EXIF block"
+    [ -z "$(exiftool -s3 -EXIF:all all.jpg)" ] || fail "--strip all kept EXIF"
+    ;;
   DamagedBlocksAreDroppedWithAWarning)
     plain_photo
     markers profile 150000 camera.icc
