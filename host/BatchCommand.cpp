@@ -126,6 +126,10 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
   for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
+  std::vector<std::string> pixelNotes;
+  if (!preparePixels(document, options.pixels, &pixelNotes, &outcome->error)) return;
+  for (const std::string& line : pixelNotes)
+    outcome->note += (outcome->note.empty() ? "" : "; ") + line;
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.find) {

@@ -39,6 +39,11 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                             exif keeps an orientation other than 1 (in a minimal
                             EXIF block), all does not
       --keep                keep everything (the default)
+  save and find hand the module a document changed first by the host:
+      --background COLOR    flatten a document with an alpha channel onto COLOR
+                            (white, black, gray, red, green, blue, #rrggbb, #rgb);
+                            without it, the colours under transparent pixels are
+                            saved as they are (a JPEG file keeps no transparency)
   find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
                         save IN without the dialog at the quality whose file comes
                         nearest to SIZE (bytes; 200K, 1.5M, 200KiB or 2MiB count in
@@ -140,6 +145,13 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
       return usageError("--strip needs a list of exif, gps, xmp, iptc, icc, comment, or all");
     ++*i;
     options->metadataChosen = true;
+  } else if (argument == "--background") {
+    if (!hasValue || !parseColour(arguments[*i + 1], options->pixels.background))
+      return usageError(
+          "--background needs a colour: white, black, gray, red, green, blue, "
+          "#rrggbb or #rgb");
+    ++*i;
+    options->pixels.flatten = true;
   } else if (argument == "--keep") {
     options->stripKinds = 0;
     options->metadataChosen = true;
@@ -264,6 +276,8 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("the save settings belong to the save, find, estimate and curve commands");
   if (options.metadataChosen && !saves)
     return usageError("--strip and --keep belong to the save and find commands");
+  if (options.pixels.flatten && !saves)
+    return usageError("--background belongs to the save and find commands");
   if ((find || curve) && options.qualityGiven)
     return usageError(options.command + " chooses the quality itself: --quality belongs to save");
   if (options.qualitySame && !saves)

@@ -279,11 +279,7 @@ bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSett
   *hadProfile = hasColourProfile(document->metadata);
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
-  for (const std::string& line : notes)
-    if (line.compare(0, 8, "warning:") == 0)
-      printError("%s: %s\n", programName().c_str(), line.c_str());
-    else
-      printOut("  %s\n", line.c_str());
+  printNotes(notes, programName());
   if (!options.qualitySame) return true;
   const int quality = originalQuality(*document);
   if (quality == 0) {

@@ -26,6 +26,7 @@
 #include "host/PluginModule.h"
 #include "host/QualityFloor.h"
 #include "host/RevertStore.h"
+#include "host/SavePixels.h"
 #include "host/SizingTables.h"
 #include "host/TextEncoding.h"
 
@@ -207,6 +208,16 @@ bool cancelledByUser(const SequenceReport& report, size_t alertsBefore, const Wa
          !(watchers.options && watchers.options->timedOut() > 0);
 }
 
+// The host's own changes to the pixels before a save or a find, said as they are made.
+bool preparePixelsOrSay(Document* document, const PixelChoices& choices) {
+  std::vector<std::string> notes;
+  std::string error;
+  const bool prepared = preparePixels(document, choices, &notes, &error);
+  printNotes(notes, programName());
+  if (!prepared) printHostError(error);
+  return prepared;
+}
+
 int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
             const Watchers& watchers) {
   const std::string& output = options.files[1];
@@ -221,6 +232,7 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   warnUnlessJpeg(output);
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
@@ -276,6 +288,7 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   warnUnlessJpeg(output);
   if (options.targetBytes == 0)
     return runFloor(module, owner, options, accepted, hadProfile, &document);
@@ -371,6 +384,7 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.stripKinds = options.stripKinds;
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
+  batch.pixels = options.pixels;
   return batch;
 }
 
