@@ -40,6 +40,12 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                             EXIF block), all does not
       --keep                keep everything (the default)
   save and find hand the module a document changed first by the host:
+      --long-edge N         shrink it so that its longer side is N pixels at most
+      --max-size WxH        shrink it into W x H pixels (both: into each); never
+                            enlarged, the aspect ratio kept (the other side rounded
+                            to the nearest pixel); Lanczos-3 in linear light. The
+                            sizes are those of the picture as its EXIF orientation
+                            shows it
       --background COLOR    flatten a document with an alpha channel onto COLOR
                             (white, black, gray, red, green, blue, #rrggbb, #rgb);
                             without it, the colours under transparent pixels are
@@ -127,6 +133,15 @@ bool parseRegion(const std::string& text, uint8_t* region) {
   return false;
 }
 
+bool parseSide(const std::string& text, int32_t* side) {
+  char* end = nullptr;
+  const long number = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || text[0] == '-' || number < 1 || number > maxDocumentSide)
+    return false;
+  *side = int32_t(number);
+  return true;
+}
+
 constexpr int notTaken = -2;
 
 // --strip LIST, --keep and --quality same: answers an exit status, -1 to go
@@ -152,6 +167,16 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
           "#rrggbb or #rgb");
     ++*i;
     options->pixels.flatten = true;
+  } else if (argument == "--long-edge") {
+    int32_t edge = 0;
+    if (!hasValue || !parseSide(arguments[*i + 1], &edge))
+      return usageError("--long-edge needs a number of pixels from 1 to 32767");
+    narrowBox(&options->pixels.box, edge, edge);
+    ++*i;
+  } else if (argument == "--max-size") {
+    if (!hasValue || !parseBox(arguments[*i + 1], &options->pixels.box))
+      return usageError("--max-size needs a width and a height, such as 2560x1440 (1 to 32767)");
+    ++*i;
   } else if (argument == "--keep") {
     options->stripKinds = 0;
     options->metadataChosen = true;
@@ -276,8 +301,10 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("the save settings belong to the save, find, estimate and curve commands");
   if (options.metadataChosen && !saves)
     return usageError("--strip and --keep belong to the save and find commands");
-  if (options.pixels.flatten && !saves)
-    return usageError("--background belongs to the save and find commands");
+  if ((options.pixels.flatten || options.pixels.box.limits()) && !saves)
+    return usageError(
+        "--background, --long-edge and --max-size belong to the save and find "
+        "commands");
   if ((find || curve) && options.qualityGiven)
     return usageError(options.command + " chooses the quality itself: --quality belongs to save");
   if (options.qualitySame && !saves)

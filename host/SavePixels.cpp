@@ -1,7 +1,12 @@
 #include "host/SavePixels.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <windows.h>
+
+#include "api/MetadataRecord.h"
+#include "host/ExifEdit.h"
 
 namespace {
 
@@ -49,7 +54,71 @@ bool flatten(Document* document, const uint8_t background[3], std::string* error
   return true;
 }
 
+// The orientation of the document's EXIF block, 0 when it has none.
+int documentOrientation(const Document& document) {
+  MetadataReader reader(document.metadata.data(), document.metadata.size());
+  MetadataEntry entry;
+  while (reader.next(&entry))
+    if (entry.kind == MetadataExif) return exifOrientation(entry.payload, entry.length);
+  return 0;
+}
+
+double secondsNow() {
+  LARGE_INTEGER frequency, count;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&count);
+  return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+std::string sizeText(int32_t width, int32_t height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+bool shrink(Document* document, ResizeBox box, std::vector<std::string>* notes,
+            std::string* error) {
+  // Orientations 5 to 8 turn the stored pixels a quarter for display.
+  const bool turned = documentOrientation(*document) >= 5;
+  if (turned) std::swap(box.width, box.height);
+  int32_t width = 0, height = 0;
+  shrunkSize(document->width(), document->height(), box, &width, &height);
+  const std::string before = sizeText(document->width(), document->height());
+  if (width == document->width() && height == document->height()) {
+    notes->push_back(before + " fits the size asked for: not resized (never enlarged)");
+    return true;
+  }
+  const double start = secondsNow();
+  if (!resizeDocument(document, width, height, error)) return false;
+  char seconds[32];
+  snprintf(seconds, sizeof seconds, "%.2f s", secondsNow() - start);
+  notes->push_back("resized from " + before + " to " + sizeText(width, height) +
+                   " (Lanczos-3 in linear light, " + seconds + ")" +
+                   (turned ? "; the size asked for is the picture as its EXIF orientation "
+                             "turns it"
+                           : ""));
+  return true;
+}
+
 }  // namespace
+
+bool parseBox(const std::string& text, ResizeBox* box) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
+  const std::string sides[2] = {text.substr(0, x), text.substr(x + 1)};
+  int32_t values[2];
+  for (int i = 0; i < 2; i++) {
+    if (sides[i].find_first_not_of("0123456789") != std::string::npos) return false;
+    const long value = strtol(sides[i].c_str(), nullptr, 10);
+    if (sides[i].size() > 5 || value < 1 || value > maxDocumentSide) return false;
+    values[i] = int32_t(value);
+  }
+  narrowBox(box, values[0], values[1]);
+  return true;
+}
+
+void narrowBox(ResizeBox* box, int32_t width, int32_t height) {
+  if (width > 0 && (box->width == 0 || width < box->width)) box->width = width;
+  if (height > 0 && (box->height == 0 || height < box->height)) box->height = height;
+}
 
 bool parseColour(const std::string& text, uint8_t rgb[3]) {
   static const struct {
@@ -91,5 +160,5 @@ bool preparePixels(Document* document, const PixelChoices& choices, std::vector<
         "warning: the alpha channel is not stored in a JPEG file: transparent pixels are saved "
         "with whatever colour lies under them (--background COLOR flattens onto a colour)");
   }
-  return true;
+  return !choices.box.limits() || shrink(document, choices.box, notes, error);
 }

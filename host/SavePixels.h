@@ -1,7 +1,8 @@
 // What the host does to a document's pixels before it hands them to the
 // module for a save or a find (the module sees the changed document, as it
 // would a host's own edit): flattening an alpha channel onto a colour
-// (--background), since a JPEG file keeps no transparency.
+// (--background), since a JPEG file keeps no transparency, then shrinking it
+// into a box (--long-edge, --max-size; host/ImageResize.h).
 #pragma once
 
 #include <stdint.h>
@@ -10,11 +11,21 @@
 #include <vector>
 
 #include "host/Document.h"
+#include "host/ImageResize.h"
 
 struct PixelChoices {
   bool flatten = false;  // --background given
   uint8_t background[3] = {255, 255, 255};
+  // --long-edge N is the box N x N, --max-size WxH the box W x H; both, the
+  // smaller of each side. The box is the picture as viewers show it: for an
+  // EXIF orientation that turns it a quarter, its sides swap on the pixels.
+  ResizeBox box;
 };
+
+// "2560x1440" (each side 1 to 32767); false for anything else.
+bool parseBox(const std::string& text, ResizeBox* box);
+// Narrows the box to at most `width` across and `height` down (0: no limit).
+void narrowBox(ResizeBox* box, int32_t width, int32_t height);
 
 // "white", "black", "gray" (or "grey"), "red", "green", "blue", or "#rrggbb"
 // and "#rgb" in hexadecimal digits of either case; false for anything else.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the host does to a document before the module sees it, checked against
 # independent programs: an alpha channel flattened onto a colour (ImageMagick's
-# -flatten, djpeg's decoding, numpy comparing them).
+# -flatten), the image shrunk (ImageMagick's Lanczos resize in linear light and
+# its sizes); djpeg decodes, numpy compares.
 source "$(dirname "$0")/common.sh" "$@"
 python=/usr/bin/python3
 cd "$work"
@@ -29,10 +30,17 @@ def read(path):
     return np.frombuffer(data[at + 1:], np.uint8).reshape(height, width, depth)
 
 a, b = read(sys.argv[1]).astype(float), read(sys.argv[2]).astype(float)
+if len(sys.argv) > 5:
+    b = b[..., :3]
 assert a.shape == b.shape, (a.shape, b.shape)
 difference = np.abs(a - b)
 mean, largest = difference.mean(), difference.max()
 print('mean %.3f, largest %d' % (mean, largest))
+if len(sys.argv) > 5:  # only where ImageMagick's alpha (its fourth channel) is at least this
+    alpha = read(sys.argv[2])[..., 3]
+    difference = difference[alpha >= int(sys.argv[5])]
+    mean, largest = difference.mean(), difference.max()
+    print('where opaque enough: mean %.3f, largest %d' % (mean, largest))
 assert mean <= float(sys.argv[3]) and largest <= float(sys.argv[4]), 'too far apart'
 PY
 
@@ -89,6 +97,102 @@ mkdir -p many
 out=$("$kestrel" save rgba.pam --out-dir many --quality 80 --background white -j 1 2>&1) ||
   fail "batch: $out"
 grep -q "rgba.jpg.*flattened onto #ffffff" <<<"$out" || fail "batch line without the note: $out"
+
+# Shrunk: the sizes ImageMagick's -resize gives for the same box, the side
+# that meets the box exact, the other rounded.
+convert -seed 2 -size 301x200 plasma:fractal -depth 8 ppm:wide.ppm
+convert wide.ppm -rotate 90 ppm:tall.ppm
+convert -size 301x2 gradient: -depth 8 ppm:strip.ppm
+while read -r input box options; do
+  out=$("$kestrel" save "$input" sized.jpg --quality 80 $options 2>&1) ||
+    { echo "$out"; fail "$input $options failed"; continue; }
+  ours=$(identify -format %wx%h sized.jpg)
+  magick=$(convert "$input" -resize "$box>" -format %wx%h info:)
+  [ "$ours" = "$magick" ] || fail "$input $options: $ours, ImageMagick's $box> gives $magick"
+  if [ "$ours" = "$(identify -format %wx%h "$input")" ]; then
+    grep -q "fits the size asked for: not resized (never enlarged)" <<<"$out" ||
+      fail "$input $options: no word that nothing was resized"
+  else
+    grep -q "resized from .* to ${ours/x/ x } (Lanczos-3 in linear light" <<<"$out" ||
+      fail "$input $options: the save does not say it resized: $out"
+  fi
+done <<'CASES'
+wide.ppm 150x150 --long-edge 150
+tall.ppm 150x150 --long-edge 150
+wide.ppm 301x301 --long-edge 301
+wide.ppm 4000x4000 --long-edge 4000
+wide.ppm 100x100 --max-size 100x100
+wide.ppm 1000x50 --max-size 1000x50
+wide.ppm 151x1000 --max-size 151x1000
+tall.ppm 7x9 --max-size 7x9
+wide.ppm 120x200 --long-edge 200 --max-size 120x1000
+strip.ppm 100x100 --long-edge 100
+CASES
+
+# The pixels: ImageMagick's Lanczos in linear light, within the JPEG's own
+# error at quality 100 without subsampling or smoothing.
+exact=(--quality 100 --better-image --smoothing 0)
+convert -seed 4 -size 640x480 plasma:fractal -blur 0x1 -depth 8 ppm:photo.ppm
+for options in "--long-edge 256" "--max-size 500x300" "--long-edge 37"; do
+  box=${options#* }
+  [ "${options% *}" = --long-edge ] && box=${box}x$box
+  "$kestrel" save photo.ppm small.jpg "${exact[@]}" $options >/dev/null 2>&1 ||
+    fail "$options: save failed"
+  djpeg -pnm small.jpg >small.ppm
+  convert photo.ppm -colorspace RGB -filter Lanczos -resize "$box" -colorspace sRGB -depth 8 \
+    ppm:magick.ppm
+  "$python" compare.py small.ppm magick.ppm 1 6 || fail "$options: not ImageMagick's pixels"
+done
+# Light, not numbers, is averaged: fine black and white stripes shrink to the
+# sRGB value of half the light (188), not to the half of 255 (128).
+convert -size 200x200 pattern:gray50 -depth 8 pgm:stripes.pgm
+"$kestrel" save stripes.pgm stripes.jpg "${exact[@]}" --long-edge 50 >/dev/null 2>&1 ||
+  fail "stripes: save failed"
+djpeg -pnm stripes.jpg >stripes-small.pgm
+convert stripes.pgm -colorspace RGB -filter Lanczos -resize 50x50 -colorspace sRGB -depth 8 \
+  pgm:stripes-magick.pgm
+"$python" compare.py stripes-small.pgm stripes-magick.pgm 1.5 4 || fail "stripes: not linear light"
+mean=$(convert stripes-small.pgm -format '%[fx:int(mean*255+0.5)]' info:)
+[ "$mean" -ge 185 ] && [ "$mean" -le 191 ] || fail "stripes shrink to $mean, not 188"
+# Alpha: the colours weighted by it, as ImageMagick weights them, compared
+# where the result is mostly opaque; gray as well.
+"$kestrel" save rgba.pam alpha.jpg "${exact[@]}" --long-edge 40 >/dev/null 2>&1 ||
+  fail "alpha: save failed"
+djpeg -pnm alpha.jpg >alpha.ppm
+convert rgba.pam -colorspace RGB -filter Lanczos -resize 40x40 -colorspace sRGB -depth 8 \
+  pam:alpha-magick.pam
+"$python" compare.py alpha.ppm alpha-magick.pam 1 8 128 || fail "alpha: colours not weighted"
+"$kestrel" save graya.pam graya.jpg --quality 100 --smoothing 0 --long-edge 40 \
+  --background white >/dev/null 2>&1 || fail "gray: save failed"
+djpeg -pnm graya.jpg >graya.pgm
+convert graya.pam -background white -flatten -colorspace gray -colorspace RGB -filter Lanczos \
+  -resize 40x40 -colorspace sRGB -colorspace gray -depth 8 pgm:graya-magick.pgm
+"$python" compare.py graya.pgm graya-magick.pgm 1 8 || fail "gray: not ImageMagick's pixels"
+
+# A box for the picture as it shows: a JPEG whose EXIF turns it a quarter.
+cjpeg -quality 90 wide.ppm >turned.jpg
+exiftool -q -overwrite_original -Orientation#=6 turned.jpg
+out=$("$kestrel" save turned.jpg turned-small.jpg --quality 80 --max-size 100x150 2>&1) ||
+  fail "turned: $out"
+[ "$(identify -format %wx%h turned-small.jpg)" = 150x100 ] ||
+  fail "turned: $(identify -format %wx%h turned-small.jpg), not 150x100 (shown 100 x 150)"
+grep -q "the picture as its EXIF orientation turns it" <<<"$out" || fail "turned: no word"
+# find and a batch shrink too.
+out=$("$kestrel" find photo.ppm found.jpg --target 8K --long-edge 200 2>&1) || fail "find: $out"
+[ "$(identify -format %wx%h found.jpg)" = 200x150 ] || fail "find did not shrink"
+out=$("$kestrel" save photo.ppm wide.ppm --out-dir many --quality 80 --max-size 64x64 -j 2 2>&1) ||
+  fail "batch: $out"
+[ "$(identify -format %wx%h many/photo.jpg)/$(identify -format %wx%h many/wide.jpg)" = \
+  64x48/64x43 ] || fail "batch did not shrink each file"
+for bad in "--long-edge 0" "--long-edge -5" "--long-edge 40000" "--max-size 100" \
+  "--max-size x100" "--max-size 10x0" "--max-size 10x10x10"; do
+  status=0
+  "$kestrel" save photo.ppm bad.jpg $bad >bad.log 2>&1 || status=$?
+  [ "$status" = 2 ] || fail "$bad gave status $status"
+done
+status=0
+"$kestrel" estimate photo.ppm --long-edge 100 >bad.log 2>&1 || status=$?
+[ "$status" = 2 ] && grep -q "belong to the save and find" bad.log || fail "estimate took --long-edge"
 
 # Colours that are not: usage errors.
 for colour in '#12345' '#ggg' purple ''; do
