@@ -16,6 +16,7 @@
 #include "host/InputCheck.h"
 #include "host/Interruption.h"
 #include "host/JpegCheck.h"
+#include "host/LosslessSave.h"
 #include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/RevertStore.h"
@@ -132,6 +133,22 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
     outcome->note += (outcome->note.empty() ? "" : "; ") + line;
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
+  if (options.lossless) {
+    std::string error;
+    if (checkInputFile(outcome->input, &error) != InputKind::jpeg) {
+      outcome->error = "--lossless needs a JPEG file, whose coefficients it copies";
+      return;
+    }
+    if (document->mode() == plugInModeCMYKColor) {
+      outcome->error = "--lossless saves grayscale and colour JPEG files, not CMYK";
+      return;
+    }
+    const LosslessChoices choices{settings.progressive != 0, settings.optimizeHuffman != 0};
+    outcome->written = saveLossless(outcome->input, document, outcome->output, choices,
+                                    options.keepRecord, &outcome->error);
+    outcome->quality = originalQuality(*document);
+    return;
+  }
   if (options.find) {
     const FindReport found = findAndSave(
         module, owner, document, outcome->output, settings, options.targetBytes, options.atMost,

@@ -32,6 +32,7 @@ struct BatchOptions {
   bool qualitySame = false;  // --quality same: each input's own original quality
   unsigned jobs = 0;         // 0: as many as the cores, fewer when memory is short
   PixelChoices pixels;       // --background: what the host does to each document first
+  bool lossless = false;     // --lossless: each JPEG's coefficients copied (host/LosslessSave.h)
   // The address space that the files worked on at once share, each an equal
   // part for its document and its find's trials; 0: what is free when the
   // batch starts.

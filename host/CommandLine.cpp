@@ -50,6 +50,12 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                             (white, black, gray, red, green, blue, #rrggbb, #rgb);
                             without it, the colours under transparent pixels are
                             saved as they are (a JPEG file keeps no transparency)
+  save IN.jpg OUT.jpg --lossless [--strip LIST] [--progressive] [--no-optimize-huffman]
+                        save a JPEG file again without re-compressing it: its DCT
+                        coefficients are copied (the pixels decode exactly as
+                        before), only the metadata, the Huffman codes (optimised
+                        unless --no-optimize-huffman) and the progression (sequential
+                        unless --progressive) change; also with --out-dir
   find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
                         save IN without the dialog at the quality whose file comes
                         nearest to SIZE (bytes; 200K, 1.5M, 200KiB or 2MiB count in
@@ -155,6 +161,7 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     options->qualitySame = true;
     options->qualityGiven = true;
     options->batch = true;
+    if (options->reencodeOption.empty()) options->reencodeOption = "--quality same";
   } else if (argument == "--strip") {
     if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
       return usageError("--strip needs a list of exif, gps, xmp, iptc, icc, comment, or all");
@@ -223,6 +230,10 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     options->plugin = arguments[++*i];
   } else if (const int taken = takeMetadataOption(arguments, i, options); taken != notTaken) {
     return taken;
+  } else if (argument == "--lossless") {
+    options->lossless = true;
+    options->batch = true;
+    return -1;
   } else if (argument == "--quality" || argument == "--smoothing") {
     int32_t* field =
         argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
@@ -232,12 +243,14 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     ++*i;
     options->batch = true;
     options->qualityGiven |= argument == "--quality";
+    if (options->reencodeOption.empty()) options->reencodeOption = argument;
   } else if (argument == "--progressive") {
     options->accepted.progressive = 1;
     options->batch = true;
   } else if (argument == "--better-image") {
     options->accepted.betterImage = 1;
     options->batch = true;
+    if (options->reencodeOption.empty()) options->reencodeOption = argument;
   } else if (argument == "--no-optimize-huffman") {
     options->accepted.optimizeHuffman = 0;
     options->batch = true;
@@ -246,6 +259,7 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
       return usageError("--region needs both, fore or back");
     ++*i;
     options->batch = true;
+    if (options->reencodeOption.empty()) options->reencodeOption = argument;
   } else if (argument == "--target") {
     if (!hasValue || !parseTargetSize(arguments[*i + 1], &options->targetBytes))
       return usageError(
@@ -321,6 +335,16 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("--csv and --svg belong to the curve command");
   if (!sizing && options.workers)
     return usageError("--workers belongs to the find, estimate and curve commands");
+  if (options.lossless && options.command != "save")
+    return usageError("--lossless belongs to the save command");
+  if (options.lossless && !options.reencodeOption.empty())
+    return usageError("--lossless keeps the file's coefficients, and " + options.reencodeOption +
+                      " needs the image compressed again: with --lossless only --strip, --keep, "
+                      "--progressive and --no-optimize-huffman apply");
+  if (options.lossless && (options.pixels.flatten || options.pixels.box.limits()))
+    return usageError(
+        "--lossless keeps the pixels as they are: --background, --long-edge and --max-size "
+        "change them");
   if (options.noRecord && !saves)
     return usageError("--no-record belongs to the save and find commands");
   return -1;

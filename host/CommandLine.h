@@ -38,6 +38,8 @@ struct ProgramOptions {
   std::string outDir;           // --out-dir: save or find every file given into it
   unsigned jobs = 0;            // -j: files at once in a batch; 0 when not given
   PixelChoices pixels;          // --background: what the host does to the pixels first
+  bool lossless = false;        // --lossless: the JPEG's coefficients copied, not compressed
+  std::string reencodeOption;   // the first option given that needs the pixels compressed
 };
 
 // A number of bytes, whole or with decimals, optionally followed by a unit:

@@ -20,6 +20,7 @@
 #include "host/InputCheck.h"
 #include "host/Interruption.h"
 #include "host/JpegCheck.h"
+#include "host/LosslessSave.h"
 #include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
@@ -218,8 +219,50 @@ bool preparePixelsOrSay(Document* document, const PixelChoices& choices) {
   return prepared;
 }
 
+// save --lossless: the module opens the file for its metadata and record,
+// the host copies its coefficients (host/LosslessSave.h says why there).
+int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& options) {
+  const std::string& input = options.files[0];
+  const std::string& output = options.files[1];
+  std::string error;
+  const InputKind kind = checkInputFile(input, &error);
+  if (kind != InputKind::jpeg) {
+    printHostError(kind == InputKind::refused
+                       ? error
+                       : "--lossless needs a JPEG file, whose coefficients it copies: " + input +
+                             " holds pixels, which only a save that compresses them can write");
+    return exitFailure;
+  }
+  Document document;
+  if (!openInput(module, owner, input, &document)) return exitFailure;
+  if (document.mode() == plugInModeCMYKColor) {
+    printHostError("--lossless saves grayscale and colour JPEG files; " + input + " is CMYK");
+    return exitFailure;
+  }
+  AcceptedSettings accepted = options.accepted;
+  bool hadProfile = false;
+  if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
+  warnUnlessJpeg(output);
+  const LosslessChoices choices{accepted.progressive != 0, accepted.optimizeHuffman != 0};
+  printOut("save %s without re-compressing: the coefficients of %s, %s, Huffman codes %s\n",
+           output.c_str(), input.c_str(), choices.progressive ? "progressive" : "sequential",
+           choices.optimizeHuffman ? "optimised" : "standard");
+  if (!saveLossless(input, &document, output, choices, !options.noRecord, &error)) {
+    printHostError(error);
+    printOut("the save failed: %s was not written\n", output.c_str());
+    return exitFailure;
+  }
+  printSavedMetadata(document, hadProfile);
+  if (options.noRecord)
+    printOut("wrote %s (no record)\n", output.c_str());
+  else
+    printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
+  return exitSuccess;
+}
+
 int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
             const Watchers& watchers) {
+  if (options.lossless) return runLosslessSave(module, owner, options);
   const std::string& output = options.files[1];
   if (!options.batch && !module.hasDialog(optionsDialogId)) {
     printHostError(module.displayName() +
@@ -385,6 +428,7 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
   batch.pixels = options.pixels;
+  batch.lossless = options.lossless;
   return batch;
 }
 

@@ -184,6 +184,81 @@ case $case in
     expect_in "$out" "warning: the orientation (Rotate 270 CW) goes with the EXIF block"
     [ -z "$(exiftool -s3 -EXIF:all all.jpg)" ] || fail "--strip all kept EXIF"
     ;;
+  LosslessKeepsTheCoefficients)
+    # The coefficients are compared through jpegtran: its sequential copy of
+    # two files is the same byte for byte exactly when their coefficients
+    # (and tables and sampling) are; the pixels through djpeg.
+    camera_photo
+    exiftool -q -overwrite_original -GPSLatitude=51.5 -GPSLatitudeRef=N \
+      -GPSAreaInformation=SecretPlace camera.jpg
+    normalised() { jpegtran -copy none -optimize "$1"; }
+    same_coefficients() {
+      cmp -s <(normalised "$1") <(normalised "$2") || fail "$1: other coefficients than $2"
+      cmp -s <(djpeg -pnm "$1") <(djpeg -pnm "$2") || fail "$1: decodes unlike $2"
+    }
+    out=$(host save camera.jpg gps.jpg --lossless --strip gps)
+    expect_in "$out" "save gps.jpg without re-compressing: the coefficients of camera.jpg, sequential, Huffman codes optimised"
+    expect_in "$out" "GPS position removed from the EXIF block"
+    [ -s gps.jpg.revert ] || fail "no record beside the file"
+    same_coefficients gps.jpg camera.jpg
+    [ -z "$(exiftool -s3 -GPS:all gps.jpg)" ] || fail "GPS kept"
+    ! grep -qa SecretPlace gps.jpg || fail "the GPS text is still in the file"
+    [ "$(tag Make gps.jpg)" = Kestrel ] || fail "the rest of EXIF lost"
+    exiftool -b -ICC_Profile gps.jpg | cmp -s - camera.icc || fail "the profile's bytes differ"
+    [ "$(tag XMP-dc:Title gps.jpg)/$(tag IPTC:Keywords gps.jpg)/$(tag File:Comment gps.jpg)" = \
+      Storm/storm/hello ] || fail "XMP, IPTC or the comment lost"
+    # Huffman codes as jpegtran -optimize makes them: the same size beside the
+    # same metadata.
+    out=$(host save camera.jpg bare.jpg --lossless --strip all)
+    expect_in "$out" "metadata kept: none"
+    [ "$(stat -c %s bare.jpg)" = "$(normalised camera.jpg | wc -c)" ] ||
+      fail "optimised: $(stat -c %s bare.jpg) bytes, jpegtran -optimize $(normalised camera.jpg | wc -c)"
+    host save camera.jpg standard.jpg --lossless --strip all --no-optimize-huffman >/dev/null
+    [ "$(stat -c %s standard.jpg)" = "$(jpegtran -copy none camera.jpg | wc -c)" ] ||
+      fail "standard codes: not jpegtran's size"
+    same_coefficients standard.jpg camera.jpg
+    out=$(host save camera.jpg prog.jpg --lossless --progressive)
+    [ "$(tag EncodingProcess prog.jpg)" = "Progressive DCT, Huffman coding" ] || fail "not progressive"
+    same_coefficients prog.jpg camera.jpg
+    expect_camera_metadata prog.jpg
+    # Back from progressive to sequential, five generations without loss.
+    cp prog.jpg generation.jpg
+    for n in 1 2 3 4 5; do
+      host save generation.jpg next.jpg --lossless --no-record >/dev/null
+      mv next.jpg generation.jpg
+    done
+    [ "$(tag EncodingProcess generation.jpg)" = "Baseline DCT, Huffman coding" ] ||
+      fail "not sequential again"
+    same_coefficients generation.jpg camera.jpg
+    # Gray files, arithmetic-coded ones and a batch.
+    cjpeg -grayscale -quality 60 photo.ppm >gray.jpg
+    cjpeg -arithmetic -quality 70 photo.ppm >arith.jpg
+    mkdir -p many
+    host save gray.jpg arith.jpg --out-dir many --lossless -j 2 >/dev/null ||
+      fail "the batch failed"
+    same_coefficients many/gray.jpg gray.jpg
+    same_coefficients many/arith.jpg arith.jpg
+    [ "$(tag EncodingProcess many/arith.jpg)" = "Baseline DCT, Huffman coding" ] ||
+      fail "arithmetic codes kept"
+    # What needs the image compressed again is refused, before anything runs.
+    for options in "--quality 80" "--quality same" "--smoothing 0" "--better-image" \
+      "--region fore" "--long-edge 100" "--background white"; do
+      status=0
+      out=$(host save camera.jpg refused.jpg --lossless $options) || status=$?
+      [ "$status" = 2 ] || fail "--lossless $options: status $status"
+      [ ! -e refused.jpg ] || fail "--lossless $options wrote a file"
+    done
+    expect_in "$(host save camera.jpg r.jpg --lossless --quality 80 || true)" \
+      "--lossless keeps the file's coefficients, and --quality needs the image compressed again"
+    status=0
+    out=$(host find camera.jpg r.jpg --lossless --target 20K) || status=$?
+    [ "$status" = 2 ] || fail "find --lossless: status $status"
+    status=0
+    out=$(host save photo.ppm r.jpg --lossless) || status=$?
+    [ "$status" = 1 ] || fail "--lossless of a PPM file: status $status"
+    expect_in "$out" "--lossless needs a JPEG file"
+    [ ! -e r.jpg ] || fail "a refused save wrote a file"
+    ;;
   DamagedBlocksAreDroppedWithAWarning)
     plain_photo
     markers profile 150000 camera.icc
