@@ -8,7 +8,11 @@ constexpr size_t identifierBytes = 6;  // "Exif\0\0"
 constexpr size_t entryBytes = 12;
 constexpr uint16_t gpsPointerTag = 0x8825;
 constexpr uint16_t orientationTag = 0x0112;
+constexpr uint16_t exifPointerTag = 0x8769;
+constexpr uint16_t pixelWidthTag = 0xA002;
+constexpr uint16_t pixelHeightTag = 0xA003;
 constexpr uint16_t typeShort = 3;
+constexpr uint16_t typeLong = 4;
 
 // The TIFF structure of a block, every read checked against its length.
 class Tiff {
@@ -41,6 +45,10 @@ class Tiff {
   uint32_t u32(size_t at) const {
     return little_ ? uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16
                    : uint32_t(u16(at)) << 16 | uint32_t(u16(at + 2));
+  }
+  void put16(size_t at, uint16_t value) {
+    bytes_[at + (little_ ? 0 : 1)] = uint8_t(value);
+    bytes_[at + (little_ ? 1 : 0)] = uint8_t(value >> 8);
   }
   void put32(size_t at, uint32_t value) {
     for (int i = 0; i < 4; i++)
@@ -124,6 +132,33 @@ GpsEdit exifWithoutGps(const uint8_t* payload, size_t length, std::vector<uint8_
   tiffBytes[ifd0 + 1] = uint8_t(tiffBytes[0] == 'I' ? fewer >> 8 : fewer & 0xFF);
   *result = std::move(edited);
   return GpsEdit::removed;
+}
+
+int setExifPixelSize(uint8_t* payload, size_t length, uint32_t width, uint32_t height) {
+  if (!hasIdentifier(payload, length)) return 0;
+  Tiff tiff(payload + identifierBytes, length - identifierBytes);
+  if (!tiff.open()) return 0;
+  const long pointer = tiff.find(tiff.ifd0(), exifPointerTag);
+  if (pointer < 0) return 0;
+  const uint32_t exif = tiff.u32(Tiff::entry(tiff.ifd0(), size_t(pointer)) + 8);
+  if (!tiff.wholeDirectory(exif)) return 0;
+  int set = 0;
+  const uint16_t tags[2] = {pixelWidthTag, pixelHeightTag};
+  const uint32_t values[2] = {width, height};
+  for (int i = 0; i < 2; i++) {
+    const long index = tiff.find(exif, tags[i]);
+    if (index < 0) continue;
+    const size_t at = Tiff::entry(exif, size_t(index));
+    if (tiff.u32(at + 4) != 1) continue;
+    if (tiff.u16(at + 2) == typeShort && values[i] <= 0xFFFF) {
+      tiff.put16(at + 8, uint16_t(values[i]));
+      set++;
+    } else if (tiff.u16(at + 2) == typeLong) {
+      tiff.put32(at + 8, values[i]);
+      set++;
+    }
+  }
+  return set;
 }
 
 int exifOrientation(const uint8_t* payload, size_t length) {

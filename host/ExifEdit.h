@@ -30,6 +30,12 @@ enum class GpsEdit {
 // overwritten with zeros, so that no coordinate stays in the file.
 GpsEdit exifWithoutGps(const uint8_t* payload, size_t length, std::vector<uint8_t>* result);
 
+// Sets the image size that the EXIF directory states (PixelXDimension
+// 0xA002, PixelYDimension 0xA003; IFD0's tag 0x8769 points at it), in place,
+// for the picture a resize has made. Answers how many of the two it set: a
+// block without them, or whose structure cannot be followed, stays as it was.
+int setExifPixelSize(uint8_t* payload, size_t length, uint32_t width, uint32_t height);
+
 // IFD0's orientation (1 to 8), or 0 when the block has none or cannot be read.
 int exifOrientation(const uint8_t* payload, size_t length);
 

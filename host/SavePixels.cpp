@@ -63,6 +63,19 @@ int documentOrientation(const Document& document) {
   return 0;
 }
 
+// The EXIF block's stated pixel size made the document's, in the record's
+// own bytes (the block keeps its length).
+void stateNewSize(Document* document) {
+  MetadataReader reader(document->metadata.data(), document->metadata.size());
+  MetadataEntry entry;
+  while (reader.next(&entry))
+    if (entry.kind == MetadataExif) {
+      uint8_t* payload = document->metadata.data() + (entry.payload - document->metadata.data());
+      setExifPixelSize(payload, entry.length, uint32_t(document->width()),
+                       uint32_t(document->height()));
+    }
+}
+
 double secondsNow() {
   LARGE_INTEGER frequency, count;
   QueryPerformanceFrequency(&frequency);
@@ -88,6 +101,7 @@ bool shrink(Document* document, ResizeBox box, std::vector<std::string>* notes,
   }
   const double start = secondsNow();
   if (!resizeDocument(document, width, height, error)) return false;
+  stateNewSize(document);
   char seconds[32];
   snprintf(seconds, sizeof seconds, "%.2f s", secondsNow() - start);
   notes->push_back("resized from " + before + " to " + sizeText(width, height) +

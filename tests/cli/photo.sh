@@ -177,6 +177,13 @@ out=$("$kestrel" save turned.jpg turned-small.jpg --quality 80 --max-size 100x15
 [ "$(identify -format %wx%h turned-small.jpg)" = 150x100 ] ||
   fail "turned: $(identify -format %wx%h turned-small.jpg), not 150x100 (shown 100 x 150)"
 grep -q "the picture as its EXIF orientation turns it" <<<"$out" || fail "turned: no word"
+# The size EXIF states is the new one (exiftool writes it for a JPEG it tags).
+exiftool -q -overwrite_original -ExifImageWidth=301 -ExifImageHeight=200 -Make=Kestrel turned.jpg
+"$kestrel" save turned.jpg turned-small.jpg --quality 80 --long-edge 120 >/dev/null 2>&1 ||
+  fail "turned: second save failed"
+[ "$(exiftool -s3 -ExifImageWidth -ExifImageHeight turned-small.jpg | tr '\n' x)" = 120x80x ] ||
+  fail "EXIF states $(exiftool -s3 -ExifImageWidth -ExifImageHeight turned-small.jpg | tr '\n' ' ')"
+[ "$(exiftool -s3 -Make turned-small.jpg)" = Kestrel ] || fail "the rest of EXIF lost"
 # find and a batch shrink too.
 out=$("$kestrel" find photo.ppm found.jpg --target 8K --long-edge 200 2>&1) || fail "find: $out"
 [ "$(identify -format %wx%h found.jpg)" = 200x150 ] || fail "find did not shrink"
