@@ -16,6 +16,7 @@
 #include "host/PendingFile.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
+#include "host/StoredOptionsForgery.h"
 #include "host/TextEncoding.h"
 
 namespace {
@@ -159,13 +160,37 @@ bool copyCoefficients(const std::string& source, const std::vector<uint8_t>& met
   return true;
 }
 
+// The document's blocks less what its record says the options dialog chose
+// to leave out, as the module leaves them out of a file it writes.
+std::vector<uint8_t> metadataForFile(const Document& document) {
+  RecordReading record;
+  if (!readRecord(document.revertInfo, &record) ||
+      (!record.dropsDescriptiveMetadata && !record.dropsColourProfile))
+    return document.metadata;
+  MetadataReader reader(document.metadata.data(), document.metadata.size());
+  std::vector<uint8_t> kept(metadataHeaderBytes);
+  memcpy(kept.data(), metadataRecordTag, sizeof metadataRecordTag);
+  uint32_t count = 0;
+  MetadataEntry entry;
+  while (reader.next(&entry)) {
+    const bool profile = entry.kind == MetadataIcc;
+    if (profile ? record.dropsColourProfile : record.dropsDescriptiveMetadata) continue;
+    const uint8_t* header = entry.payload - metadataEntryHeaderBytes;
+    kept.insert(kept.end(), header, entry.payload + entry.length);
+    count++;
+  }
+  putMetadataLe32(kept.data() + 4, uint32_t(kept.size()));
+  putMetadataLe32(kept.data() + 8, count);
+  return kept;
+}
+
 }  // namespace
 
 bool saveLossless(const std::string& source, Document* document, const std::string& path,
                   const LosslessChoices& choices, bool keepRecord, std::string* error) {
   if (!isReplaceable(path, error) || !isReplaceable(revertPathFor(path), error)) return false;
   std::vector<uint8_t> bytes;
-  if (!copyCoefficients(source, document->metadata, choices, &bytes, error)) return false;
+  if (!copyCoefficients(source, metadataForFile(*document), choices, &bytes, error)) return false;
   if (interrupted()) {
     *error = "stopped before the file was written";
     return false;

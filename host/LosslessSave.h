@@ -10,8 +10,9 @@
 // a module save's guarantees all the same: the file goes through OUT.part and
 // is put in place with the document's record (host/SavePlacement.h), and the
 // metadata blocks are the document's, as the module read them and --strip
-// left them, written in the module's order (EXIF, XMP, ICC, IPTC, comments)
-// after the JFIF marker that the library writes.
+// left them (less the kinds that the options dialog, as the document's record
+// says, chose to leave out), written in the module's order (EXIF, XMP, ICC,
+// IPTC, comments) after the JFIF marker that the library writes.
 #pragma once
 
 #include <string>
