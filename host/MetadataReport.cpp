@@ -1,5 +1,7 @@
 #include "host/MetadataReport.h"
 
+#include <string.h>
+
 #include "api/MetadataRecord.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
@@ -152,6 +154,30 @@ std::vector<uint8_t> keptExif(const MetadataEntry& entry, uint8_t kinds,
   return payload;
 }
 
+bool holdsText(const MetadataEntry& entry, const char* text) {
+  const size_t length = strlen(text);
+  for (size_t i = 0; i + length <= entry.length; i++)
+    if (memcmp(entry.payload + i, text, length) == 0) return true;
+  return false;
+}
+
+// --strip gps edits EXIF only: a position that XMP repeats (as exiftool,
+// Lightroom and phones write it, exif:GPSLatitude) is said, not hidden.
+void warnOfXmpPosition(const std::vector<uint8_t>& record, uint8_t kinds,
+                       std::vector<std::string>* notes) {
+  if (!(kinds & stripGps) || (kinds & stripXmp)) return;
+  MetadataReader reader(record.data(), record.size());
+  MetadataEntry entry;
+  while (reader.next(&entry))
+    if ((entry.kind == MetadataXmp || entry.kind == MetadataXmpExtension) &&
+        (holdsText(entry, "GPSLatitude") || holdsText(entry, "GPSLongitude"))) {
+      note(notes,
+           "warning: the XMP block holds a GPS position too, which --strip gps leaves; "
+           "--strip gps,xmp takes it");
+      return;
+    }
+}
+
 void appendEntry(std::vector<uint8_t>* record, uint8_t kind, const uint8_t* payload,
                  uint32_t length) {
   uint8_t header[metadataEntryHeaderBytes] = {kind};
@@ -193,6 +219,7 @@ bool parseStripList(const std::string& text, uint8_t* kinds) {
 
 std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_t kinds,
                                       std::vector<std::string>* notes) {
+  warnOfXmpPosition(record, kinds, notes);
   MetadataReader reader(record.data(), record.size());
   std::vector<uint8_t> kept(record.begin(), record.begin() + (reader.valid() ? 12 : 0));
   uint32_t count = 0;

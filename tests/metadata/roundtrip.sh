@@ -162,6 +162,16 @@ case $case in
     host find gps-MM.jpg found.jpg --target 20K --strip gps >/dev/null
     [ -z "$(exiftool -s3 -GPS:all found.jpg)" ] || fail "find kept GPS"
     [ "$(tag Artist found.jpg)" = Someone ] || fail "find lost the rest of EXIF"
+    # A position in XMP as well: said, since --strip gps edits EXIF alone.
+    cp gps-MM.jpg xmp-gps.jpg
+    exiftool -q -overwrite_original -XMP-exif:GPSLatitude=51.5 -XMP-exif:GPSLongitude=0.12 \
+      xmp-gps.jpg
+    out=$(host save xmp-gps.jpg xmp-out.jpg --quality 80 --strip gps)
+    expect_in "$out" "warning: the XMP block holds a GPS position too"
+    out=$(host save xmp-gps.jpg xmp-out.jpg --quality 80 --strip gps,xmp)
+    expect_not_in "$out" "XMP block holds a GPS position"
+    [ -z "$(exiftool -s3 -GPS:all -XMP-exif:all xmp-out.jpg)" ] || fail "gps,xmp kept a position"
+    expect_not_in "$(host save gps-MM.jpg no-xmp.jpg --quality 80 --strip gps)" "XMP block holds"
     ;;
   StripExifKeepsTheOrientation)
     camera_photo
