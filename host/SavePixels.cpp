@@ -169,6 +169,8 @@ bool preparePixels(Document* document, const PixelChoices& choices, std::vector<
     if (!flatten(document, choices.background, error)) return false;
     notes->push_back("flattened onto " + hexColour(choices.background) +
                      ": a JPEG file keeps no transparency");
+  } else if (choices.flatten) {
+    notes->push_back("the document has no alpha channel: --background has nothing to flatten");
   } else if (alpha) {
     notes->push_back(
         "warning: the alpha channel is not stored in a JPEG file: transparent pixels are saved "

@@ -89,9 +89,12 @@ grep -q "warning: the alpha channel is not stored in a JPEG file" <<<"$out" ||
 djpeg -pnm kept.jpg >kept.ppm
 convert rgba.pam -alpha off -depth 8 ppm:opaque.ppm
 "$python" compare.py kept.ppm opaque.ppm 1.5 12 || fail "the colours under the alpha changed"
-# An opaque document: not a word.
+# An opaque document: not a word, unless a background was asked for.
 out=$("$kestrel" save opaque.ppm plain.jpg --quality 80 2>&1) || fail "save: $out"
 ! grep -q "alpha\|flattened" <<<"$out" || fail "an opaque document got a word: $out"
+out=$("$kestrel" save opaque.ppm plain.jpg --quality 80 --background red 2>&1) || fail "save: $out"
+grep -q "no alpha channel: --background has nothing to flatten" <<<"$out" ||
+  fail "--background on an opaque document without a word: $out"
 # In a batch the note stands on the file's line.
 mkdir -p many
 out=$("$kestrel" save rgba.pam --out-dir many --quality 80 --background white -j 1 2>&1) ||
