@@ -219,6 +219,19 @@ bool preparePixelsOrSay(Document* document, const PixelChoices& choices) {
   return prepared;
 }
 
+uint64_t fileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// 12345 as "12,345".
+std::string groupedNumber(uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return digits;
+}
+
 // save --lossless: the module opens the file for its metadata and record,
 // the host copies its coefficients (host/LosslessSave.h says why there).
 int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& options) {
@@ -253,6 +266,8 @@ int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& opti
     return exitFailure;
   }
   printSavedMetadata(document, hadProfile);
+  printOut("  %s bytes, the original %s bytes\n", groupedNumber(fileBytes(output)).c_str(),
+           groupedNumber(fileBytes(input)).c_str());
   if (options.noRecord)
     printOut("wrote %s (no record)\n", output.c_str());
   else

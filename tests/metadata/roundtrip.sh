@@ -221,6 +221,8 @@ case $case in
     # same metadata.
     out=$(host save camera.jpg bare.jpg --lossless --strip all)
     expect_in "$out" "metadata kept: none"
+    grouped() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }
+    expect_in "$out" "$(grouped "$(stat -c %s bare.jpg)") bytes, the original $(grouped "$(stat -c %s camera.jpg)") bytes"
     [ "$(stat -c %s bare.jpg)" = "$(normalised camera.jpg | wc -c)" ] ||
       fail "optimised: $(stat -c %s bare.jpg) bytes, jpegtran -optimize $(normalised camera.jpg | wc -c)"
     host save camera.jpg standard.jpg --lossless --strip all --no-optimize-huffman >/dev/null
