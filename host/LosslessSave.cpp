@@ -36,6 +36,10 @@ struct CopyErrors {
   std::string text;
 };
 
+// Warnings (a file cut short, corrupt data) are the open's to tell, which
+// it has: the copy keeps what the library read, as a decode shows it.
+void ignoreWarning(j_common_ptr, int) {}
+
 [[noreturn]] void throwFatal(j_common_ptr codec) {
   char text[JMSG_LENGTH_MAX];
   (*codec->err->format_message)(codec, text);
@@ -49,6 +53,7 @@ class Copier {
   Copier() {
     source_.err = jpeg_std_error(&sourceErrors_.manager);
     sourceErrors_.manager.error_exit = throwFatal;
+    sourceErrors_.manager.emit_message = ignoreWarning;
     target_.err = jpeg_std_error(&targetErrors_.manager);
     targetErrors_.manager.error_exit = throwFatal;
     jpeg_create_decompress(&source_);

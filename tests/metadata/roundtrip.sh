@@ -252,6 +252,14 @@ case $case in
     same_coefficients many/arith.jpg arith.jpg
     [ "$(tag EncodingProcess many/arith.jpg)" = "Baseline DCT, Huffman coding" ] ||
       fail "arithmetic codes kept"
+    # A file cut short: the open says it is damaged, the copy keeps what the
+    # library reads of it, as a decode shows it, and the library says nothing.
+    head -c "$(($(stat -c %s camera.jpg) - 4000))" camera.jpg >cut.jpg
+    out=$(host save cut.jpg cut-copy.jpg --lossless)
+    expect_in "$out" "cut.jpg is damaged"
+    ! grep -q "^Premature end of JPEG file" <<<"$out" || fail "the library printed its warning"
+    cmp -s <(djpeg -pnm cut.jpg 2>/dev/null) <(djpeg -pnm cut-copy.jpg) ||
+      fail "the copy of a damaged file decodes otherwise"
     # What needs the image compressed again is refused, before anything runs.
     for options in "--quality 80" "--quality same" "--smoothing 0" "--better-image" \
       "--region fore" "--long-edge 100" "--background white"; do
