@@ -39,7 +39,7 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                             exif keeps an orientation other than 1 (in a minimal
                             EXIF block), all does not
       --keep                keep everything (the default)
-  save and find hand the module a document changed first by the host:
+  save, find, estimate and curve hand the module a document changed first by the host:
       --long-edge N         shrink it so that its longer side is N pixels at most
       --max-size WxH        shrink it into W x H pixels (both: into each); never
                             enlarged, the aspect ratio kept (the other side rounded
@@ -315,10 +315,10 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("the save settings belong to the save, find, estimate and curve commands");
   if (options.metadataChosen && !saves)
     return usageError("--strip and --keep belong to the save and find commands");
-  if ((options.pixels.flatten || options.pixels.box.limits()) && !saves)
+  if ((options.pixels.flatten || options.pixels.box.limits()) && !saves && !sizing)
     return usageError(
-        "--background, --long-edge and --max-size belong to the save and find "
-        "commands");
+        "--background, --long-edge and --max-size belong to the save, find, estimate and "
+        "curve commands");
   if ((find || curve) && options.qualityGiven)
     return usageError(options.command + " chooses the quality itself: --quality belongs to save");
   if (options.qualitySame && !saves)

@@ -373,6 +373,7 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
 int runEstimate(PluginModule& module, HWND owner, const ProgramOptions& options) {
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   int32_t minBytes = 0, maxBytes = 0;
   printOut("estimate through the module:\n");
   const SequenceReport report =
@@ -388,6 +389,7 @@ int runEstimate(PluginModule& module, HWND owner, const ProgramOptions& options)
 int runCurveCommand(PluginModule& module, HWND owner, const ProgramOptions& options) {
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   return runCurve(module, owner, document, options.accepted, {options.csvFile, options.svgFile},
                   options.workers);
 }

@@ -200,9 +200,18 @@ for bad in "--long-edge 0" "--long-edge -5" "--long-edge 40000" "--max-size 100"
   "$kestrel" save photo.ppm bad.jpg $bad >bad.log 2>&1 || status=$?
   [ "$status" = 2 ] || fail "$bad gave status $status"
 done
+# The sizes that estimate and curve give are those of the shrunk picture.
+out=$("$kestrel" estimate photo.ppm --quality 80 --long-edge 200 2>&1) || fail "estimate: $out"
+"$kestrel" save photo.ppm small.jpg --quality 80 --long-edge 200 >/dev/null 2>&1
+grep -q "exact size: $(stat -c %s small.jpg) bytes" <<<"$out" ||
+  fail "estimate's size is not the shrunk save's ($(stat -c %s small.jpg)): $out"
+"$kestrel" curve photo.ppm --long-edge 200 --csv curve.csv >/dev/null 2>&1 || fail "curve failed"
+[ "$(grep '^80,' curve.csv | cut -d, -f2)" = "$(stat -c %s small.jpg)" ] ||
+  fail "the curve's size at 80 is not the shrunk save's"
 status=0
-"$kestrel" estimate photo.ppm --long-edge 100 >bad.log 2>&1 || status=$?
-[ "$status" = 2 ] && grep -q "belong to the save and find" bad.log || fail "estimate took --long-edge"
+"$kestrel" open photo.ppm again.ppm --long-edge 100 >bad.log 2>&1 || status=$?
+[ "$status" = 2 ] && grep -q "belong to the save, find, estimate and curve" bad.log ||
+  fail "open took --long-edge"
 
 # Colours that are not: usage errors.
 for colour in '#12345' '#ggg' purple ''; do
