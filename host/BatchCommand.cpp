@@ -124,13 +124,12 @@ uint64_t freeAddressSpace() {
 
 void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
              Document* document, FileOutcome* outcome) {
+  // What the host changed, on the file's line.
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
+  const bool prepared = preparePixels(document, options.pixels, &notes, &outcome->error);
   for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
-  std::vector<std::string> pixelNotes;
-  if (!preparePixels(document, options.pixels, &pixelNotes, &outcome->error)) return;
-  for (const std::string& line : pixelNotes)
-    outcome->note += (outcome->note.empty() ? "" : "; ") + line;
+  if (!prepared) return;
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.lossless) {

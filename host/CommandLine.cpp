@@ -140,10 +140,10 @@ bool parseRegion(const std::string& text, uint8_t* region) {
 }
 
 bool parseSide(const std::string& text, int32_t* side) {
-  char* end = nullptr;
-  const long number = strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end || text[0] == '-' || number < 1 || number > maxDocumentSide)
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
     return false;
+  const long number = strtol(text.c_str(), nullptr, 10);
+  if (number < 1 || number > maxDocumentSide) return false;
   *side = int32_t(number);
   return true;
 }

@@ -194,7 +194,7 @@ out=$("$kestrel" save photo.ppm wide.ppm --out-dir many --quality 80 --max-size 
   fail "batch: $out"
 [ "$(identify -format %wx%h many/photo.jpg)/$(identify -format %wx%h many/wide.jpg)" = \
   64x48/64x43 ] || fail "batch did not shrink each file"
-for bad in "--long-edge 0" "--long-edge -5" "--long-edge 40000" "--max-size 100" \
+for bad in "--long-edge 0" "--long-edge -5" "--long-edge 40000" "--long-edge +5" "--max-size 100" \
   "--max-size x100" "--max-size 10x0" "--max-size 10x10x10"; do
   status=0
   "$kestrel" save photo.ppm bad.jpg $bad >bad.log 2>&1 || status=$?
