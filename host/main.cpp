@@ -260,6 +260,7 @@ int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& opti
   printOut("save %s without re-compressing: the coefficients of %s, %s, Huffman codes %s\n",
            output.c_str(), input.c_str(), choices.progressive ? "progressive" : "sequential",
            choices.optimizeHuffman ? "optimised" : "standard");
+  const uint64_t inputBytes = fileBytes(input);  // before a save in place replaces it
   if (!saveLossless(input, &document, output, choices, !options.noRecord, &error)) {
     printHostError(error);
     printOut("the save failed: %s was not written\n", output.c_str());
@@ -267,7 +268,7 @@ int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& opti
   }
   printSavedMetadata(document, hadProfile);
   printOut("  %s bytes, the original %s bytes\n", groupedNumber(fileBytes(output)).c_str(),
-           groupedNumber(fileBytes(input)).c_str());
+           groupedNumber(inputBytes).c_str());
   if (options.noRecord)
     printOut("wrote %s (no record)\n", output.c_str());
   else

@@ -252,6 +252,13 @@ case $case in
     same_coefficients many/arith.jpg arith.jpg
     [ "$(tag EncodingProcess many/arith.jpg)" = "Baseline DCT, Huffman coding" ] ||
       fail "arithmetic codes kept"
+    # In place, as one drops GPS before an upload: the size before is said.
+    cp camera.jpg inplace.jpg
+    before=$(stat -c %s inplace.jpg)
+    out=$(host save inplace.jpg inplace.jpg --lossless --strip gps)
+    expect_in "$out" "the original $(grouped "$before") bytes"
+    same_coefficients inplace.jpg camera.jpg
+    [ -z "$(exiftool -s3 -GPS:all inplace.jpg)" ] || fail "in place: GPS kept"
     # A file cut short: the open says it is damaged, the copy keeps what the
     # library reads of it, as a decode shows it, and the library says nothing.
     head -c "$(($(stat -c %s camera.jpg) - 4000))" camera.jpg >cut.jpg
