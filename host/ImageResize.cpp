@@ -70,6 +70,9 @@ AxisWeights axisWeights(int32_t in, int32_t out) {
 // How the samples of one document map to the floats the filter works on.
 struct SampleRoles {
   int channels = 0;
+  // Floats per pixel: the channels, then with an alpha channel the colours
+  // once more, unweighted, for the pixels that come out wholly transparent.
+  int floats = 0;
   int colours = 0;     // the sRGB-encoded channels first
   bool alpha = false;  // the channel after them weights them
   bool gamma = false;  // false for CMYK, whose ink values are resized as they are
@@ -95,10 +98,13 @@ struct Curves {
 void rowToFloats(const uint8_t* in, int32_t width, const SampleRoles& roles, const Curves& curves,
                  float* out) {
   const int channels = roles.channels;
-  for (int32_t x = 0; x < width; x++, in += channels, out += channels) {
+  for (int32_t x = 0; x < width; x++, in += channels, out += roles.floats) {
     const float alpha = roles.alpha ? in[roles.colours] * (1.0f / 255) : 1.0f;
-    for (int c = 0; c < roles.colours; c++)
-      out[c] = (roles.gamma ? curves.toLinear[in[c]] : in[c] * (1.0f / 255)) * alpha;
+    for (int c = 0; c < roles.colours; c++) {
+      const float value = roles.gamma ? curves.toLinear[in[c]] : in[c] * (1.0f / 255);
+      out[c] = value * alpha;
+      if (roles.alpha) out[channels + c] = value;
+    }
     for (int c = roles.colours; c < channels; c++) out[c] = in[c] * (1.0f / 255);
   }
 }
@@ -108,11 +114,15 @@ float clamped(float value) { return value < 0 ? 0 : value > 1 ? 1 : value; }
 void floatsToRow(const float* in, int32_t width, const SampleRoles& roles, const Curves& curves,
                  uint8_t* out) {
   const int channels = roles.channels;
-  for (int32_t x = 0; x < width; x++, in += channels, out += channels) {
+  for (int32_t x = 0; x < width; x++, in += roles.floats, out += channels) {
     const float alpha = roles.alpha ? clamped(in[roles.colours]) : 1.0f;
-    const float unweight = alpha > 0 ? 1 / alpha : 0;
+    // Below half a level of alpha the pixel is stored wholly transparent, and
+    // its weighted colour is the filter's ringing divided by almost nothing.
+    const bool transparent = alpha * 255 < 0.5f;
+    const float unweight = transparent ? 1 : 1 / alpha;
+    const float* colour = transparent ? in + channels : in;
     for (int c = 0; c < roles.colours; c++) {
-      const float value = clamped(in[c] * unweight);
+      const float value = clamped(colour[c] * unweight);
       out[c] = roles.gamma ? curves.toSrgb[size_t(value * encodeSteps + 0.5f)]
                            : uint8_t(value * 255 + 0.5f);
     }
@@ -175,9 +185,8 @@ void resample(const Document& from, Document* to, const SampleRoles& roles) {
   static const Curves curves;
   const AxisWeights across = axisWeights(from.width(), to->width());
   const AxisWeights down = axisWeights(from.height(), to->height());
-  const size_t channels = size_t(roles.channels);
-  const size_t rowFloats = size_t(to->width()) * channels;
-  std::vector<float> input(size_t(from.width()) * channels);
+  const size_t rowFloats = size_t(to->width()) * size_t(roles.floats);
+  std::vector<float> input(size_t(from.width()) * size_t(roles.floats));
   std::vector<float> sum(rowFloats);
   RowRing ring(down.widest, rowFloats);
   int32_t made = 0;
@@ -186,7 +195,7 @@ void resample(const Document& from, Document* to, const SampleRoles& roles) {
     const int32_t count = down.count[size_t(y)];
     for (; made < first + count; made++) {
       rowToFloats(from.pixel(0, made), from.width(), roles, curves, input.data());
-      horizontal(input.data(), across, roles.channels, ring.row(made));
+      horizontal(input.data(), across, roles.floats, ring.row(made));
     }
     const float* weights = &down.weights[size_t(y) * size_t(down.stride)];
     float* out = sum.data();
@@ -236,6 +245,7 @@ bool resizeDocument(Document* document, int32_t width, int32_t height, std::stri
   roles.colours = colorChannelsOf(document->mode());
   roles.gamma = document->mode() != plugInModeCMYKColor;
   roles.alpha = roles.gamma && document->extraChannels() > 0;
+  roles.floats = roles.channels + (roles.alpha ? roles.colours : 0);
   try {
     resample(*document, &resized, roles);
   } catch (const std::bad_alloc&) {

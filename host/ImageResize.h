@@ -12,8 +12,10 @@
 // sRGB curve, 16-bit resolution on the way back); the alpha channel (the
 // first extra channel) is resized as it is and the colours weighted by it
 // (premultiplied), so that colour under transparent pixels does not bleed
-// into their opaque neighbours; pixels that come out wholly transparent are
-// black. Further extra channels are resized as they are. Weights reaching past
+// into their opaque neighbours; pixels that come out wholly transparent get
+// the colour under them resized without the weights, so that what lies under
+// transparency stays what it was. Further extra channels are resized as
+// they are. Weights reaching past
 // an edge are dropped and the rest scaled to sum 1, as ImageMagick does.
 #pragma once
 

@@ -7,7 +7,9 @@ source "$(dirname "$0")/common.sh" "$@"
 python=/usr/bin/python3
 cd "$work"
 
-# Pixel arrays side by side: compare.py A B MEAN MAX [REGION-CHECK].
+# Pixel arrays side by side: compare.py A B MEAN MAX [MASK LOW HIGH], the
+# last three to compare only where MASK's alpha (its fourth channel) lies in
+# LOW..HIGH; a fourth channel of B is left out.
 cat >compare.py <<'PY'
 import sys
 import numpy as np
@@ -30,17 +32,19 @@ def read(path):
     return np.frombuffer(data[at + 1:], np.uint8).reshape(height, width, depth)
 
 a, b = read(sys.argv[1]).astype(float), read(sys.argv[2]).astype(float)
-if len(sys.argv) > 5:
+if b.shape[2] == 4 and a.shape[2] == 3:
     b = b[..., :3]
 assert a.shape == b.shape, (a.shape, b.shape)
 difference = np.abs(a - b)
+where = 'everywhere'
+if len(sys.argv) > 5:
+    alpha = read(sys.argv[5])[..., 3]
+    inside = (alpha >= int(sys.argv[6])) & (alpha <= int(sys.argv[7]))
+    assert inside.sum() >= 10, 'only %d pixels to compare' % inside.sum()
+    difference = difference[inside]
+    where = 'where alpha is %s..%s' % (sys.argv[6], sys.argv[7])
 mean, largest = difference.mean(), difference.max()
-print('mean %.3f, largest %d' % (mean, largest))
-if len(sys.argv) > 5:  # only where ImageMagick's alpha (its fourth channel) is at least this
-    alpha = read(sys.argv[2])[..., 3]
-    difference = difference[alpha >= int(sys.argv[5])]
-    mean, largest = difference.mean(), difference.max()
-    print('where opaque enough: mean %.3f, largest %d' % (mean, largest))
+print('%s: mean %.3f, largest %d' % (where, mean, largest))
 assert mean <= float(sys.argv[3]) and largest <= float(sys.argv[4]), 'too far apart'
 PY
 
@@ -164,7 +168,13 @@ mean=$(convert stripes-small.pgm -format '%[fx:int(mean*255+0.5)]' info:)
 djpeg -pnm alpha.jpg >alpha.ppm
 convert rgba.pam -colorspace RGB -filter Lanczos -resize 40x40 -colorspace sRGB -depth 8 \
   pam:alpha-magick.pam
-"$python" compare.py alpha.ppm alpha-magick.pam 1 8 128 || fail "alpha: colours not weighted"
+"$python" compare.py alpha.ppm alpha-magick.pam 1 8 alpha-magick.pam 128 255 ||
+  fail "alpha: colours not weighted"
+# Where the result is wholly transparent, the colour under it, resized alone.
+convert rgba.pam -alpha off -colorspace RGB -filter Lanczos -resize 40x40 -colorspace sRGB \
+  -depth 8 ppm:under-magick.ppm
+"$python" compare.py alpha.ppm under-magick.ppm 1 8 alpha-magick.pam 0 0 ||
+  fail "alpha: the colour under transparent pixels lost"
 "$kestrel" save graya.pam graya.jpg --quality 100 --smoothing 0 --long-edge 40 \
   --background white >/dev/null 2>&1 || fail "gray: save failed"
 djpeg -pnm graya.jpg >graya.pgm
