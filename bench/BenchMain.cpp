@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
            photoHeight, large.height, leastDialogMegapixels);
   }
   printf("\n");
+  benchResize(large);
+  printf("\n");
   benchDialogEstimate(large);
   printf("\n");
   benchPanes(large);

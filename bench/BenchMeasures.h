@@ -33,6 +33,8 @@ void benchTrialMeasures(BenchImage& image);
 
 // The dialog's background estimate: tiles, whole runs and their pump gaps.
 void benchDialogEstimate(BenchImage& image);
+// The host's Lanczos shrink of the 18 megapixel photograph to 2560 pixels wide.
+void benchResize(const BenchImage& image);
 // The preview panes: tiles shown at 100 % and Fit after a change, and what
 // they hold, against one plain compression.
 void benchPanes(BenchImage& image);

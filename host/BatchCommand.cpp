@@ -16,6 +16,7 @@
 #include "host/InputCheck.h"
 #include "host/Interruption.h"
 #include "host/JpegCheck.h"
+#include "host/LosslessSave.h"
 #include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/RevertStore.h"
@@ -123,9 +124,30 @@ uint64_t freeAddressSpace() {
 
 void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
              Document* document, FileOutcome* outcome) {
-  document->metadata = strippedMetadata(document->metadata, options.stripKinds);
+  // What the host changed, on the file's line.
+  std::vector<std::string> notes;
+  document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
+  const bool prepared = preparePixels(document, options.pixels, &notes, &outcome->error);
+  for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
+  if (!prepared) return;
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
+  if (options.lossless) {
+    std::string error;
+    if (checkInputFile(outcome->input, &error) != InputKind::jpeg) {
+      outcome->error = "--lossless needs a JPEG file, whose coefficients it copies";
+      return;
+    }
+    if (document->mode() == plugInModeCMYKColor) {
+      outcome->error = "--lossless saves grayscale and colour JPEG files, not CMYK";
+      return;
+    }
+    const LosslessChoices choices{settings.progressive != 0, settings.optimizeHuffman != 0};
+    outcome->written = saveLossless(outcome->input, document, outcome->output, choices,
+                                    options.keepRecord, &outcome->error);
+    outcome->quality = originalQuality(*document);
+    return;
+  }
   if (options.find) {
     const FindReport found = findAndSave(
         module, owner, document, outcome->output, settings, options.targetBytes, options.atMost,

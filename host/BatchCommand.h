@@ -17,6 +17,7 @@
 
 #include "host/BatchReport.h"
 #include "host/PluginModule.h"
+#include "host/SavePixels.h"
 #include "host/StoredOptionsForgery.h"
 
 struct BatchOptions {
@@ -30,6 +31,8 @@ struct BatchOptions {
   uint8_t stripKinds = 0;    // --strip: metadata kinds left out of every output
   bool qualitySame = false;  // --quality same: each input's own original quality
   unsigned jobs = 0;         // 0: as many as the cores, fewer when memory is short
+  PixelChoices pixels;       // --background: what the host does to each document first
+  bool lossless = false;     // --lossless: each JPEG's coefficients copied (host/LosslessSave.h)
   // The address space that the files worked on at once share, each an equal
   // part for its document and its find's trials; 0: what is free when the
   // batch starts.

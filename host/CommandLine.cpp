@@ -34,8 +34,28 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
       --quality same        the quality of the JPEG file IN, estimated from its tables
   save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
   profile, comments); the dialog may leave parts out:
-      --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all
+      --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all;
+                            gps: the GPS position alone, the rest of EXIF kept;
+                            exif keeps an orientation other than 1 (in a minimal
+                            EXIF block), all does not
       --keep                keep everything (the default)
+  save, find, estimate and curve hand the module a document changed first by the host:
+      --long-edge N         shrink it so that its longer side is N pixels at most
+      --max-size WxH        shrink it into W x H pixels (both: into each); never
+                            enlarged, the aspect ratio kept (the other side rounded
+                            to the nearest pixel); Lanczos-3 in linear light. The
+                            sizes are those of the picture as its EXIF orientation
+                            shows it
+      --background COLOR    flatten a document with an alpha channel onto COLOR
+                            (white, black, gray, red, green, blue, #rrggbb, #rgb);
+                            without it, the colours under transparent pixels are
+                            saved as they are (a JPEG file keeps no transparency)
+  save IN.jpg OUT.jpg --lossless [--strip LIST] [--progressive] [--no-optimize-huffman]
+                        save a JPEG file again without re-compressing it: its DCT
+                        coefficients are copied (the pixels decode exactly as
+                        before), only the metadata, the Huffman codes (optimised
+                        unless --no-optimize-huffman) and the progression (sequential
+                        unless --progressive) change; also with --out-dir
   find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
                         save IN without the dialog at the quality whose file comes
                         nearest to SIZE (bytes; 200K, 1.5M, 200KiB or 2MiB count in
@@ -134,6 +154,15 @@ bool parseRegion(const std::string& text, uint8_t* region) {
   return false;
 }
 
+bool parseSide(const std::string& text, int32_t* side) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const long number = strtol(text.c_str(), nullptr, 10);
+  if (number < 1 || number > maxDocumentSide) return false;
+  *side = int32_t(number);
+  return true;
+}
+
 constexpr int notTaken = -2;
 
 // --strip LIST, --keep and --quality same: answers an exit status, -1 to go
@@ -147,11 +176,29 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     options->qualitySame = true;
     options->qualityGiven = true;
     options->batch = true;
+    if (options->reencodeOption.empty()) options->reencodeOption = "--quality same";
   } else if (argument == "--strip") {
     if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
-      return usageError("--strip needs a list of exif, xmp, iptc, icc, comment, or all");
+      return usageError("--strip needs a list of exif, gps, xmp, iptc, icc, comment, or all");
     ++*i;
     options->metadataChosen = true;
+  } else if (argument == "--background") {
+    if (!hasValue || !parseColour(arguments[*i + 1], options->pixels.background))
+      return usageError(
+          "--background needs a colour: white, black, gray, red, green, blue, "
+          "#rrggbb or #rgb");
+    ++*i;
+    options->pixels.flatten = true;
+  } else if (argument == "--long-edge") {
+    int32_t edge = 0;
+    if (!hasValue || !parseSide(arguments[*i + 1], &edge))
+      return usageError("--long-edge needs a number of pixels from 1 to 32767");
+    narrowBox(&options->pixels.box, edge, edge);
+    ++*i;
+  } else if (argument == "--max-size") {
+    if (!hasValue || !parseBox(arguments[*i + 1], &options->pixels.box))
+      return usageError("--max-size needs a width and a height, such as 2560x1440 (1 to 32767)");
+    ++*i;
   } else if (argument == "--keep") {
     options->stripKinds = 0;
     options->metadataChosen = true;
@@ -198,6 +245,10 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     options->plugin = arguments[++*i];
   } else if (const int taken = takeMetadataOption(arguments, i, options); taken != notTaken) {
     return taken;
+  } else if (argument == "--lossless") {
+    options->lossless = true;
+    options->batch = true;
+    return -1;
   } else if (argument == "--quality" || argument == "--smoothing") {
     int32_t* field =
         argument == "--quality" ? &options->accepted.quality : &options->accepted.smoothing;
@@ -207,14 +258,21 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     ++*i;
     options->batch = true;
     options->qualityGiven |= argument == "--quality";
+    if (options->reencodeOption.empty()) options->reencodeOption = argument;
   } else if (const SwitchOption* option = switchOption(argument)) {
     options->accepted.*option->field = option->defaultValue ? 0 : 1;
+    // A lossless copy can change its Huffman codes and its progression; every
+    // other switch changes the coefficients.
+    const bool keepsCoefficients =
+        argument == "--progressive" || argument == "--no-optimize-huffman";
+    if (!keepsCoefficients && options->reencodeOption.empty()) options->reencodeOption = argument;
     options->batch = true;
   } else if (argument == "--region") {
     if (!hasValue || !parseRegion(arguments[*i + 1], &options->accepted.smoothRegion))
       return usageError("--region needs both, fore or back");
     ++*i;
     options->batch = true;
+    if (options->reencodeOption.empty()) options->reencodeOption = argument;
   } else if (argument == "--target") {
     if (!hasValue || !parseTargetSize(arguments[*i + 1], &options->targetBytes))
       return usageError(
@@ -270,6 +328,10 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("the save settings belong to the save, find, estimate and curve commands");
   if (options.metadataChosen && !saves)
     return usageError("--strip and --keep belong to the save and find commands");
+  if ((options.pixels.flatten || options.pixels.box.limits()) && !saves && !sizing)
+    return usageError(
+        "--background, --long-edge and --max-size belong to the save, find, estimate and "
+        "curve commands");
   if ((find || curve) && options.qualityGiven)
     return usageError(options.command + " chooses the quality itself: --quality belongs to save");
   if (options.qualitySame && !saves)
@@ -286,6 +348,16 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("--csv and --svg belong to the curve command");
   if (!sizing && options.workers)
     return usageError("--workers belongs to the find, estimate and curve commands");
+  if (options.lossless && options.command != "save")
+    return usageError("--lossless belongs to the save command");
+  if (options.lossless && !options.reencodeOption.empty())
+    return usageError("--lossless keeps the file's coefficients, and " + options.reencodeOption +
+                      " needs the image compressed again: with --lossless only --strip, --keep, "
+                      "--progressive and --no-optimize-huffman apply");
+  if (options.lossless && (options.pixels.flatten || options.pixels.box.limits()))
+    return usageError(
+        "--lossless keeps the pixels as they are: --background, --long-edge and --max-size "
+        "change them");
   if (options.noRecord && !saves)
     return usageError("--no-record belongs to the save and find commands");
   return -1;

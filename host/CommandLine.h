@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/SavePixels.h"
 #include "host/StoredOptionsForgery.h"
 
 enum ExitStatus {
@@ -36,6 +37,9 @@ struct ProgramOptions {
   bool noRecord = false;        // --no-record: OUT without OUT.revert
   std::string outDir;           // --out-dir: save or find every file given into it
   unsigned jobs = 0;            // -j: files at once in a batch; 0 when not given
+  PixelChoices pixels;          // --background: what the host does to the pixels first
+  bool lossless = false;        // --lossless: the JPEG's coefficients copied, not compressed
+  std::string reencodeOption;   // the first option given that needs the pixels compressed
 };
 
 // A number of bytes, whole or with decimals, optionally followed by a unit:

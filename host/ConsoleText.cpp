@@ -50,3 +50,11 @@ void printError(const char* format, ...) {
   writeText(STD_ERROR_HANDLE, formatted(format, arguments));
   va_end(arguments);
 }
+
+void printNotes(const std::vector<std::string>& lines, const std::string& program) {
+  for (const std::string& line : lines)
+    if (line.compare(0, 8, "warning:") == 0)
+      printError("%s: %s\n", program.c_str(), line.c_str());
+    else
+      printOut("  %s\n", line.c_str());
+}

@@ -5,5 +5,12 @@
 // Nothing is buffered, so the lines of stdout and stderr keep their order.
 #pragma once
 
+#include <string>
+#include <vector>
+
 void printOut(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void printError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Remarks on a save: a line that begins with "warning:" goes to stderr after
+// `program` and a colon, any other to stdout, indented by two spaces.
+void printNotes(const std::vector<std::string>& lines, const std::string& program);

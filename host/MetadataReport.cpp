@@ -1,8 +1,11 @@
 #include "host/MetadataReport.h"
 
+#include <string.h>
+
 #include "api/MetadataRecord.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
+#include "host/ExifEdit.h"
 #include "host/StoredOptionsForgery.h"
 
 namespace {
@@ -116,6 +119,73 @@ bool readDocumentRecord(const Document& document, RecordReading* record) {
   return readRecord(document.revertInfo, record);
 }
 
+void note(std::vector<std::string>* notes, const std::string& text) {
+  if (notes) notes->push_back(text);
+}
+
+// The EXIF payload that a save keeps under `kinds`, empty for none.
+std::vector<uint8_t> keptExif(const MetadataEntry& entry, uint8_t kinds,
+                              std::vector<std::string>* notes) {
+  const int orientation = exifOrientation(entry.payload, entry.length);
+  if (kinds & stripExif) {
+    if (orientation <= 1) return {};
+    const std::string name = orientationName(orientation);
+    if ((kinds & stripAll) == stripAll) {
+      note(notes, "warning: the orientation (" + name +
+                      ") goes with the EXIF block: viewers will show the picture turned; "
+                      "--strip exif keeps it");
+      return {};
+    }
+    note(notes, "EXIF stripped but for its orientation (" + name +
+                    "), kept in a minimal EXIF block so that the picture shows upright");
+    return orientationOnlyExif(orientation);
+  }
+  std::vector<uint8_t> payload(entry.payload, entry.payload + entry.length);
+  if (!(kinds & stripGps)) return payload;
+  switch (exifWithoutGps(entry.payload, entry.length, &payload)) {
+    case GpsEdit::removed: note(notes, "GPS position removed from the EXIF block"); break;
+    case GpsEdit::noGps: note(notes, "the EXIF block holds no GPS position"); break;
+    case GpsEdit::unreadable:
+      note(notes,
+           "warning: the EXIF block's structure cannot be followed to its GPS position, so the "
+           "whole block is left out");
+      break;
+  }
+  return payload;
+}
+
+bool holdsText(const MetadataEntry& entry, const char* text) {
+  const size_t length = strlen(text);
+  for (size_t i = 0; i + length <= entry.length; i++)
+    if (memcmp(entry.payload + i, text, length) == 0) return true;
+  return false;
+}
+
+// --strip gps edits EXIF only: a position that XMP repeats (as exiftool,
+// Lightroom and phones write it, exif:GPSLatitude) is said, not hidden.
+void warnOfXmpPosition(const std::vector<uint8_t>& record, uint8_t kinds,
+                       std::vector<std::string>* notes) {
+  if (!(kinds & stripGps) || (kinds & stripXmp)) return;
+  MetadataReader reader(record.data(), record.size());
+  MetadataEntry entry;
+  while (reader.next(&entry))
+    if ((entry.kind == MetadataXmp || entry.kind == MetadataXmpExtension) &&
+        (holdsText(entry, "GPSLatitude") || holdsText(entry, "GPSLongitude"))) {
+      note(notes,
+           "warning: the XMP block holds a GPS position too, which --strip gps leaves; "
+           "--strip gps,xmp takes it");
+      return;
+    }
+}
+
+void appendEntry(std::vector<uint8_t>* record, uint8_t kind, const uint8_t* payload,
+                 uint32_t length) {
+  uint8_t header[metadataEntryHeaderBytes] = {kind};
+  putMetadataLe32(header + 4, length);
+  record->insert(record->end(), header, header + sizeof header);
+  record->insert(record->end(), payload, payload + length);
+}
+
 }  // namespace
 
 int originalQuality(const Document& document) {
@@ -124,6 +194,7 @@ int originalQuality(const Document& document) {
 }
 
 bool parseStripList(const std::string& text, uint8_t* kinds) {
+  // "all" takes EXIF whole, GPS with it.
   if (text == "all") {
     *kinds = stripAll;
     return true;
@@ -134,7 +205,7 @@ bool parseStripList(const std::string& text, uint8_t* kinds) {
     const size_t comma = text.find(',', start);
     const std::string word =
         text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    uint8_t bit = 0;
+    uint8_t bit = word == "gps" ? stripGps : 0;
     for (const KindName& name : kindNames)
       if (word == name.word) bit = name.strip;
     if (bit == 0) return false;
@@ -146,12 +217,21 @@ bool parseStripList(const std::string& text, uint8_t* kinds) {
   return true;
 }
 
-std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_t kinds) {
+std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_t kinds,
+                                      std::vector<std::string>* notes) {
+  warnOfXmpPosition(record, kinds, notes);
   MetadataReader reader(record.data(), record.size());
   std::vector<uint8_t> kept(record.begin(), record.begin() + (reader.valid() ? 12 : 0));
   uint32_t count = 0;
   MetadataEntry entry;
   while (reader.next(&entry)) {
+    if (entry.kind == MetadataExif && (kinds & (stripExif | stripGps))) {
+      const std::vector<uint8_t> exif = keptExif(entry, kinds, notes);
+      if (exif.empty()) continue;
+      appendEntry(&kept, MetadataExif, exif.data(), uint32_t(exif.size()));
+      count++;
+      continue;
+    }
     if (stripBitOf(entry.kind) == 0 || (stripBitOf(entry.kind) & kinds)) continue;
     const uint8_t* header = entry.payload - metadataEntryHeaderBytes;
     kept.insert(kept.end(), header, entry.payload + entry.length);
@@ -224,7 +304,9 @@ bool hasColourProfile(const std::vector<uint8_t>& record) {
 bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSettings* settings,
                  bool* hadProfile) {
   *hadProfile = hasColourProfile(document->metadata);
-  document->metadata = strippedMetadata(document->metadata, options.stripKinds);
+  std::vector<std::string> notes;
+  document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
+  printNotes(notes, programName());
   if (!options.qualitySame) return true;
   const int quality = originalQuality(*document);
   if (quality == 0) {

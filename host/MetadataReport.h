@@ -18,15 +18,23 @@ enum StripKind : uint8_t {
   stripIcc = 8,
   stripComment = 16,
   stripAll = 31,
+  // The GPS directory alone out of EXIF; stripExif, when also chosen, takes all of EXIF.
+  stripGps = 32,
 };
 
-// "exif,xmp" (any of exif, xmp, iptc, icc, comment, in any order) or "all";
-// false for anything else, an empty list included.
+// "exif,xmp" (any of exif, gps, xmp, iptc, icc, comment, in any order) or
+// "all"; false for anything else, an empty list included.
 bool parseStripList(const std::string& text, uint8_t* kinds);
 
 // The record without the kinds of `kinds`, and without the entries that only
-// say what the module dropped when it read the file (said on open).
-std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_t kinds);
+// say what the module dropped when it read the file (said on open). With
+// stripGps the EXIF block loses its GPS directory (host/ExifEdit.h); one
+// whose structure cannot be followed goes whole. With stripExif alone (not
+// all) an orientation other than 1 stays, in a minimal EXIF block of its own,
+// so that the picture still shows upright. `notes`, when given, gets a line
+// for each of these changes, and for an orientation that `all` drops.
+std::vector<uint8_t> strippedMetadata(const std::vector<uint8_t>& record, uint8_t kinds,
+                                      std::vector<std::string>* notes = nullptr);
 
 // "EXIF 12,345 B, XMP 3,210 B, ICC 560 B" for the kinds of the record that
 // are not in `kinds`; "none" when there are none.

@@ -20,12 +20,14 @@
 #include "host/InputCheck.h"
 #include "host/Interruption.h"
 #include "host/JpegCheck.h"
+#include "host/LosslessSave.h"
 #include "host/MetadataReport.h"
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
 #include "host/QualityFloor.h"
 #include "host/RevertStore.h"
+#include "host/SavePixels.h"
 #include "host/SizingTables.h"
 #include "host/TextEncoding.h"
 
@@ -207,8 +209,76 @@ bool cancelledByUser(const SequenceReport& report, size_t alertsBefore, const Wa
          !(watchers.options && watchers.options->timedOut() > 0);
 }
 
+// The host's own changes to the pixels before a save or a find, said as they are made.
+bool preparePixelsOrSay(Document* document, const PixelChoices& choices) {
+  std::vector<std::string> notes;
+  std::string error;
+  const bool prepared = preparePixels(document, choices, &notes, &error);
+  printNotes(notes, programName());
+  if (!prepared) printHostError(error);
+  return prepared;
+}
+
+uint64_t fileBytes(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// 12345 as "12,345".
+std::string groupedNumber(uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return digits;
+}
+
+// save --lossless: the module opens the file for its metadata and record,
+// the host copies its coefficients (host/LosslessSave.h says why there).
+int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& options) {
+  const std::string& input = options.files[0];
+  const std::string& output = options.files[1];
+  std::string error;
+  const InputKind kind = checkInputFile(input, &error);
+  if (kind != InputKind::jpeg) {
+    printHostError(kind == InputKind::refused
+                       ? error
+                       : "--lossless needs a JPEG file, whose coefficients it copies: " + input +
+                             " holds pixels, which only a save that compresses them can write");
+    return exitFailure;
+  }
+  Document document;
+  if (!openInput(module, owner, input, &document)) return exitFailure;
+  if (document.mode() == plugInModeCMYKColor) {
+    printHostError("--lossless saves grayscale and colour JPEG files; " + input + " is CMYK");
+    return exitFailure;
+  }
+  AcceptedSettings accepted = options.accepted;
+  bool hadProfile = false;
+  if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
+  warnUnlessJpeg(output);
+  const LosslessChoices choices{accepted.progressive != 0, accepted.optimizeHuffman != 0};
+  printOut("save %s without re-compressing: the coefficients of %s, %s, Huffman codes %s\n",
+           output.c_str(), input.c_str(), choices.progressive ? "progressive" : "sequential",
+           choices.optimizeHuffman ? "optimised" : "standard");
+  const uint64_t inputBytes = fileBytes(input);  // before a save in place replaces it
+  if (!saveLossless(input, &document, output, choices, !options.noRecord, &error)) {
+    printHostError(error);
+    printOut("the save failed: %s was not written\n", output.c_str());
+    return exitFailure;
+  }
+  printSavedMetadata(document, hadProfile);
+  printOut("  %s bytes, the original %s bytes\n", groupedNumber(fileBytes(output)).c_str(),
+           groupedNumber(inputBytes).c_str());
+  if (options.noRecord)
+    printOut("wrote %s (no record)\n", output.c_str());
+  else
+    printOut("wrote %s (record in %s)\n", output.c_str(), revertPathFor(output).c_str());
+  return exitSuccess;
+}
+
 int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
             const Watchers& watchers) {
+  if (options.lossless) return runLosslessSave(module, owner, options);
   const std::string& output = options.files[1];
   if (!options.batch && !module.hasDialog(optionsDialogId)) {
     printHostError(module.displayName() +
@@ -221,6 +291,7 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   warnUnlessJpeg(output);
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
@@ -276,6 +347,7 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   warnUnlessJpeg(output);
   if (options.targetBytes == 0)
     return runFloor(module, owner, options, accepted, hadProfile, &document);
@@ -302,6 +374,7 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
 int runEstimate(PluginModule& module, HWND owner, const ProgramOptions& options) {
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   int32_t minBytes = 0, maxBytes = 0;
   printOut("estimate through the module:\n");
   const SequenceReport report =
@@ -317,6 +390,7 @@ int runEstimate(PluginModule& module, HWND owner, const ProgramOptions& options)
 int runCurveCommand(PluginModule& module, HWND owner, const ProgramOptions& options) {
   Document document;
   if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!preparePixelsOrSay(&document, options.pixels)) return exitFailure;
   return runCurve(module, owner, document, options.accepted, {options.csvFile, options.svgFile},
                   options.workers);
 }
@@ -371,6 +445,8 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.stripKinds = options.stripKinds;
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
+  batch.pixels = options.pixels;
+  batch.lossless = options.lossless;
   return batch;
 }
 

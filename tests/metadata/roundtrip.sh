@@ -122,6 +122,170 @@ case $case in
     out=$(host save camera.jpg keep.jpg --quality 80 --strip icc --keep)
     expect_camera_metadata keep.jpg
     ;;
+  StripGpsKeepsTheRestOfExif)
+    # GPS written by exiftool in either byte order, beside tags of IFD0, the
+    # EXIF directory and a thumbnail in IFD1 that lie after the GPS directory.
+    plain_photo
+    convert -size 160x120 gradient: thumb.jpg
+    # The thumbnail's offset counts from the file's start: it moves with the
+    # markers before EXIF, so it is compared as the thumbnail's bytes instead.
+    exif_tags() { exiftool -a -G1 -s -EXIF:all "$1" | grep -v ThumbnailOffset; }
+    for order in II MM; do
+      cp plain.jpg "gps-$order.jpg"
+      exiftool -q -overwrite_original -ExifByteOrder=$order -Make=Kestrel -Model="Test Cam 1" \
+        -DateTimeOriginal="2026:12:18 10:11:12" -Orientation#=6 -ExposureTime=1/250 \
+        -FNumber=5.6 -ISO=200 -Artist=Someone -GPSLatitude=51.5 -GPSLatitudeRef=N \
+        -GPSLongitude=0.12 -GPSLongitudeRef=W -GPSAreaInformation=SecretPlace \
+        '-ThumbnailImage<=thumb.jpg' "gps-$order.jpg"
+      [ -n "$(tag GPSLatitude "gps-$order.jpg")" ] || fail "exiftool wrote no GPS"
+      out=$(host save "gps-$order.jpg" "out-$order.jpg" --quality 80 --strip gps)
+      expect_in "$out" "GPS position removed from the EXIF block"
+      file=out-$order.jpg
+      [ -z "$(exiftool -s3 -GPS:all "$file")" ] || fail "$order: GPS left: $(exiftool -GPS:all "$file")"
+      ! grep -qa SecretPlace "$file" || fail "$order: the GPS text is still in the file's bytes"
+      [ -z "$(tag Warning "$file")" ] || fail "$order: exiftool warns: $(tag Warning "$file")"
+      diff <(exif_tags "gps-$order.jpg" | grep -v '^\[GPS\]') <(exif_tags "$file") ||
+        fail "$order: the other EXIF tags changed"
+      exiftool -b -ThumbnailImage "$file" | cmp -s - thumb.jpg || fail "$order: thumbnail lost"
+      expect_whole_image "$file"
+    done
+    # A file without GPS keeps its EXIF as it was, with a word.
+    out=$(host save gps-II.jpg again.jpg --quality 80 --strip gps)
+    out=$(host save again.jpg twice.jpg --quality 80 --strip gps)
+    expect_in "$out" "the EXIF block holds no GPS position"
+    diff <(exif_tags again.jpg) <(exif_tags twice.jpg) || fail "EXIF without GPS changed"
+    # In a batch, and through find, too.
+    mkdir -p many
+    out=$(host save gps-MM.jpg --out-dir many --quality 80 --strip gps -j 1)
+    expect_in "$out" "GPS position removed"
+    [ -z "$(exiftool -s3 -GPS:all many/gps-MM.jpg)" ] || fail "the batch kept GPS"
+    host find gps-MM.jpg found.jpg --target 20K --strip gps >/dev/null
+    [ -z "$(exiftool -s3 -GPS:all found.jpg)" ] || fail "find kept GPS"
+    [ "$(tag Artist found.jpg)" = Someone ] || fail "find lost the rest of EXIF"
+    # A position in XMP as well: said, since --strip gps edits EXIF alone.
+    cp gps-MM.jpg xmp-gps.jpg
+    exiftool -q -overwrite_original -XMP-exif:GPSLatitude=51.5 -XMP-exif:GPSLongitude=0.12 \
+      xmp-gps.jpg
+    out=$(host save xmp-gps.jpg xmp-out.jpg --quality 80 --strip gps)
+    expect_in "$out" "warning: the XMP block holds a GPS position too"
+    out=$(host save xmp-gps.jpg xmp-out.jpg --quality 80 --strip gps,xmp)
+    expect_not_in "$out" "XMP block holds a GPS position"
+    [ -z "$(exiftool -s3 -GPS:all -XMP-exif:all xmp-out.jpg)" ] || fail "gps,xmp kept a position"
+    expect_not_in "$(host save gps-MM.jpg no-xmp.jpg --quality 80 --strip gps)" "XMP block holds"
+    ;;
+  StripExifKeepsTheOrientation)
+    camera_photo
+    out=$(host save camera.jpg portrait.jpg --quality 80 --strip exif)
+    expect_in "$out" "EXIF stripped but for its orientation (Rotate 90 CW)"
+    expect_in "$out" "metadata kept: EXIF 32 B"
+    [ "$(tag Orientation portrait.jpg)" = "Rotate 90 CW" ] || fail "orientation lost"
+    [ -z "$(tag Make portrait.jpg)$(tag DateTimeOriginal portrait.jpg)" ] || fail "EXIF kept"
+    [ "$(exiftool -a -s -EXIF:all portrait.jpg | wc -l)" = 1 ] || fail "more than the orientation"
+    [ -z "$(tag Warning portrait.jpg)" ] || fail "exiftool warns: $(tag Warning portrait.jpg)"
+    [ "$(tag XMP-dc:Title portrait.jpg)" = Storm ] || fail "XMP lost"
+    # Upright already: EXIF goes whole.
+    exiftool -q -overwrite_original -Orientation#=1 camera.jpg
+    out=$(host save camera.jpg upright.jpg --quality 80 --strip exif)
+    expect_not_in "$out" "orientation"
+    [ -z "$(exiftool -s3 -EXIF:all upright.jpg)" ] || fail "EXIF of an upright picture kept"
+    # --strip all takes the orientation too, and says what that does.
+    exiftool -q -overwrite_original -Orientation#=8 camera.jpg
+    out=$(host save camera.jpg all.jpg --quality 80 --strip all)
+    expect_in "$out" "warning: the orientation (Rotate 270 CW) goes with the EXIF block"
+    [ -z "$(exiftool -s3 -EXIF:all all.jpg)" ] || fail "--strip all kept EXIF"
+    ;;
+  LosslessKeepsTheCoefficients)
+    # The coefficients are compared through jpegtran: its sequential copy of
+    # two files is the same byte for byte exactly when their coefficients
+    # (and tables and sampling) are; the pixels through djpeg.
+    camera_photo
+    exiftool -q -overwrite_original -GPSLatitude=51.5 -GPSLatitudeRef=N \
+      -GPSAreaInformation=SecretPlace camera.jpg
+    normalised() { jpegtran -copy none -optimize "$1"; }
+    same_coefficients() {
+      cmp -s <(normalised "$1") <(normalised "$2") || fail "$1: other coefficients than $2"
+      cmp -s <(djpeg -pnm "$1") <(djpeg -pnm "$2") || fail "$1: decodes unlike $2"
+    }
+    out=$(host save camera.jpg gps.jpg --lossless --strip gps)
+    expect_in "$out" "save gps.jpg without re-compressing: the coefficients of camera.jpg, sequential, Huffman codes optimised"
+    expect_in "$out" "GPS position removed from the EXIF block"
+    [ -s gps.jpg.revert ] || fail "no record beside the file"
+    same_coefficients gps.jpg camera.jpg
+    [ -z "$(exiftool -s3 -GPS:all gps.jpg)" ] || fail "GPS kept"
+    ! grep -qa SecretPlace gps.jpg || fail "the GPS text is still in the file"
+    [ "$(tag Make gps.jpg)" = Kestrel ] || fail "the rest of EXIF lost"
+    exiftool -b -ICC_Profile gps.jpg | cmp -s - camera.icc || fail "the profile's bytes differ"
+    [ "$(tag XMP-dc:Title gps.jpg)/$(tag IPTC:Keywords gps.jpg)/$(tag File:Comment gps.jpg)" = \
+      Storm/storm/hello ] || fail "XMP, IPTC or the comment lost"
+    # Huffman codes as jpegtran -optimize makes them: the same size beside the
+    # same metadata.
+    out=$(host save camera.jpg bare.jpg --lossless --strip all)
+    expect_in "$out" "metadata kept: none"
+    grouped() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }
+    expect_in "$out" "$(grouped "$(stat -c %s bare.jpg)") bytes, the original $(grouped "$(stat -c %s camera.jpg)") bytes"
+    [ "$(stat -c %s bare.jpg)" = "$(normalised camera.jpg | wc -c)" ] ||
+      fail "optimised: $(stat -c %s bare.jpg) bytes, jpegtran -optimize $(normalised camera.jpg | wc -c)"
+    host save camera.jpg standard.jpg --lossless --strip all --no-optimize-huffman >/dev/null
+    [ "$(stat -c %s standard.jpg)" = "$(jpegtran -copy none camera.jpg | wc -c)" ] ||
+      fail "standard codes: not jpegtran's size"
+    same_coefficients standard.jpg camera.jpg
+    out=$(host save camera.jpg prog.jpg --lossless --progressive)
+    [ "$(tag EncodingProcess prog.jpg)" = "Progressive DCT, Huffman coding" ] || fail "not progressive"
+    same_coefficients prog.jpg camera.jpg
+    expect_camera_metadata prog.jpg
+    # Back from progressive to sequential, five generations without loss.
+    cp prog.jpg generation.jpg
+    for n in 1 2 3 4 5; do
+      host save generation.jpg next.jpg --lossless --no-record >/dev/null
+      mv next.jpg generation.jpg
+    done
+    [ "$(tag EncodingProcess generation.jpg)" = "Baseline DCT, Huffman coding" ] ||
+      fail "not sequential again"
+    same_coefficients generation.jpg camera.jpg
+    # Gray files, arithmetic-coded ones and a batch.
+    cjpeg -grayscale -quality 60 photo.ppm >gray.jpg
+    cjpeg -arithmetic -quality 70 photo.ppm >arith.jpg
+    mkdir -p many
+    host save gray.jpg arith.jpg --out-dir many --lossless -j 2 >/dev/null ||
+      fail "the batch failed"
+    same_coefficients many/gray.jpg gray.jpg
+    same_coefficients many/arith.jpg arith.jpg
+    [ "$(tag EncodingProcess many/arith.jpg)" = "Baseline DCT, Huffman coding" ] ||
+      fail "arithmetic codes kept"
+    # In place, as one drops GPS before an upload: the size before is said.
+    cp camera.jpg inplace.jpg
+    before=$(stat -c %s inplace.jpg)
+    out=$(host save inplace.jpg inplace.jpg --lossless --strip gps)
+    expect_in "$out" "the original $(grouped "$before") bytes"
+    same_coefficients inplace.jpg camera.jpg
+    [ -z "$(exiftool -s3 -GPS:all inplace.jpg)" ] || fail "in place: GPS kept"
+    # A file cut short: the open says it is damaged, the copy keeps what the
+    # library reads of it, as a decode shows it, and the library says nothing.
+    head -c "$(($(stat -c %s camera.jpg) - 4000))" camera.jpg >cut.jpg
+    out=$(host save cut.jpg cut-copy.jpg --lossless)
+    expect_in "$out" "cut.jpg is damaged"
+    ! grep -q "^Premature end of JPEG file" <<<"$out" || fail "the library printed its warning"
+    cmp -s <(djpeg -pnm cut.jpg 2>/dev/null) <(djpeg -pnm cut-copy.jpg) ||
+      fail "the copy of a damaged file decodes otherwise"
+    # What needs the image compressed again is refused, before anything runs.
+    for options in "--quality 80" "--quality same" "--smoothing 0" "--better-image" \
+      "--region fore" "--long-edge 100" "--background white"; do
+      status=0
+      out=$(host save camera.jpg refused.jpg --lossless $options) || status=$?
+      [ "$status" = 2 ] || fail "--lossless $options: status $status"
+      [ ! -e refused.jpg ] || fail "--lossless $options wrote a file"
+    done
+    expect_in "$(host save camera.jpg r.jpg --lossless --quality 80 || true)" \
+      "--lossless keeps the file's coefficients, and --quality needs the image compressed again"
+    status=0
+    out=$(host find camera.jpg r.jpg --lossless --target 20K) || status=$?
+    [ "$status" = 2 ] || fail "find --lossless: status $status"
+    status=0
+    out=$(host save photo.ppm r.jpg --lossless) || status=$?
+    [ "$status" = 1 ] || fail "--lossless of a PPM file: status $status"
+    expect_in "$out" "--lossless needs a JPEG file"
+    [ ! -e r.jpg ] || fail "a refused save wrote a file"
+    ;;
   DamagedBlocksAreDroppedWithAWarning)
     plain_photo
     markers profile 150000 camera.icc

@@ -1,0 +1,33 @@
+// A JPEG file saved again without decoding its pixels (--lossless): its DCT
+// coefficients are read with the library and written as they are, the way
+// jpegtran copies them, so that only the metadata, the Huffman codes and the
+// progression change and a re-save costs no generation of loss.
+//
+// The host does this itself, beside the module, because nothing of the
+// module's is needed: no pixels are compressed, so no setting of its own
+// applies, and the module keeps no hold of the file it read once ReadFinish
+// has returned (its 20-byte record has no room to name it). The save keeps
+// a module save's guarantees all the same: the file goes through OUT.part and
+// is put in place with the document's record (host/SavePlacement.h), and the
+// metadata blocks are the document's, as the module read them and --strip
+// left them (less the kinds that the options dialog, as the document's record
+// says, chose to leave out), written in the module's order (EXIF, XMP, ICC,
+// IPTC, comments) after the JFIF marker that the library writes.
+#pragma once
+
+#include <string>
+
+#include "host/Document.h"
+
+struct LosslessChoices {
+  bool progressive = false;  // else sequential, whatever the source was
+  bool optimizeHuffman = true;
+};
+
+// Writes the coefficients of the JPEG file `source` with the document's
+// metadata to `path` (and the document's record beside it unless
+// `keepRecord` is false). False, with the reason in `error` and `path` and
+// its record as they were, when the source cannot be read or the file
+// cannot be written.
+bool saveLossless(const std::string& source, Document* document, const std::string& path,
+                  const LosslessChoices& choices, bool keepRecord, std::string* error);
