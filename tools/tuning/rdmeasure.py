@@ -17,6 +17,7 @@ cache file, so a sweep already measured costs nothing.
     tools/tuning/rdmeasure.py [--set validation] [--coders standard,jpegli-seq,...]
 """
 import argparse
+import functools
 import hashlib
 import json
 import math
@@ -150,10 +151,30 @@ def _run_task(task):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def _module_stamp(template, cwd):
+    """For the module's own coder, which DLL codes: a rebuilt module must not
+    be answered from the results of the one before."""
+    if not template or not template[0].endswith("kestrel"):
+        return None
+    build = os.environ.get("KESTREL_BUILD", os.path.join(cwd or ROOT, "build"))
+    module = os.path.join(build, "bin", "Kestrel4.dll")
+    if not os.path.exists(module):
+        return None
+    stat = os.stat(module)
+    return _file_digest(module, stat.st_size, stat.st_mtime_ns)
+
+
+@functools.lru_cache(maxsize=None)
+def _file_digest(path, size, mtime):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
 def _key(task):
-    image, template, q, text, _ = task
+    image, template, q, text, cwd = task
     stat = os.stat(image)
-    raw = json.dumps([os.path.abspath(image), stat.st_size, int(stat.st_mtime), template, q, text])
+    raw = json.dumps([os.path.abspath(image), stat.st_size, int(stat.st_mtime), template, q, text,
+                      _module_stamp(template, cwd)])
     return hashlib.sha1(raw.encode()).hexdigest()
 
 
