@@ -17,6 +17,7 @@
 #include "engine/threads/PrivateMessages.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
+#include "support/PromptClose.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ INT_PTR CALLBACK targetProgressProc(HWND window, UINT message, WPARAM wParam, LP
       } catch (ErrorCode) {
         result = progressRunFailed;
       }
-      EndDialog(window, result);
+      endDialogPromptly(window, result);
       return TRUE;
     }
     default: return FALSE;

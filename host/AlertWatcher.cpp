@@ -75,7 +75,7 @@ AlertWatcher::AlertWatcher(std::string caption, std::function<void(const SeenDia
 }
 
 AlertWatcher::~AlertWatcher() {
-  stopping_ = true;
+  SetEvent(stop_.get());
   thread_.join();
 }
 
@@ -95,7 +95,7 @@ void AlertWatcher::clear() {
 }
 
 void AlertWatcher::watch() {
-  while (!stopping_) {
+  while (WaitForSingleObject(stop_.get(), 0) == WAIT_TIMEOUT) {
     // Forget dialogs that are gone, so that a reused handle counts as new.
     handled_.erase(std::remove_if(handled_.begin(), handled_.end(),
                                   [](HWND window) { return !IsWindow(window); }),
@@ -108,7 +108,7 @@ void AlertWatcher::watch() {
           std::find(handled_.begin(), handled_.end(), dialog) == handled_.end() &&
           (looksComplete(dialog) || ++looks_[dialog] >= mostLooksBeforeReading))
         handle(dialog);
-    Sleep(pollMilliseconds);
+    WaitForSingleObject(stop_.get(), pollMilliseconds);
   }
 }
 
