@@ -1,10 +1,13 @@
 #include "host/ConsoleText.h"
 
+#include <ctype.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/TextEncoding.h"
 
@@ -22,7 +25,67 @@ std::string formatted(const char* format, va_list arguments) {
   return text;
 }
 
-void writeText(DWORD stream, const std::string& text) {
+// The names the launcher turned from Unix paths into Windows ones
+// (KESTREL_GIVEN_NAMES, one a line), each with its Windows form, longest
+// first, so that the host says the names as the user gave them.
+struct GivenName {
+  std::string windows;
+  std::string given;
+};
+
+std::vector<GivenName> readGivenNames() {
+  std::vector<GivenName> names;
+  wchar_t buffer[32768];
+  const DWORD length = GetEnvironmentVariableW(L"KESTREL_GIVEN_NAMES", buffer, 32768);
+  if (length == 0 || length >= 32768) return names;
+  const std::string all = utf8Of(std::wstring(buffer, length));
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string given = all.substr(start, end - start);
+    start = end + 1;
+    if (given.empty() || given[0] != '/') continue;
+    std::string windows = "Z:" + given;
+    for (char& c : windows)
+      if (c == '/') c = '\\';
+    names.push_back({windows, given});
+  }
+  std::sort(names.begin(), names.end(), [](const GivenName& a, const GivenName& b) {
+    return a.windows.size() > b.windows.size();
+  });
+  return names;
+}
+
+// Each given name back in its Unix form; the backslashes of a name made from
+// it (a file in a given folder) become slashes up to the next blank.
+std::string asGiven(const std::string& text) {
+  static const std::vector<GivenName> names = readGivenNames();
+  if (names.empty()) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const GivenName* found = nullptr;
+    for (const GivenName& name : names)
+      if (text.compare(i, name.windows.size(), name.windows) == 0) {
+        found = &name;
+        break;
+      }
+    if (!found) {
+      out += text[i++];
+      continue;
+    }
+    out += found->given;
+    i += found->windows.size();
+    for (; i < text.size() && !isspace(static_cast<unsigned char>(text[i])); i++)
+      out += text[i] == '\\' ? '/' : text[i];
+  }
+  return out;
+}
+
+void writeText(DWORD stream, const std::string& original) {
+  const std::string text = asGiven(original);
   HANDLE handle = GetStdHandle(stream);
   if (handle == INVALID_HANDLE_VALUE || !handle || text.empty()) return;
   DWORD mode = 0;

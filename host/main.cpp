@@ -88,14 +88,19 @@ std::string regionUsed(const AcceptedSettings& settings, const Document& documen
   return "both (" + asked + " asked for, but the document has no alpha channel)";
 }
 
+// --verbose: the module's answers and its record are the host's internals, of
+// use to whoever works on the module, not to whoever saves a photograph.
+bool verbose = false;
+
 void printRecord(const Document& document) {
   RecordReading record;
   if (!readRecord(document.revertInfo, &record)) {
-    printOut("  the document has no record of the module\n");
+    if (verbose) printOut("  the document has no record of the module\n");
     return;
   }
-  printOut("  document record: needsDialog %d, fromFile %d, written %d, writePending %d\n",
-           record.needsDialog, record.fromFile, record.written, record.writePending);
+  if (verbose)
+    printOut("  document record: needsDialog %d, fromFile %d, written %d, writePending %d\n",
+             record.needsDialog, record.fromFile, record.written, record.writePending);
   const AcceptedSettings& settings = record.settings;
   if (record.needsDialog) {
     printOut("  settings: not confirmed in the options dialog yet (the next save shows it)");
@@ -113,7 +118,9 @@ void printRecord(const Document& document) {
       regionUsed(settings, document).c_str());
 }
 
+// A step that failed is printed all the same: it says what went wrong.
 void printStep(const StepResult& step) {
+  if (!verbose && step.result == noErr) return;
   printOut("  %-16s %s\n", selectorName(step.selector), resultWords(step.result).c_str());
 }
 
@@ -458,7 +465,7 @@ int run(const ProgramOptions& options) {
     printHostError(error);
     return exitFailure;
   }
-  printOut("%s (%s)\n", module.displayName().c_str(), plugin.c_str());
+  if (verbose) printOut("%s (%s)\n", module.displayName().c_str(), plugin.c_str());
   HostWindow window;
   if (!window.handle()) {
     printHostError("cannot create the host window");
@@ -498,6 +505,7 @@ int main() {
   ProgramOptions options;
   const int early = parseArguments(commandLineArguments(), &options);
   if (early >= 0) return early;
+  verbose = options.verbose;
   const int status = run(options);
   return interrupted() ? reportInterruption(status) : status;
 }
