@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,18 +85,50 @@ std::string asGiven(const std::string& text) {
   return out;
 }
 
-void writeText(DWORD stream, const std::string& original) {
-  const std::string text = asGiven(original);
-  HANDLE handle = GetStdHandle(stream);
-  if (handle == INVALID_HANDLE_VALUE || !handle || text.empty()) return;
+bool isConsole(HANDLE handle) {
   DWORD mode = 0;
+  return handle && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+void writeRaw(HANDLE handle, const std::string& text) {
+  if (!handle || handle == INVALID_HANDLE_VALUE || text.empty()) return;
   DWORD written = 0;
-  if (GetConsoleMode(handle, &mode)) {
+  if (isConsole(handle)) {
     const std::wstring wide = widen(text);
     WriteConsoleW(handle, wide.data(), DWORD(wide.size()), &written, nullptr);
   } else {
     WriteFile(handle, text.data(), DWORD(text.size()), &written, nullptr);
   }
+}
+
+// The progress line on the console's last line (stderr), with the lock that
+// keeps the lines of every thread whole around it.
+struct ProgressState {
+  std::mutex mutex;
+  std::string shown;  // the line as written, empty when none is
+};
+
+ProgressState& progressState() {
+  static ProgressState state;
+  return state;
+}
+
+// Blanks the progress line, the caret left at its start.
+void eraseProgress(ProgressState& state) {
+  if (state.shown.empty()) return;
+  const size_t width = widen(state.shown).size();
+  writeRaw(GetStdHandle(STD_ERROR_HANDLE), "\r" + std::string(width, ' ') + "\r");
+  state.shown.clear();
+}
+
+void writeText(DWORD stream, const std::string& original) {
+  const std::string text = asGiven(original);
+  ProgressState& state = progressState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  // A line printed while progress is shown takes its place; the next
+  // refresh writes the progress again below it.
+  eraseProgress(state);
+  writeRaw(GetStdHandle(stream), text);
 }
 
 }  // namespace
@@ -120,4 +153,23 @@ void printNotes(const std::vector<std::string>& lines, const std::string& progra
       printError("%s: %s\n", program.c_str(), line.c_str());
     else
       printOut("  %s\n", line.c_str());
+}
+
+bool progressShown() { return isConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+void showProgress(const std::string& line) {
+  if (!progressShown()) return;
+  ProgressState& state = progressState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  const std::string text = asGiven(line);
+  if (text == state.shown) return;
+  eraseProgress(state);
+  writeRaw(GetStdHandle(STD_ERROR_HANDLE), text);
+  state.shown = text;
+}
+
+void clearProgress() {
+  ProgressState& state = progressState();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  eraseProgress(state);
 }

@@ -25,6 +25,7 @@
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
+#include "host/Progress.h"
 #include "host/QualityFloor.h"
 #include "host/RevertStore.h"
 #include "host/SavePixels.h"
@@ -170,7 +171,12 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
   }
   printOut("open %s through the module:\n", path.c_str());
   BackgroundJpegCheck check(path);
-  if (!reportSequence(openDocument(module, owner, path, document, printStep))) {
+  SequenceReport opened;
+  {
+    Progress progress("open: reading " + path);
+    opened = openDocument(module, owner, path, document, printStep);
+  }
+  if (!reportSequence(opened)) {
     printOut("the open failed\n");
     return false;
   }
@@ -303,9 +309,13 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
   const size_t alertsBefore = watchers.alertCount();
+  // A save through the dialog waits on whoever answers it: no line counts that.
+  std::unique_ptr<Progress> progress;
+  if (options.batch) progress.reset(new Progress("save: writing " + output));
   const SequenceReport report =
       saveDocument(module, owner, &document, output, options.batch ? &accepted : nullptr, printStep,
                    !options.noRecord);
+  progress.reset();
   const bool saved = reportSequence(report);
   printRecord(document);
   if (saved) {
@@ -331,9 +341,11 @@ int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
   const std::string& output = options.files[1];
   printOut("find the lowest quality with SSIM of at least %.5f, measured in memory:\n",
            options.minSsim);
+  std::unique_ptr<Progress> progress(new Progress("find: measuring the trials"));
   const FloorReport report =
       findQualityFloor(module, owner, document, output, accepted, options.minSsim, options.workers,
                        !options.noRecord, printFloorTrial);
+  progress.reset();
   printFloorOutcome(report, output);
   if (report.written) {
     printRecord(*document);
@@ -361,9 +373,11 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   printOut("find the quality for %lu bytes%s, the trials measured in memory by the module:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
+  std::unique_ptr<Progress> progress(new Progress("find: measuring the trials"));
   const FindReport report =
       findAndSave(module, owner, &document, output, accepted, options.targetBytes, options.atMost,
                   printFindTrial, !options.noRecord, options.minSsim, options.workers);
+  progress.reset();
   printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
   if (report.written) {
