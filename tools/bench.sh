@@ -121,12 +121,22 @@ fi
 
 echo
 echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
-kestrel_help() { "$build/wine-run" "$build/bin/kestrel-host.exe" --help; }
+# As a user runs them: through ./kestrel and its session, the output piped, so
+# that a process left holding the pipe counts.
+launched() { "$root/kestrel" "$@" | cat; }
+kestrel_help() { launched --help; }
+launched_find() {
+  launched --unattended find "$(realpath "$large")" "$scratch/$1.jpg" --target "${target_k}K" \
+    --smoothing 0 "${@:2}"
+}
+kestrel_help >/dev/null
 start_ms=$(best_ms nothing kestrel_help)
-find_ms=$(best_ms nothing kestrel_find kestrel)
-landing "kestrel find (nearest, under Wine)" "$find_ms" "$scratch/kestrel.jpg"
-ms=$(best_ms nothing kestrel_find kestrel-at-most --at-most)
-landing "kestrel find --at-most" "$ms" "$scratch/kestrel-at-most.jpg"
+find_ms=$(best_ms nothing launched_find kestrel)
+landing "./kestrel find (nearest, piped)" "$find_ms" "$scratch/kestrel.jpg"
+ms=$(best_ms nothing launched_find kestrel-at-most --at-most)
+landing "./kestrel find --at-most" "$ms" "$scratch/kestrel-at-most.jpg"
+ms=$(best_ms nothing kestrel_find kestrel-host)
+landing "kestrel-host find under wine-run" "$ms" "$scratch/kestrel-host.jpg"
 magick_ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" "$scratch/magick.jpg")
 landing "ImageMagick -define jpeg:extent" "$magick_ms" "$scratch/magick.jpg"
 optim_ms=$(best_ms fresh_copy jpegoptim -q "--size=$target_k" "$scratch/jpegoptim.jpg")
@@ -134,9 +144,9 @@ landing "jpegoptim --size" "$optim_ms" "$scratch/jpegoptim.jpg"
 # Wine's own start (the host printing its usage) is no part of the search.
 awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$optim_ms" 'BEGIN {
   ours = find - start
-  printf "  %-34s %7.3f s;  kestrel find less it %7.3f s\n", "kestrel --help (Wine start)",
+  printf "  %-34s %7.3f s;  ./kestrel find less it %7.3f s\n", "./kestrel --help (Wine start)",
          start / 1000, ours / 1000
-  printf "  ImageMagick / kestrel find less Wine start %5.2f;  jpegoptim / kestrel find %5.2f\n",
+  printf "  ImageMagick / kestrel find less Wine start %5.2f (goal: at least 3);  jpegoptim / it %5.2f\n",
          magick / ours, optim / ours
 }'
 [ "$find_only" -eq 1 ] && exit 0
