@@ -124,6 +124,12 @@ void AlertWatcher::handle(HWND dialog) {
     seen_.push_back(seen);
     return;
   }
+  // The box is to go with its destruction, without the hide that makes Wine
+  // wait two seconds for a window manager when the display has none. The
+  // change is sent to the box's thread and answered there: it comes before
+  // the box is counted as seen, which whoever waits for that does pumping.
+  const LONG style = GetWindowLongW(dialog, GWL_STYLE);
+  SetWindowLongW(dialog, GWL_STYLE, style & ~WS_VISIBLE);
   const std::vector<HWND> buttons = buttonsOf(dialog);
   HWND button = closingButton(dialog, buttons);
   if (button) seen.pressed = windowText(button);
