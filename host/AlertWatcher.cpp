@@ -113,7 +113,11 @@ void AlertWatcher::watch() {
 }
 
 void AlertWatcher::handle(HWND dialog) {
-  const std::string caption = windowText(dialog);
+  // A dialog that went or was hidden since it was found (one that is
+  // closing), or that did not answer, is no box with an empty caption: it is
+  // looked at again, if it is still there, at the next look.
+  std::string caption;
+  if (!readWindowText(dialog, &caption) || !IsWindowVisible(dialog)) return;
   if (!caption_.empty() && caption != caption_) return;
   if (startsWith(caption, ignoredPrefix_)) return;
   SeenDialog seen = describeDialog(dialog);
