@@ -380,6 +380,9 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   progress.reset();
   printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
+  if (verbose && report.written)
+    printOut("  the file is %s\n", report.fromTrial ? "the chosen trial's own, kept by the module"
+                                                    : "a second compression at the chosen quality");
   if (report.written) {
     printRecord(document);
     printSavedMetadata(document, hadProfile);

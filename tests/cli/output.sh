@@ -30,6 +30,12 @@ for internal in "document record:" "ReadStart        0, done" "WriteFinish      
 done
 cmp -s "$work/quiet.jpg" "$work/verbose.jpg" || fail "--verbose changed the file"
 
+# find writes the trial it measured, and says so with --verbose.
+"$kestrel" --verbose find "$work/photo.jpg" "$work/found.jpg" --target 4KB >"$work/find.log" 2>&1 ||
+  { cat "$work/find.log"; fail "the verbose find failed"; }
+grep -qF "the file is the chosen trial's own, kept by the module" "$work/find.log" ||
+  { cat "$work/find.log"; fail "find compressed its choice a second time"; }
+
 # A failed call is printed without --verbose.
 printf 'P6\n4 4\n255\n' >"$work/short.ppm"
 "$kestrel" save "$work/short.ppm" "$work/short.jpg" --quality 60 >"$work/short.log" 2>&1 &&
