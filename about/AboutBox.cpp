@@ -13,6 +13,7 @@
 #include "dialog/BitmapPicture.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
+#include "support/PromptClose.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ INT_PTR CALLBACK aboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARA
 void closeAboutBox(HWND window) {
   box.closing = true;
   freeParts();
-  EndDialog(window, 1);
+  endDialogPromptly(window, 1);
 }
 
 INT_PTR showAboutBox(HWND parent, HINSTANCE instance) {

@@ -57,3 +57,7 @@
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000
 #define IDC_PROMPT_TEXT 1001
+
+// The target search's progress box: the search's percentage, which its caption
+// also carries but which the box's width cuts off there.
+#define IDC_TARGET_PERCENT 1002

@@ -14,6 +14,7 @@
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "support/ErrorCodes.h"
+#include "support/PromptClose.h"
 
 namespace {
 
@@ -150,11 +151,11 @@ LRESULT CALLBACK curveProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       const int x = short(LOWORD(lParam)), y = short(HIWORD(lParam));
       if (!state || x < plot.left || x > plot.right || y < plot.top || y > plot.bottom) return 0;
       state->chosen = curveQualityAt(plot, x);
-      DestroyWindow(window);
+      destroyWindowPromptly(window);
       return 0;
     }
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) DestroyWindow(window);
+      if (wParam == VK_ESCAPE) destroyWindowPromptly(window);
       return 0;
     case WM_DESTROY:
       if (state) state->closed = true;
@@ -241,7 +242,7 @@ void showQualityCurve(CompressionJob& job, HWND dialog) {
     // Closed before every point was in: the rest is abandoned at once.
   }
   EnableWindow(dialog, TRUE);
-  if (IsWindow(window)) DestroyWindow(window);
+  if (IsWindow(window)) destroyWindowPromptly(window);
   SetActiveWindow(dialog);
   if (state.chosen >= 0) job.setQuality(unsigned(state.chosen));
 }

@@ -2,6 +2,7 @@
 
 #include "dialog/ControlIds.h"
 #include "resources/ResourceIds.h"
+#include "support/PromptClose.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void acceptPrompt(HWND window) {
   const auto* request =
       reinterpret_cast<const PromptRequest*>(GetWindowLongPtrA(window, DWLP_USER));
   GetDlgItemTextA(window, IDC_PROMPT_EDIT, request->text, request->capacity);
-  EndDialog(window, IDOK);
+  endDialogPromptly(window, IDOK);
 }
 
 INT_PTR CALLBACK promptDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,7 +41,7 @@ INT_PTR CALLBACK promptDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
       if (LOWORD(wParam) == IDOK) {
         acceptPrompt(window);
       } else if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(window, IDCANCEL);
+        endDialogPromptly(window, IDCANCEL);
       }
       return TRUE;
     default: return FALSE;

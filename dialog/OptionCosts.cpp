@@ -60,11 +60,15 @@ void OptionCosts::addChanges(const CompressionSettings& settings) {
     snprintf(change.label, sizeof change.label, "%s", label);
     changes_.push_back(change);
   };
+  // A switch's text is the cost of its other state, named: under a ticked
+  // switch what unticking it adds or saves, so it is never read as what the
+  // ticked state costs.
   CompressionSettings s = settings;
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].range != SettingRange::onOff || !rows[i].costId) continue;
-    s.*rows[i].field ^= 1, add(switchPlace(i), "", s), s = settings;
+    const char* other = settings.*rows[i].field ? "Off: " : "On: ";
+    s.*rows[i].field ^= 1, add(switchPlace(i), other, s), s = settings;
   }
   const int values[] = {0, settings.smoothing - 10, settings.smoothing + 10};
   for (int i = 0; i < 3; i++) {

@@ -14,6 +14,7 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/threads/PrivateMessages.h"
 #include "support/ErrorCodes.h"
+#include "support/PromptClose.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ INT_PTR onInitDialog(HWND window, WPARAM, LPARAM lParam) {
   try {
     initDialog(*job, window);
   } catch (ErrorCode) {
-    EndDialog(window, dialogFailed);
+    endDialogPromptly(window, dialogFailed);
     return TRUE;
   }
   job->postStartRun();
@@ -120,7 +121,7 @@ INT_PTR onFinishDialog(HWND window, WPARAM, LPARAM lParam) {
   }
   const INT_PTR chosen = state ? state->result : dialogUndecided;
   teardownDialog(window, false);
-  EndDialog(window, chosen != dialogUndecided ? chosen : lParam);
+  endDialogPromptly(window, chosen != dialogUndecided ? chosen : lParam);
   return TRUE;
 }
 

@@ -17,6 +17,7 @@
 #include "engine/threads/PrivateMessages.h"
 #include "resources/ResourceIds.h"
 #include "support/ErrorCodes.h"
+#include "support/PromptClose.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ INT_PTR CALLBACK targetProgressProc(HWND window, UINT message, WPARAM wParam, LP
       } catch (ErrorCode) {
         result = progressRunFailed;
       }
-      EndDialog(window, result);
+      endDialogPromptly(window, result);
       return TRUE;
     }
     default: return FALSE;
@@ -177,6 +178,10 @@ bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned
 }
 
 void TargetSearchDialog::showCaption(double percent) {
+  // The line inside the box first: whoever reads the caption finds it current.
+  char line[16];
+  snprintf(line, sizeof line, "%.0f%c", percent, '%');
+  SetDlgItemTextA(progressDialog, IDC_TARGET_PERCENT, line);
   char caption[64];
   snprintf(caption, sizeof caption, "Targeting File Size : %3.0f%c", percent, '%');
   SetWindowTextA(progressDialog, caption);

@@ -75,7 +75,7 @@ AlertWatcher::AlertWatcher(std::string caption, std::function<void(const SeenDia
 }
 
 AlertWatcher::~AlertWatcher() {
-  stopping_ = true;
+  SetEvent(stop_.get());
   thread_.join();
 }
 
@@ -95,7 +95,7 @@ void AlertWatcher::clear() {
 }
 
 void AlertWatcher::watch() {
-  while (!stopping_) {
+  while (WaitForSingleObject(stop_.get(), 0) == WAIT_TIMEOUT) {
     // Forget dialogs that are gone, so that a reused handle counts as new.
     handled_.erase(std::remove_if(handled_.begin(), handled_.end(),
                                   [](HWND window) { return !IsWindow(window); }),
@@ -108,12 +108,16 @@ void AlertWatcher::watch() {
           std::find(handled_.begin(), handled_.end(), dialog) == handled_.end() &&
           (looksComplete(dialog) || ++looks_[dialog] >= mostLooksBeforeReading))
         handle(dialog);
-    Sleep(pollMilliseconds);
+    WaitForSingleObject(stop_.get(), pollMilliseconds);
   }
 }
 
 void AlertWatcher::handle(HWND dialog) {
-  const std::string caption = windowText(dialog);
+  // A dialog that went or was hidden since it was found (one that is
+  // closing), or that did not answer, is no box with an empty caption: it is
+  // looked at again, if it is still there, at the next look.
+  std::string caption;
+  if (!readWindowText(dialog, &caption) || !IsWindowVisible(dialog)) return;
   if (!caption_.empty() && caption != caption_) return;
   if (startsWith(caption, ignoredPrefix_)) return;
   SeenDialog seen = describeDialog(dialog);
@@ -124,6 +128,12 @@ void AlertWatcher::handle(HWND dialog) {
     seen_.push_back(seen);
     return;
   }
+  // The box is to go with its destruction, without the hide that makes Wine
+  // wait two seconds for a window manager when the display has none. The
+  // change is sent to the box's thread and answered there: it comes before
+  // the box is counted as seen, which whoever waits for that does pumping.
+  const LONG style = GetWindowLongW(dialog, GWL_STYLE);
+  SetWindowLongW(dialog, GWL_STYLE, style & ~WS_VISIBLE);
   const std::vector<HWND> buttons = buttonsOf(dialog);
   HWND button = closingButton(dialog, buttons);
   if (button) seen.pressed = windowText(button);

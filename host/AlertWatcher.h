@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/Owners.h"
+
 struct SeenDialog {
   std::string caption;
   std::string text;                  // the message box's text (static control 0xFFFF), if any
@@ -57,7 +59,8 @@ class AlertWatcher {
   std::vector<SeenDialog> seen_;
   std::vector<HWND> handled_;
   std::map<HWND, int> looks_;  // how often a dialog was seen before it looked complete
-  std::atomic<bool> stopping_{false};
+  // Set when the watcher is destroyed: its thread stops at once, not at its next look.
+  OwnedHandle stop_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   std::thread thread_;
 };
 

@@ -15,7 +15,7 @@
 namespace {
 
 // {name} and {defaults} stand for the program's name and the default settings.
-const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMMAND ...
+const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] [--verbose] COMMAND ...
 
   open IN.jpg OUT       open IN through the module, write it as OUT (.pgm, .ppm or .pam)
   save FILE... --out-dir DIR [settings] [-j N]
@@ -85,6 +85,8 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] COMM
                         and close it with OK; accept the options dialog with OK once its
                         first estimate is done, printing its readout line
                         (also KESTREL_UNATTENDED=1)
+  --verbose             also print the module's answer to every call of the host and the
+                        record it keeps with the document
   --help                this text
 
 A save writes OUT.part and OUT.revert.part (the module's record for the document), and
@@ -240,6 +242,8 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     return exitSuccess;
   } else if (argument == "--unattended") {
     options->unattended = true;
+  } else if (argument == "--verbose") {
+    options->verbose = true;
   } else if (argument == "--plugin") {
     if (!hasValue) return usageError("--plugin needs the path of the module");
     options->plugin = arguments[++*i];

@@ -22,6 +22,8 @@ struct ProgramOptions {
   std::vector<std::string> files;
   std::string plugin;
   bool unattended = false;
+  // The module's answer to each call and its record are printed too.
+  bool verbose = false;
   bool batch = false;
   bool qualityGiven = false;
   AcceptedSettings accepted;

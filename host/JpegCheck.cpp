@@ -36,6 +36,17 @@ void collectWarning(j_common_ptr codec, int level) {
   if (warnings->count++ == 0) warnings->first = messageOf(codec);
 }
 
+// The most scans the module reads of a file.
+constexpr int mostScans = 256;
+
+// Called by the library as it reads; a stop is thrown out of it as a fatal
+// error is, which the library's frames let pass.
+struct CheckProgress {
+  jpeg_progress_mgr manager;
+  const std::atomic<bool>* stop;
+  JpegWarnings* warnings;
+};
+
 [[noreturn]] void throwFatal(j_common_ptr codec) {
   JpegWarnings* warnings = reinterpret_cast<CheckErrors*>(codec->err)->warnings;
   warnings->first = messageOf(codec);
@@ -44,12 +55,16 @@ void collectWarning(j_common_ptr codec, int level) {
 
 class Decompressor {
  public:
-  explicit Decompressor(JpegWarnings* warnings) {
+  Decompressor(JpegWarnings* warnings, const std::atomic<bool>* stop) {
     errors_.warnings = warnings;
     codec_.err = jpeg_std_error(&errors_.manager);
     errors_.manager.emit_message = collectWarning;
     errors_.manager.error_exit = throwFatal;
     jpeg_create_decompress(&codec_);
+    progress_.manager.progress_monitor = checkProgress;
+    progress_.stop = stop;
+    progress_.warnings = warnings;
+    codec_.progress = &progress_.manager;
   }
   ~Decompressor() { jpeg_destroy_decompress(&codec_); }
   Decompressor(const Decompressor&) = delete;
@@ -73,20 +88,33 @@ class Decompressor {
   }
 
  private:
+  static void checkProgress(j_common_ptr codec) {
+    const CheckProgress* progress = reinterpret_cast<CheckProgress*>(codec->progress);
+    if (progress->stop && *progress->stop) {
+      progress->warnings->first = "the check was stopped";
+      throw FatalJpegError{};
+    }
+    if (reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > mostScans) {
+      progress->warnings->first = "more than 256 scans";
+      throw FatalJpegError{};
+    }
+  }
+
   CheckErrors errors_;
+  CheckProgress progress_ = {};
   jpeg_decompress_struct codec_;
 };
 
 }  // namespace
 
-bool checkJpegData(const std::string& path, JpegWarnings* warnings) {
+bool checkJpegData(const std::string& path, JpegWarnings* warnings, const std::atomic<bool>* stop) {
   OwnedFile file(_wfopen(widen(path).c_str(), L"rb"));
   if (!file) {
     warnings->first = "cannot open the file";
     return false;
   }
   try {
-    Decompressor decompressor(warnings);
+    Decompressor decompressor(warnings, stop);
     decompressor.readAll(file.get());
   } catch (const FatalJpegError&) {
     return false;
@@ -103,12 +131,13 @@ BackgroundJpegCheck::BackgroundJpegCheck(std::string path) : path_(std::move(pat
 }
 
 BackgroundJpegCheck::~BackgroundJpegCheck() {
+  abandoned_ = true;
   if (thread_.joinable()) thread_.join();
 }
 
 void BackgroundJpegCheck::run() {
   try {
-    checkJpegData(path_, &warnings_);
+    checkJpegData(path_, &warnings_, &abandoned_);
   } catch (const std::bad_alloc&) {
     // A check without memory finds nothing to warn of; the open itself says
     // whether the file could be read.

@@ -4,6 +4,7 @@
 // tell the user that the image may be incomplete.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -19,11 +20,16 @@ struct JpegWarnings {
 // decoded, the pixels hardly) and collects its warnings. False when the file
 // cannot be read at all; `warnings` then holds the library's error text in
 // `first`.
-bool checkJpegData(const std::string& path, JpegWarnings* warnings);
+// It stops, answering false, once `stop` is set (the answer is no longer
+// wanted) or at a scan beyond the module's limit of 256 (the module refuses
+// such a file, and reading all of a hostile one took the host 20 s).
+bool checkJpegData(const std::string& path, JpegWarnings* warnings,
+                   const std::atomic<bool>* stop = nullptr);
 
 // The same check on a thread of its own, begun as the module starts to open
 // the file, so that the two readings of it overlap instead of following each
-// other. The object waits for its thread on every path.
+// other. The object waits for its thread on every path; one destroyed before
+// its warnings were asked for (the open failed) stops the check first.
 class BackgroundJpegCheck {
  public:
   explicit BackgroundJpegCheck(std::string path);
@@ -40,5 +46,6 @@ class BackgroundJpegCheck {
   std::string path_;
   JpegWarnings warnings_;
   bool done_ = false;
+  std::atomic<bool> abandoned_{false};
   std::thread thread_;
 };

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr DWORD pollMilliseconds = 20;
+// Short, because an unattended save waits this long after its estimate has finished.
+constexpr DWORD pollMilliseconds = 5;
 
 bool isOptionsDialog(HWND window) {
   return windowText(window).rfind(optionsDialogCaptionPrefix, 0) == 0;
@@ -27,7 +28,7 @@ OptionsDialogWatcher::OptionsDialogWatcher(std::function<void(const std::string&
 }
 
 OptionsDialogWatcher::~OptionsDialogWatcher() {
-  stopping_ = true;
+  SetEvent(stop_.get());
   thread_.join();
 }
 
@@ -36,7 +37,7 @@ void OptionsDialogWatcher::watch() {
   std::vector<HWND> answered;
   HWND current = nullptr;
   DWORD foundAt = 0;
-  while (!stopping_) {
+  while (WaitForSingleObject(stop_.get(), 0) == WAIT_TIMEOUT) {
     answered.erase(std::remove_if(answered.begin(), answered.end(),
                                   [](HWND window) { return !IsWindow(window); }),
                    answered.end());
@@ -53,7 +54,7 @@ void OptionsDialogWatcher::watch() {
       answered.push_back(current);
       current = nullptr;
     }
-    Sleep(pollMilliseconds);
+    WaitForSingleObject(stop_.get(), pollMilliseconds);
   }
 }
 

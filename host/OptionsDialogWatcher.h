@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "api/Owners.h"
+
 // What identifies the options dialog, and its controls that the watcher reads.
 constexpr char optionsDialogCaptionPrefix[] = "Kestrel[tm] 4.0";
 constexpr int optionsReadoutId = 1049;    // the status line: size and download time
@@ -42,6 +44,7 @@ class OptionsDialogWatcher {
   const DWORD timeout_;
   std::atomic<int> accepted_{0};
   std::atomic<int> timedOut_{0};
-  std::atomic<bool> stopping_{false};
+  // Set when the watcher is destroyed: its thread stops at once, not at its next look.
+  OwnedHandle stop_{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
   std::thread thread_;
 };

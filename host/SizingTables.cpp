@@ -9,6 +9,7 @@
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
 #include "host/CurvePlot.h"
+#include "host/Progress.h"
 #include "host/TextEncoding.h"
 
 namespace {
@@ -107,7 +108,12 @@ int runEstimateTable(PluginModule& module, HWND owner, const Document& document,
   SizingSession session;
   session.workersAsked = workers;
   std::string error;
-  if (!measureChanges(module, owner, document, settings, changes, &sizes, &session, &error)) {
+  bool measured;
+  {
+    Progress progress("estimate: measuring " + std::to_string(changes.size() + 1) + " sizes");
+    measured = measureChanges(module, owner, document, settings, changes, &sizes, &session, &error);
+  }
+  if (!measured) {
     printError("%s: %s\n", programName().c_str(), error.c_str());
     return exitFailure;
   }
@@ -141,6 +147,10 @@ bool measureCurve(PluginModule& module, HWND owner, const Document& document,
     point.settings.quality = quality;
     point.withMeasures = true;
   }
+  // One round, which leaves no worker waiting for the slowest of a round:
+  // rounds small enough to count took two and a half times as long. The
+  // progress line says for how long the work has run.
+  Progress progress("curve: measuring 101 qualities");
   const SequenceReport report = measureDocument(
       module, owner, document, *points, [](std::vector<SizingPoint>&) { return false; }, session);
   for (const SizingPoint& point : *points) {

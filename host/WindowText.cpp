@@ -15,15 +15,23 @@ BOOL CALLBACK collectDialog(HWND window, LPARAM context) {
 
 }  // namespace
 
-std::string windowText(HWND window) {
+bool readWindowText(HWND window, std::string* result) {
   wchar_t text[2048] = L"";
   DWORD_PTR copied = 0;
+  result->clear();
   if (!SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0],
                            reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, watcherMessageTimeout,
                            &copied))
-    return {};
+    return false;
   const size_t length = copied < sizeof text / sizeof text[0] ? copied : 0;
-  return utf8Of(std::wstring(text, length));
+  *result = utf8Of(std::wstring(text, length));
+  return true;
+}
+
+std::string windowText(HWND window) {
+  std::string text;
+  readWindowText(window, &text);
+  return text;
 }
 
 std::string windowClassName(HWND window) {

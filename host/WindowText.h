@@ -13,6 +13,9 @@ constexpr UINT watcherMessageTimeout = 2000;
 
 // The window's text (UTF-8); empty when it has none or does not answer.
 std::string windowText(HWND window);
+// The same, false when the window did not answer (it went meanwhile, or its
+// thread kept busy beyond the watchers' timeout).
+bool readWindowText(HWND window, std::string* text);
 std::string windowClassName(HWND window);
 
 // The visible top-level dialogs (#32770) of this process, in Z order.

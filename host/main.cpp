@@ -25,6 +25,7 @@
 #include "host/Netpbm.h"
 #include "host/OptionsDialogWatcher.h"
 #include "host/PluginModule.h"
+#include "host/Progress.h"
 #include "host/QualityFloor.h"
 #include "host/RevertStore.h"
 #include "host/SavePixels.h"
@@ -88,14 +89,19 @@ std::string regionUsed(const AcceptedSettings& settings, const Document& documen
   return "both (" + asked + " asked for, but the document has no alpha channel)";
 }
 
+// --verbose: the module's answers and its record are the host's internals, of
+// use to whoever works on the module, not to whoever saves a photograph.
+bool verbose = false;
+
 void printRecord(const Document& document) {
   RecordReading record;
   if (!readRecord(document.revertInfo, &record)) {
-    printOut("  the document has no record of the module\n");
+    if (verbose) printOut("  the document has no record of the module\n");
     return;
   }
-  printOut("  document record: needsDialog %d, fromFile %d, written %d, writePending %d\n",
-           record.needsDialog, record.fromFile, record.written, record.writePending);
+  if (verbose)
+    printOut("  document record: needsDialog %d, fromFile %d, written %d, writePending %d\n",
+             record.needsDialog, record.fromFile, record.written, record.writePending);
   const AcceptedSettings& settings = record.settings;
   if (record.needsDialog) {
     printOut("  settings: not confirmed in the options dialog yet (the next save shows it)");
@@ -113,7 +119,9 @@ void printRecord(const Document& document) {
       regionUsed(settings, document).c_str());
 }
 
+// A step that failed is printed all the same: it says what went wrong.
 void printStep(const StepResult& step) {
+  if (!verbose && step.result == noErr) return;
   printOut("  %-16s %s\n", selectorName(step.selector), resultWords(step.result).c_str());
 }
 
@@ -163,7 +171,12 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
   }
   printOut("open %s through the module:\n", path.c_str());
   BackgroundJpegCheck check(path);
-  if (!reportSequence(openDocument(module, owner, path, document, printStep))) {
+  SequenceReport opened;
+  {
+    Progress progress("open: reading " + path);
+    opened = openDocument(module, owner, path, document, printStep);
+  }
+  if (!reportSequence(opened)) {
     printOut("the open failed\n");
     return false;
   }
@@ -296,9 +309,13 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
   printOut("save %s through the module%s:\n", output.c_str(),
            options.batch ? " without the dialog (batch)" : "");
   const size_t alertsBefore = watchers.alertCount();
+  // A save through the dialog waits on whoever answers it: no line counts that.
+  std::unique_ptr<Progress> progress;
+  if (options.batch) progress.reset(new Progress("save: writing " + output));
   const SequenceReport report =
       saveDocument(module, owner, &document, output, options.batch ? &accepted : nullptr, printStep,
                    !options.noRecord);
+  progress.reset();
   const bool saved = reportSequence(report);
   printRecord(document);
   if (saved) {
@@ -324,9 +341,11 @@ int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
   const std::string& output = options.files[1];
   printOut("find the lowest quality with SSIM of at least %.5f, measured in memory:\n",
            options.minSsim);
+  std::unique_ptr<Progress> progress(new Progress("find: measuring the trials"));
   const FloorReport report =
       findQualityFloor(module, owner, document, output, accepted, options.minSsim, options.workers,
                        !options.noRecord, printFloorTrial);
+  progress.reset();
   printFloorOutcome(report, output);
   if (report.written) {
     printRecord(*document);
@@ -354,11 +373,16 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   printOut("find the quality for %lu bytes%s, the trials measured in memory by the module:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
+  std::unique_ptr<Progress> progress(new Progress("find: measuring the trials"));
   const FindReport report =
       findAndSave(module, owner, &document, output, accepted, options.targetBytes, options.atMost,
                   printFindTrial, !options.noRecord, options.minSsim, options.workers);
+  progress.reset();
   printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
+  if (verbose && report.written)
+    printOut("  the file is %s\n", report.fromTrial ? "the chosen trial's own, kept by the module"
+                                                    : "a second compression at the chosen quality");
   if (report.written) {
     printRecord(document);
     printSavedMetadata(document, hadProfile);
@@ -458,7 +482,7 @@ int run(const ProgramOptions& options) {
     printHostError(error);
     return exitFailure;
   }
-  printOut("%s (%s)\n", module.displayName().c_str(), plugin.c_str());
+  if (verbose) printOut("%s (%s)\n", module.displayName().c_str(), plugin.c_str());
   HostWindow window;
   if (!window.handle()) {
     printHostError("cannot create the host window");
@@ -498,6 +522,7 @@ int main() {
   ProgramOptions options;
   const int early = parseArguments(commandLineArguments(), &options);
   if (early >= 0) return early;
+  verbose = options.verbose;
   const int status = run(options);
   return interrupted() ? reportInterruption(status) : status;
 }

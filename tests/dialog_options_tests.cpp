@@ -764,10 +764,16 @@ CompressionSettings shownSettings(const DialogHand& hand) {
 std::vector<std::string> expectedCosts(Document& photo, const CompressionSettings& shown) {
   const uint32_t base = measuredSize(photo, shown);
   std::vector<std::string> texts;
+  // Each switch's text names the state it costs: the other one.
+  auto other = [](uint8_t on) { return std::string(on ? "Off: " : "On: "); };
   CompressionSettings s = shown;
-  s.progressive ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
-  s.betterImage ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
-  s.optimizeHuffman ^= 1, texts.push_back(costOf(base, measuredSize(photo, s))), s = shown;
+  s.progressive ^= 1;
+  texts.push_back(other(shown.progressive) + costOf(base, measuredSize(photo, s)));
+  s = shown, s.betterImage ^= 1;
+  texts.push_back(other(shown.betterImage) + costOf(base, measuredSize(photo, s)));
+  s = shown, s.optimizeHuffman ^= 1;
+  texts.push_back(other(shown.optimizeHuffman) + costOf(base, measuredSize(photo, s)));
+  s = shown;
   std::string smoothing;
   for (int value : {0, shown.smoothing - 10, shown.smoothing + 10}) {
     if (value < 0 || value > 100 || value == shown.smoothing || (value == 0 && !smoothing.empty()))

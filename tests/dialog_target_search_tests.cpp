@@ -22,6 +22,7 @@
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/RecordingView.h"
 #include "helpers/TestImage.h"
+#include "helpers/WindowPixels.h"
 #include "host/Netpbm.h"
 #include "resources/ResourceIds.h"
 
@@ -63,12 +64,14 @@ class OptionsWindow {
 struct ProgressSeen {
   struct Trial {
     std::string caption;
+    std::string percentLine;  // the line inside the box when the caption was set
     unsigned quality;
     size_t qualitiesShown;  // controls the view had been told about by then
   };
   std::vector<Trial> trials;
   bool ownerEnabled = false;  // the options dialog was enabled during a trial
   int clickCancelAt = 0;      // the caption after which "Cancel" is clicked
+  int shotAt = 0;             // the caption at which the box is held for a picture
   const CompressionJob* job = nullptr;
   const TargetSearchDialog* search = nullptr;  // the trial shown is its shownProbe
   // Whether each caption was set while dialog 137 handled a worker's post.
@@ -85,11 +88,21 @@ LRESULT CALLBACK watchCaptions(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && seen && call->message == WM_SETTEXT && call->lParam &&
       strncmp(reinterpret_cast<const char*>(call->lParam), progressPrefix,
               strlen(progressPrefix)) == 0) {
-    seen->trials.push_back({reinterpret_cast<const char*>(call->lParam),
+    char line[16] = "";
+    GetDlgItemTextA(call->hwnd, IDC_TARGET_PERCENT, line, sizeof line);
+    seen->trials.push_back({reinterpret_cast<const char*>(call->lParam), line,
                             qualityOfTargetIndex(seen->search->shownProbe),
                             seen->recording ? seen->recording->qualities.size() : 0});
     seen->fromTrialPost.push_back(seen->handling == WM_TARGET_TRIAL_MEASURED);
     if (IsWindowEnabled(seen->owner)) seen->ownerEnabled = true;
+    if (int(seen->trials.size()) == seen->shotAt) {
+      // Painted and handed to the display (a look at the queue does that)
+      // before the thread stops for the picture.
+      RedrawWindow(call->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      MSG message;
+      for (int i = 0; i < 3; i++, Sleep(40)) PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+      holdForScreenshot("find-progress");
+    }
     if (int(seen->trials.size()) == seen->clickCancelAt) {
       // As a click would: the button tells its dialog once the pump reaches it.
       PostMessageA(GetDlgItem(call->hwnd, IDCANCEL), BM_CLICK, 0, 0);
@@ -207,6 +220,7 @@ class FindTargetSize : public testing::Test {
 TEST_F(FindTargetSize, TargetAboveQuality100EndsAt100WithTheCaptionsClimbing) {
   char target[16];
   snprintf(target, sizeof target, "%u", sizeAt(100) / 1024 + 1);
+  progress.shotAt = 3;
   const auto search = find(target);
   EXPECT_EQ(search->progressResult, 1);
   EXPECT_EQ(trialQualities(), (std::vector<unsigned>{50, 75, 88, 94, 97, 99, 100}));
@@ -214,6 +228,10 @@ TEST_F(FindTargetSize, TargetAboveQuality100EndsAt100WithTheCaptionsClimbing) {
   ASSERT_EQ(progress.trials.size(), 7u);
   for (size_t i = 0; i < 7; i++) {
     EXPECT_EQ(progress.trials[i].caption, std::string("Targeting File Size : ") + captions[i]);
+    // The caption is cut in the box's width; the line inside says it whole.
+    const char* percent = captions[i];
+    while (*percent == ' ') percent++;
+    EXPECT_EQ(progress.trials[i].percentLine, percent);
   }
   EXPECT_FALSE(progress.ownerEnabled) << "the progress dialog is modal over the options dialog";
   EXPECT_EQ(search->engine.probe, 101);
@@ -408,8 +426,9 @@ TEST_F(FindTargetSize, WithoutAProgressDialogTheQualityStays) {
 constexpr size_t templateHeaderBytes = 18;
 constexpr size_t itemHeaderBytes = 18;
 
-// Dialog 137 as the module carries it.
-TEST(TargetProgressTemplate, IsTheSmallModalBoxWithOneCancelButton) {
+// Dialog 137 as the module carries it: the line of the percentage above the
+// one "Cancel" button.
+TEST(TargetProgressTemplate, IsTheSmallModalBoxWithItsPercentageAndOneCancelButton) {
   const HMODULE module = kestrelInstance();
   const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(IDD_TARGET_PROGRESS), RT_DIALOG);
   ASSERT_NE(found, nullptr);
@@ -419,9 +438,9 @@ TEST(TargetProgressTemplate, IsTheSmallModalBoxWithOneCancelButton) {
   memcpy(&box, bytes, templateHeaderBytes);
   const DWORD style = DS_MODALFRAME | DS_CENTER | DS_3DLOOK | WS_POPUP | WS_VISIBLE | WS_CAPTION;
   EXPECT_EQ(box.style & style, style);
-  EXPECT_EQ(box.cdit, 1);
+  ASSERT_EQ(box.cdit, 2);
   EXPECT_EQ(box.cx, 147);
-  EXPECT_EQ(box.cy, 46);
+  EXPECT_EQ(box.cy, 52);
   // Menu, class, caption, font size and face follow as 16-bit words.
   const WORD* words = reinterpret_cast<const WORD*>(bytes + templateHeaderBytes);
   auto readString = [&]() {
@@ -436,22 +455,41 @@ TEST(TargetProgressTemplate, IsTheSmallModalBoxWithOneCancelButton) {
   ASSERT_TRUE(box.style & DS_SETFONT);
   EXPECT_EQ(*words++, 8);
   EXPECT_EQ(readString(), "MS Sans Serif");
-  const BYTE* item = reinterpret_cast<const BYTE*>(words);
-  item += (4 - (reinterpret_cast<uintptr_t>(item) - reinterpret_cast<uintptr_t>(bytes)) % 4) % 4;
-  DLGITEMTEMPLATE button = {};
-  memcpy(&button, item, itemHeaderBytes);
+  // Each item starts on a 4-byte boundary: its header, its class as an atom,
+  // its text and the size of its creation data.
+  auto readItem = [&](DLGITEMTEMPLATE* item, WORD* atom, std::string* text) {
+    const BYTE* at = reinterpret_cast<const BYTE*>(words);
+    at += (4 - (reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(bytes)) % 4) % 4;
+    memcpy(item, at, itemHeaderBytes);
+    words = reinterpret_cast<const WORD*>(at + itemHeaderBytes);
+    EXPECT_EQ(*words++, 0xFFFF);
+    *atom = *words++;
+    *text = readString();
+    words += 1 + *words / 2;
+  };
+  DLGITEMTEMPLATE line = {}, button = {};
+  WORD lineClass = 0, buttonClass = 0;
+  std::string lineText, buttonText;
+  readItem(&line, &lineClass, &lineText);
+  readItem(&button, &buttonClass, &buttonText);
+  EXPECT_EQ(lineClass, 0x0082);  // a static text
+  EXPECT_EQ(line.style & 0xF, DWORD(SS_CENTER));
+  EXPECT_EQ(line.id, IDC_TARGET_PERCENT);
+  EXPECT_EQ(line.x, 5);
+  EXPECT_EQ(line.y, 6);
+  EXPECT_EQ(line.cx, 137);
+  EXPECT_EQ(line.cy, 9);
+  EXPECT_EQ(lineText, "");
   const DWORD buttonStyle = WS_VISIBLE | WS_TABSTOP | WS_GROUP;
   EXPECT_EQ(button.style & buttonStyle, buttonStyle);
   EXPECT_EQ(button.style & 0xF, DWORD(BS_PUSHBUTTON));
   EXPECT_EQ(button.id, IDCANCEL);
   EXPECT_EQ(button.x, 40);
-  EXPECT_EQ(button.y, 10);
+  EXPECT_EQ(button.y, 20);
   EXPECT_EQ(button.cx, 65);
   EXPECT_EQ(button.cy, 25);
-  words = reinterpret_cast<const WORD*>(item + itemHeaderBytes);
-  EXPECT_EQ(*words++, 0xFFFF);
-  EXPECT_EQ(*words++, 0x0080);  // the button class
-  EXPECT_EQ(readString(), "Cancel");
+  EXPECT_EQ(buttonClass, 0x0080);  // the button class
+  EXPECT_EQ(buttonText, "Cancel");
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // status 1; and a damaged JPEG that the module opens in silence is named.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "helpers/HostProgramRun.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFolder.h"
+#include "host/JpegCheck.h"
 
 namespace {
 
@@ -81,6 +83,25 @@ TEST(HostInputCheck, JpegCutShortOpensAndIsSaidToBeDamaged) {
                                     " " + inQuotes(folder / "whole.ppm"));
   EXPECT_EQ(intact.exitCode, 0u) << intact.output;
   EXPECT_FALSE(contains(intact.output, "damaged")) << intact.output;
+}
+
+// The host's own reading of a JPEG for its warnings stops where the module
+// stops (256 scans) and when its answer is no longer wanted, so that a
+// hostile file the module refuses does not keep the host reading it.
+TEST(HostJpegCheck, StopsBeyondTheModulesScanLimitAndWhenAskedTo) {
+  const std::string flood = testFixture("scan-flood-5000-scans-8000x8000.jpg");
+  JpegWarnings beyond;
+  EXPECT_FALSE(checkJpegData(flood, &beyond));
+  EXPECT_EQ(beyond.first, "more than 256 scans");
+
+  const std::atomic<bool> stop{true};
+  JpegWarnings stopped;
+  EXPECT_FALSE(checkJpegData(testImage("testorig.jpg"), &stopped, &stop));
+  EXPECT_EQ(stopped.first, "the check was stopped");
+
+  JpegWarnings whole;
+  EXPECT_TRUE(checkJpegData(testImage("testorig.jpg"), &whole));
+  EXPECT_EQ(whole.count, 0u);
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ TEST_F(HostProgram, SaveUnderAnotherExtensionWarnsAndWritesAJpeg) {
 }
 
 TEST_F(HostProgram, AboutIsShownOrSaidToBeMissing) {
-  const ProgramRun run = runHost("--unattended about");
+  const ProgramRun run = runHost("--unattended --verbose about");
   if (kestrelModule().hasDialog(aboutDialogId)) {
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_TRUE(contains(run.output, "About            0, done")) << run.output;
@@ -292,8 +292,8 @@ TEST_F(HostProgram, AboutIsShownOrSaidToBeMissing) {
 }
 
 TEST_F(HostProgram, UnattendedSaveGoesThroughTheOptionsDialog) {
-  const ProgramRun run =
-      runHost("--unattended save " + inQuotes(testImage("testorig.ppm")) + " " + inQuotes(output));
+  const ProgramRun run = runHost("--unattended --verbose save " +
+                                 inQuotes(testImage("testorig.ppm")) + " " + inQuotes(output));
   if (!kestrelModule().hasDialog(optionsDialogId)) {
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     EXPECT_TRUE(contains(run.output, "has no options dialog yet")) << run.output;
@@ -331,7 +331,7 @@ TEST_F(HostProgram, LargeImageSavedThroughTheDialogEqualsTheBatchSave) {
   ASSERT_TRUE(writeNetpbm(input, document, &error)) << error;
   document = Document();
   const ProgramRun dialog =
-      runHost("--unattended save " + inQuotes(input) + " " + inQuotes(output));
+      runHost("--unattended --verbose save " + inQuotes(input) + " " + inQuotes(output));
   ASSERT_EQ(dialog.exitCode, 0u) << dialog.output;
   EXPECT_TRUE(contains(dialog.output, "OptionsStart     0, done")) << dialog.output;
   StoredOptions accepted = {};

@@ -121,12 +121,22 @@ fi
 
 echo
 echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
-kestrel_help() { "$build/wine-run" "$build/bin/kestrel-host.exe" --help; }
+# As a user runs them: through ./kestrel and its session, the output piped, so
+# that a process left holding the pipe counts.
+launched() { "$root/kestrel" "$@" | cat; }
+kestrel_help() { launched --help; }
+launched_find() {
+  launched --unattended find "$(realpath "$large")" "$scratch/$1.jpg" --target "${target_k}K" \
+    --smoothing 0 "${@:2}"
+}
+kestrel_help >/dev/null
 start_ms=$(best_ms nothing kestrel_help)
-find_ms=$(best_ms nothing kestrel_find kestrel)
-landing "kestrel find (nearest, under Wine)" "$find_ms" "$scratch/kestrel.jpg"
-ms=$(best_ms nothing kestrel_find kestrel-at-most --at-most)
-landing "kestrel find --at-most" "$ms" "$scratch/kestrel-at-most.jpg"
+find_ms=$(best_ms nothing launched_find kestrel)
+landing "./kestrel find (nearest, piped)" "$find_ms" "$scratch/kestrel.jpg"
+ms=$(best_ms nothing launched_find kestrel-at-most --at-most)
+landing "./kestrel find --at-most" "$ms" "$scratch/kestrel-at-most.jpg"
+ms=$(best_ms nothing kestrel_find kestrel-host)
+landing "kestrel-host find under wine-run" "$ms" "$scratch/kestrel-host.jpg"
 magick_ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes" "$scratch/magick.jpg")
 landing "ImageMagick -define jpeg:extent" "$magick_ms" "$scratch/magick.jpg"
 optim_ms=$(best_ms fresh_copy jpegoptim -q "--size=$target_k" "$scratch/jpegoptim.jpg")
@@ -134,9 +144,9 @@ landing "jpegoptim --size" "$optim_ms" "$scratch/jpegoptim.jpg"
 # Wine's own start (the host printing its usage) is no part of the search.
 awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$optim_ms" 'BEGIN {
   ours = find - start
-  printf "  %-34s %7.3f s;  kestrel find less it %7.3f s\n", "kestrel --help (Wine start)",
+  printf "  %-34s %7.3f s;  ./kestrel find less it %7.3f s\n", "./kestrel --help (Wine start)",
          start / 1000, ours / 1000
-  printf "  ImageMagick / kestrel find less Wine start %5.2f;  jpegoptim / kestrel find %5.2f\n",
+  printf "  ImageMagick / kestrel find less Wine start %5.2f (goal: at least 3);  jpegoptim / it %5.2f\n",
          magick / ours, optim / ours
 }'
 [ "$find_only" -eq 1 ] && exit 0
@@ -201,3 +211,45 @@ awk -v one="$one_ms" -v many="$many_ms" 'BEGIN {
   printf "  %-34s %7.3f s  (%.3f s more; goal: under 1 s more)\n", "preset file of 65,535 records",
          many / 1000, (many - one) / 1000
 }'
+
+# A dialog save against a batch save of the same image, unattended, in a prefix
+# made as ./kestrel makes its own (managed windows, which nothing manages on
+# the benchmark's display): what the dialog adds from its start to the exit,
+# the closing of the dialog among it, from a host folder of its own, best of 3.
+managed=$scratch/managed
+mkdir -p "$managed"
+cp "$build/bin/kestrel-host.exe" "$build/bin/Kestrel4.dll" "$managed/"
+managed_run() {
+  KESTREL_WINEPREFIX="$build/wineprefix-bench-managed" KESTREL_WINE_UNMANAGED=0 \
+    "$build/wine-run" "$managed/kestrel-host.exe" --unattended "$@"
+}
+managed_run --help >/dev/null 2>&1 || true
+KESTREL_WINEPREFIX="$build/wineprefix-bench-managed" "$build/wine-run" --start-server 30 || true
+managed_dialog() {
+  managed_run save "Z:$scratch/large.ppm" "Z:$managed/dialog.jpg"
+}
+managed_batch() {
+  managed_run save "Z:$scratch/large.ppm" "Z:$managed/batch.jpg" --quality 50
+}
+managed_dialog_small() {
+  managed_run save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/dialog.jpg"
+}
+managed_batch_small() {
+  managed_run save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/batch.jpg" \
+    --quality 50
+}
+dialog_large_ms=$(best_ms nothing managed_dialog)
+batch_large_ms=$(best_ms nothing managed_batch)
+dialog_small_ms=$(best_ms nothing managed_dialog_small)
+batch_small_ms=$(best_ms nothing managed_batch_small)
+echo
+echo "unattended save through the dialog against a batch save, managed windows, no window"
+echo "manager, whole runs, best of 3:"
+awk -v dl="$dialog_large_ms" -v bl="$batch_large_ms" -v ds="$dialog_small_ms" \
+    -v bs="$batch_small_ms" -v name="$(basename "$large" .jpg)" 'BEGIN {
+  printf "  %-34s dialog %7.3f s  batch %7.3f s  %5.2f x (goal: at most 1.5 x)\n",
+         name " (17.9 MP)", dl / 1000, bl / 1000, dl / bl
+  printf "  %-34s dialog %7.3f s  batch %7.3f s  %5.2f x (goal: at most 1.5 x)\n",
+         "testorig.ppm (227 x 149)", ds / 1000, bs / 1000, ds / bs
+}'
+KESTREL_WINEPREFIX="$build/wineprefix-bench-managed" "$build/wine-run" --stop-server || true
