@@ -66,11 +66,13 @@ CompressionJob buildJob(const FormatRecord* record, const DocumentPixels& pixels
                         pixels.mask ? pixels.mask.rowBytes() : 0);
 }
 
-// What the document carries into the file, and what it knows of its original.
+// What the document carries into the file, what it knows of its original and
+// the settings it was last saved with.
 void describeDocument(const PluginGlobals* globals, CompressionJob& job,
                       const StoredOptions* options) {
   job.metadata = documentMetadata(globals, options);
   job.original = originalSettingsOf(options);
+  job.saved = documentSettingsOf(options);
 }
 
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
