@@ -18,6 +18,7 @@
 #include "host/JpegCheck.h"
 #include "host/MetadataReport.h"
 #include "host/Netpbm.h"
+#include "host/QualityFloor.h"
 #include "host/RevertStore.h"
 #include "host/SystemError.h"
 #include "host/TextEncoding.h"
@@ -121,18 +122,46 @@ uint64_t freeAddressSpace() {
   return GlobalMemoryStatusEx(&memory) ? memory.ullAvailVirtual : 0;
 }
 
+void addNote(FileOutcome* outcome, const std::string& note) {
+  outcome->note += (outcome->note.empty() ? "" : "; ") + note;
+}
+
+// A find with a floor and no target: each file at its own floor.
+void floorOne(PluginModule& module, HWND owner, const BatchOptions& options,
+              const AcceptedSettings& settings, uint32_t budget, Document* document,
+              FileOutcome* outcome) {
+  const FloorReport floor =
+      findQualityFloor(module, owner, document, outcome->output, settings, options.minSsim, 0,
+                       options.keepRecord, nullptr, budget);
+  outcome->trialWorkers = floor.sizing.workersUsed;
+  outcome->written = floor.written;
+  if (floor.written) outcome->quality = floor.chosen;
+  if (!floor.written)
+    outcome->error = !floor.error.empty() ? floor.error : "even quality 100 stays below the floor";
+}
+
 void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
              Document* document, FileOutcome* outcome) {
   document->metadata = strippedMetadata(document->metadata, options.stripKinds);
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.find) {
-    const FindReport found = findAndSave(
-        module, owner, document, outcome->output, settings, options.targetBytes, options.atMost,
-        nullptr, options.keepRecord, -1, 0, trialAddressBudget(share, document->byteCount()));
+    const uint32_t budget = trialAddressBudget(share, document->byteCount());
+    if (options.targetBytes == 0)
+      return floorOne(module, owner, options, settings, budget, document, outcome);
+    FindBounds bounds;
+    bounds.highestQuality = highestFindQuality(*document, options.allowAboveOriginal);
+    bounds.floorWins = true;
+    const FindReport found = findAndSave(module, owner, document, outcome->output, settings,
+                                         options.targetBytes, options.atMost, nullptr,
+                                         options.keepRecord, options.minSsim, 0, budget, bounds);
     outcome->trialWorkers = found.sizing.workersUsed;
     outcome->written = found.written;
-    if (found.written) outcome->quality = int(qualityOfTargetIndex(found.chosen));
+    if (found.written) {
+      outcome->quality = int(qualityOfTargetIndex(found.chosen));
+      for (const FindRemark& remark : findRemarks(found))
+        addNote(outcome, (remark.warning ? "warning: " : "") + remark.text);
+    }
     if (!found.written)
       outcome->error = !found.error.empty() ? found.error : "no quality gives at most the target";
     return;

@@ -282,9 +282,11 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   printOut("find the quality for %lu bytes%s, the trials measured in memory by the module:\n",
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
+  FindBounds bounds;
+  bounds.highestQuality = highestFindQuality(document, options.allowAboveOriginal);
   const FindReport report =
       findAndSave(module, owner, &document, output, accepted, options.targetBytes, options.atMost,
-                  printFindTrial, !options.noRecord, options.minSsim, options.workers);
+                  printFindTrial, !options.noRecord, options.minSsim, options.workers, 0, bounds);
   printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
   if (report.written) {
@@ -367,6 +369,8 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.settings = options.accepted;
   batch.targetBytes = options.targetBytes;
   batch.atMost = options.atMost;
+  batch.minSsim = options.minSsim;
+  batch.allowAboveOriginal = options.allowAboveOriginal;
   batch.keepRecord = !options.noRecord;
   batch.stripKinds = options.stripKinds;
   batch.qualitySame = options.qualitySame;

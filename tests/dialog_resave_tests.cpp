@@ -125,8 +125,7 @@ TEST_P(ResaveStart, OpensAtTheDocumentsSettingsAfterACancelledDialog) {
 
   Document resaved;
   if (c.carriedBy == CarriedBy::recordBesideFile) {
-    ASSERT_TRUE(
-        openDocument(kestrelModule(), window.handle(), first.path(), &resaved).succeeded());
+    ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), first.path(), &resaved).succeeded());
   } else {
     resaved = std::move(written);
   }
