@@ -375,6 +375,11 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.stripKinds = options.stripKinds;
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
+  // Tests plant a smaller address space, so that small images stand for
+  // large ones.
+  wchar_t planted[32] = {};
+  const DWORD length = GetEnvironmentVariableW(L"KESTREL_ADDRESS_SPACE", planted, 32);
+  if (length > 0 && length < 32) batch.addressSpace = _wcstoui64(planted, nullptr, 10);
   return batch;
 }
 
