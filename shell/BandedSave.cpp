@@ -20,7 +20,6 @@ uint8_t clampPercent(int32_t value) {
   return static_cast<uint8_t>(asUnsigned > maxPercent ? maxPercent : asUnsigned);
 }
 
-// The settings as WriteStart's setters would leave them in a new job.
 CompressionSettings settingsOf(const StoredOptions* options) {
   CompressionSettings settings;
   settings.quality = clampPercent(options->quality);
@@ -114,11 +113,17 @@ class BandRows : public RowSupplier {
 
 }  // namespace
 
-bool writeStoredSettingsInBands(PluginGlobals* globals, const StoredOptions* options) {
-  FormatRecord* record = globals->record();
+CompressionSettings storedSettingsForWrite(const FormatRecord* record,
+                                           const StoredOptions* options) {
   CompressionSettings settings = settingsOf(options);
   // Without an alpha channel a region setting smooths everywhere (setSmoothRegion).
   if (!hasMaskPlane(record)) settings.smoothRegion = Both;
+  return settings;
+}
+
+bool writeStoredSettingsInBands(PluginGlobals* globals, const StoredOptions* options) {
+  FormatRecord* record = globals->record();
+  const CompressionSettings settings = storedSettingsForWrite(record, options);
   const bool document =
       record->imageMode == plugInModeRGBColor || record->imageMode == plugInModeGrayScale;
   if (options->needsDialog || !document || !canWriteInBands(settings) || record->imageSize.h <= 0 ||

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/AddressSpaceHeld.h"
 #include "helpers/HostProgramRun.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
@@ -23,61 +24,6 @@
 namespace {
 
 constexpr size_t megabyte = size_t(1) << 20;
-
-// The largest reservation the address space grants now, to 64 KB.
-size_t largestReservation() {
-  size_t low = 0, high = size_t(0xFFFF0000u);
-  while (high - low > 65536) {
-    const size_t middle = low + (high - low) / 2;
-    void* region = VirtualAlloc(nullptr, middle, MEM_RESERVE, PAGE_NOACCESS);
-    if (region) {
-      VirtualFree(region, 0, MEM_RELEASE);
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
-// Reserves every free region of 16 MB or more but `left` bytes at the top of
-// the first one large enough; releases them all when it goes.
-class AddressSpaceHeld {
- public:
-  explicit AddressSpaceHeld(size_t left) {
-    for (;;) {
-      const size_t size = largestReservation();
-      if (size < 16 * megabyte) break;
-      void* region = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
-      if (!region) break;
-      held_.push_back({region, size});
-    }
-    for (Region& region : held_) {
-      if (region.size < left + 16 * megabyte) continue;
-      VirtualFree(region.base, 0, MEM_RELEASE);
-      region.size -= left;
-      region.base = VirtualAlloc(region.base, region.size, MEM_RESERVE, PAGE_NOACCESS);
-      leftFree_ = region.base != nullptr;
-      break;
-    }
-  }
-  ~AddressSpaceHeld() {
-    for (const Region& region : held_)
-      if (region.base) VirtualFree(region.base, 0, MEM_RELEASE);
-  }
-  AddressSpaceHeld(const AddressSpaceHeld&) = delete;
-  AddressSpaceHeld& operator=(const AddressSpaceHeld&) = delete;
-
-  bool leftFree() const { return leftFree_; }
-
- private:
-  struct Region {
-    void* base;
-    size_t size;
-  };
-  std::vector<Region> held_;
-  bool leftFree_ = false;
-};
 
 // A 3000 x 2000 RGB image (18 MB as the host holds it) with some detail.
 bool writeLargeImage(const std::string& path, int seed) {
@@ -118,7 +64,7 @@ TEST(HostBatchMemory, FilesTooLargeToWorkOnAtOnceAreAllWritten) {
     std::vector<FileOutcome> outcomes;
     int status = -1;
     {
-      AddressSpaceHeld held(64 * megabyte);
+      AddressSpaceHeld held(64 * megabyte, 16 * megabyte);
       ASSERT_TRUE(held.leftFree());
       status = runBatch(kestrelModule(), options, &outcomes);
     }
