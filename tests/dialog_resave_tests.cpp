@@ -39,20 +39,6 @@ Document patternedDocument(int32_t width, int32_t height) {
   return document;
 }
 
-// The first quantisation table segment's bytes, or empty.
-std::vector<uint8_t> firstQuantTable(const std::vector<uint8_t>& file) {
-  for (size_t i = 2; i + 4 <= file.size();) {
-    if (file[i] != 0xFF) return {};
-    const uint8_t marker = file[i + 1];
-    const size_t length = size_t(file[i + 2]) << 8 | file[i + 3];
-    if (marker == 0xDB && i + 2 + length <= file.size())
-      return std::vector<uint8_t>(file.begin() + long(i) + 4, file.begin() + long(i + 2 + length));
-    if (marker == 0xDA) return {};
-    i += 2 + length;
-  }
-  return {};
-}
-
 // Plain libjpeg's table for a quality, to tell which quality a file has.
 std::vector<uint8_t> plainQuantTable(const Document& document, int quality) {
   const PlainImage image{document.samples(), uint32_t(document.width()),

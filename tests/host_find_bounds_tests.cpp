@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "helpers/HostProgramRun.h"
+#include "helpers/JpegDecode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScratchFolder.h"
 #include "host/FindCommand.h"
@@ -25,21 +26,6 @@ namespace {
 std::vector<uint8_t> bytesOf(const std::string& path) {
   const std::string text = fileContents(path);
   return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// The first quantisation table segment's bytes, or empty: two files with the
-// standard tables have the same one exactly when their qualities agree.
-std::vector<uint8_t> firstQuantTable(const std::vector<uint8_t>& file) {
-  for (size_t i = 2; i + 4 <= file.size();) {
-    if (file[i] != 0xFF) return {};
-    const uint8_t marker = file[i + 1];
-    const size_t length = size_t(file[i + 2]) << 8 | file[i + 3];
-    if (marker == 0xDB && i + 2 + length <= file.size())
-      return std::vector<uint8_t>(file.begin() + long(i) + 4, file.begin() + long(i + 2 + length));
-    if (marker == 0xDA) return {};
-    i += 2 + length;
-  }
-  return {};
 }
 
 // The quality on the line "wrote OUT at quality N: ..." or a batch's
