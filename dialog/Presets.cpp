@@ -22,6 +22,10 @@ constexpr char lastSettingsName[] = "Last settings";
 // presets for such documents only, never one of job.presets, so never stored.
 constexpr char originalName[] = "Original";
 constexpr LRESULT originalItemData = 0xFFFF;
+// The settings the document was last saved with, offered (and started from)
+// for a document that has them; like "Original", never stored.
+constexpr char documentName[] = "Document settings";
+constexpr LRESULT documentItemData = 0xFFFE;
 constexpr unsigned defaultPosition = 0;
 constexpr unsigned lastSettingsPosition = 1;
 constexpr LRESULT firstUserPreset = 2;
@@ -136,17 +140,43 @@ PresetRecord originalRecord(const CompressionJob& job) {
   return record;
 }
 
-bool originalSelected(HWND combo, LRESULT index) {
-  return index >= 0 && SendMessageA(combo, CB_GETITEMDATA, WPARAM(index), 0) == originalItemData;
+PresetRecord documentRecord(const CompressionJob& job) {
+  PresetRecord record;
+  setName(record, documentName);
+  record.settings = presetSettingsOf(job.saved.settings);
+  return record;
 }
 
-// The last entry of the combo box, chosen when the dialog starts from it.
-void addOriginalChoice(const CompressionJob& job, HWND combo) {
-  if (!job.original.known) return;
-  const LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(originalName));
+// A document's own settings ("Original", "Document settings") are whole:
+// beside the six a preset carries they set the others too, as the file or
+// the save they come from had them.
+void applyWholeSettings(CompressionJob& job, const PresetRecord& record,
+                        const CompressionSettings& whole) {
+  job.applyPreset(record);
+  const SettingRow* rows = settingRows();
+  for (size_t i = 0; i < settingCount; i++) {
+    if (rows[i].presetByte < 0) job.set(rows[i], whole.*rows[i].field);
+  }
+}
+
+void applyDocumentChoice(CompressionJob& job, bool original) {
+  if (original)
+    applyWholeSettings(job, originalRecord(job), job.original.settings);
+  else
+    applyWholeSettings(job, documentRecord(job), job.saved.settings);
+}
+
+// The entry's mark: one of the two above, or a preset's (no data).
+LRESULT markOf(HWND combo, LRESULT index) {
+  return index >= 0 ? SendMessageA(combo, CB_GETITEMDATA, WPARAM(index), 0) : 0;
+}
+
+// An entry after the presets, chosen when the dialog starts from it.
+void addDocumentChoice(HWND combo, const char* name, LRESULT mark, bool startsHere) {
+  const LRESULT at = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   if (at < 0) return;
-  SendMessageA(combo, CB_SETITEMDATA, WPARAM(at), originalItemData);
-  if (job.original.startFromOriginal) SendMessageA(combo, CB_SETCURSEL, WPARAM(at), 0);
+  SendMessageA(combo, CB_SETITEMDATA, WPARAM(at), mark);
+  if (startsHere) SendMessageA(combo, CB_SETCURSEL, WPARAM(at), 0);
 }
 
 void appendPreset(CompressionJob& job, HWND dialog, std::unique_ptr<PresetRecord>&& record) {
@@ -174,10 +204,17 @@ void restoreDialogState(CompressionJob& job, HWND dialog) {
   // The file's first record holds the last settings, whatever its name.
   setName(*list->at(lastSettingsPosition), lastSettingsName);
   job.presets = std::move(list);
-  applyDetached(job, *job.presets->at(lastSettingsPosition));
-  // A document read from a JPEG whose settings nobody has accepted yet starts
-  // from that file's own.
-  if (job.original.known && job.original.startFromOriginal) applyDetached(job, originalRecord(job));
+  // A document that was saved before starts from the settings it was saved
+  // with; one read from a JPEG whose settings nobody has accepted yet from
+  // that file's own; any other from the last settings.
+  if (job.saved.known || (job.original.known && job.original.startFromOriginal)) {
+    JobView* view = job.view;
+    job.view = nullptr;
+    applyDocumentChoice(job, !job.saved.known);
+    job.view = view;
+  } else {
+    applyDetached(job, *job.presets->at(lastSettingsPosition));
+  }
 }
 
 void fillPresetCombo(CompressionJob& job, HWND dialog) {
@@ -188,13 +225,17 @@ void fillPresetCombo(CompressionJob& job, HWND dialog) {
   job.presets->forEach(
       [&](const PresetRecord& record) { insertPresetName(combo, position++, record.name); });
   SendMessageA(combo, CB_SETCURSEL, lastSettingsPosition, 0);
-  addOriginalChoice(job, combo);
+  if (job.original.known)
+    addDocumentChoice(combo, originalName, originalItemData,
+                      !job.saved.known && job.original.startFromOriginal);
+  if (job.saved.known) addDocumentChoice(combo, documentName, documentItemData, true);
 }
 
 void presetSelected(CompressionJob& job, HWND dialog) {
   const LRESULT index = SendMessageA(presetCombo(dialog), CB_GETCURSEL, 0, 0);
-  if (originalSelected(presetCombo(dialog), index)) {
-    job.applyPreset(originalRecord(job));
+  const LRESULT mark = markOf(presetCombo(dialog), index);
+  if (mark == originalItemData || mark == documentItemData) {
+    applyDocumentChoice(job, mark == originalItemData);
     enableDeleteButton(dialog, false);
     return;
   }

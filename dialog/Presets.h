@@ -14,13 +14,16 @@ class CompressionJob;
 // First step of the dialog's initialisation: the Show flags and speed into the
 // job, the target size into edit 1065, the preset file (an unreadable one
 // counts as empty, silently) into job.presets with "Default" and "Last
-// settings" in front; then "Last settings" is applied to the job with its view
-// detached, so that no control is touched and no run is posted. Throws
-// errNoMemory, leaving job.presets null.
+// settings" in front; then the starting settings are applied to the job with
+// its view detached, so that no control is touched and no run is posted: the
+// document's own when it was saved before, the original file's when it was
+// read from a JPEG and nothing has been accepted for it yet, else "Last
+// settings". Throws errNoMemory, leaving job.presets null.
 void restoreDialogState(CompressionJob& job, HWND dialog);
 
-// Enables combo 1010, inserts every preset's name in list order (item data the
-// position) and selects "Last settings".
+// Enables combo 1010, inserts every preset's name in list order, then
+// "Original" and "Document settings" where the document has them, and selects
+// the entry the settings were started from.
 void fillPresetCombo(CompressionJob& job, HWND dialog);
 
 // CBN_SELCHANGE of combo 1010: applies the selected preset; "Delete Preset" is

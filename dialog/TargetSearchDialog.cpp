@@ -54,8 +54,9 @@ INT_PTR CALLBACK targetProgressProc(HWND window, UINT message, WPARAM wParam, LP
       INT_PTR result = progressSearched;
       try {
         if (activeSearch) activeSearch->search(window);
-      } catch (ErrorCode) {
+      } catch (ErrorCode code) {
         result = progressRunFailed;
+        if (activeSearch) activeSearch->failure = code;
       }
       endDialogPromptly(window, result);
       return TRUE;
@@ -103,6 +104,13 @@ void TargetSearchDialog::findTargetSize(HWND dialog) {
   // showing the failed trial's as if it were the answer.
   if (progressResult != progressSearched) engine.cancel();
   applyResult(qualityBefore);
+  // Even one worker had no room for a trial: the user is told why nothing
+  // changed, rather than left to wonder.
+  if (progressResult == progressRunFailed && failure == errNoMemory)
+    MessageBoxA(dialog,
+                "Find could not measure the qualities: there is not enough memory for a trial "
+                "of an image this large. The quality stays as it was.",
+                "Find", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TargetSearchDialog::applyResult(unsigned qualityBefore) {
@@ -134,10 +142,22 @@ void TargetSearchDialog::search(HWND progress) {
   if (!stores) throw errNoMemory;
   finished_ = TargetProbeTable();
   captionsShown_ = progressCalls_ = 0;
-  engine.searchInRounds(
-      *this, int(plan.workers), [&](const unsigned* qualities, int count, uint32_t* sizes) {
-        return measureRound(source, qualities, count, sizes, plan.workers, *stores);
-      });
+  unsigned workers = plan.workers;
+  engine.searchInRounds(*this, int(plan.workers),
+                        [&](const unsigned* qualities, int count, uint32_t* sizes) {
+                          try {
+                            return measureRound(source, qualities, count, sizes, workers, *stores);
+                          } catch (ErrorCode code) {
+                            // The plan is an estimate; the room a trial finds is not. Before
+                            // the search counts as failed, its round is measured once more on
+                            // one worker, with the other workers' coefficients given back.
+                            if (code != errNoMemory || workers == 1) throw;
+                            workers = 1;
+                            stores.reset(new (std::nothrow) WorkerStores);
+                            if (!stores) throw errNoMemory;
+                            return measureRound(source, qualities, count, sizes, workers, *stores);
+                          }
+                        });
 }
 
 bool TargetSearchDialog::measureRound(const SizingSource& source, const unsigned* qualities,

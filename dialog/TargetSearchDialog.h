@@ -11,6 +11,7 @@
 #include "engine/sizing/SizingRun.h"
 #include "engine/threads/PrivateMessages.h"  // WM_TARGET_TRIAL_MEASURED
 #include "engine/transform/SizingSource.h"
+#include "support/ErrorCodes.h"
 
 class CompressionJob;
 
@@ -47,6 +48,8 @@ class TargetSearchDialog : public SearchProgress {
   // How dialog 137 ended: 1 searched, 2 a measuring run failed, 0 or -1 it
   // could not be shown.
   INT_PTR progressResult = 0;
+  // The failed trial's code when progressResult is 2.
+  ErrorCode failure = 0;
   // The "at most" box was ticked when "Find" was pressed.
   bool atMost = false;
   // The index of the trial whose progress the caption shows.

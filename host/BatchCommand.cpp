@@ -2,11 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "api/TargetSizeRule.h"
+#include "host/BatchPlan.h"
 #include "host/BatchReport.h"
 #include "host/BatchWorkers.h"
 #include "host/ConsoleText.h"
@@ -19,16 +21,12 @@
 #include "host/LosslessSave.h"
 #include "host/MetadataReport.h"
 #include "host/Netpbm.h"
+#include "host/QualityFloor.h"
 #include "host/RevertStore.h"
 #include "host/SystemError.h"
 #include "host/TextEncoding.h"
 
 namespace {
-
-// What one file may need at once: its pixels as the host holds them, the
-// module's copy and mask, the kept coefficients of optimised codes, for an
-// image of about 18 megapixels.
-constexpr uint64_t bytesPerFile = 256ull << 20;
 
 double secondsNow() {
   LARGE_INTEGER frequency, count;
@@ -89,6 +87,9 @@ bool openBatchInput(PluginModule& module, HWND owner, const std::string& path, D
                     FileOutcome* outcome) {
   const InputKind kind = checkInputFile(path, &outcome->error);
   if (kind == InputKind::refused) return false;
+  // A file the host refuses stays refused; one that could not be read may
+  // have lacked only memory.
+  outcome->retryable = true;
   if (kind == InputKind::netpbm) {
     if (!readNetpbm(path, document, &outcome->error)) return false;
     document->revertInfo = loadRevertInfo(path, storedRecordSize());
@@ -122,8 +123,28 @@ uint64_t freeAddressSpace() {
   return GlobalMemoryStatusEx(&memory) ? memory.ullAvailVirtual : 0;
 }
 
+void addNote(FileOutcome* outcome, const std::string& note) {
+  outcome->note += (outcome->note.empty() ? "" : "; ") + note;
+}
+
+// A find with a floor and no target: each file at its own floor.
+void floorOne(PluginModule& module, HWND owner, const BatchOptions& options,
+              const AcceptedSettings& settings, uint32_t budget, int32_t trialWorkers,
+              Document* document, FileOutcome* outcome) {
+  const FloorReport floor =
+      findQualityFloor(module, owner, document, outcome->output, settings, options.minSsim,
+                       trialWorkers, options.keepRecord, nullptr, budget);
+  outcome->trialWorkers = floor.sizing.workersUsed;
+  outcome->written = floor.written;
+  if (floor.written) outcome->quality = floor.chosen;
+  if (!floor.written)
+    outcome->error = !floor.error.empty() ? floor.error : "even quality 100 stays below the floor";
+}
+
+// `trialWorkers` above 0 caps a find's trial workers (a file worked on again
+// alone gets one).
 void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
-             Document* document, FileOutcome* outcome) {
+             int32_t trialWorkers, Document* document, FileOutcome* outcome) {
   // What the host changed, on the file's line.
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
@@ -131,6 +152,7 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
   for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
   if (!prepared) return;
   AcceptedSettings settings;
+  outcome->retryable = false;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.lossless) {
     std::string error;
@@ -148,13 +170,24 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
     outcome->quality = originalQuality(*document);
     return;
   }
+  outcome->retryable = true;
   if (options.find) {
+    const uint32_t budget = trialAddressBudget(share, document->byteCount());
+    if (options.targetBytes == 0)
+      return floorOne(module, owner, options, settings, budget, trialWorkers, document, outcome);
+    FindBounds bounds;
+    bounds.highestQuality = highestFindQuality(*document, options.allowAboveOriginal);
+    bounds.floorWins = true;
     const FindReport found = findAndSave(
         module, owner, document, outcome->output, settings, options.targetBytes, options.atMost,
-        nullptr, options.keepRecord, -1, 0, trialAddressBudget(share, document->byteCount()));
+        nullptr, options.keepRecord, options.minSsim, trialWorkers, budget, bounds);
     outcome->trialWorkers = found.sizing.workersUsed;
     outcome->written = found.written;
-    if (found.written) outcome->quality = int(qualityOfTargetIndex(found.chosen));
+    if (found.written) {
+      outcome->quality = int(qualityOfTargetIndex(found.chosen));
+      for (const FindRemark& remark : findRemarks(found))
+        addNote(outcome, (remark.warning ? "warning: " : "") + remark.text);
+    }
     if (!found.written)
       outcome->error = !found.error.empty() ? found.error : "no quality gives at most the target";
     return;
@@ -178,15 +211,42 @@ class BatchRun {
     for (size_t index = next_++; index < outcomes_.size(); index = next_++) {
       if (interrupted()) return;
       FileOutcome& outcome = outcomes_[index];
-      const double start = secondsNow();
-      outcome.inputBytes = sizeOf(outcome.input);
-      Document document;
-      if (openBatchInput(module, window.handle(), outcome.input, &document, &outcome))
-        saveOne(module, window.handle(), options_, share_, &document, &outcome);
-      if (outcome.written) outcome.outputBytes = sizeOf(outcome.output);
-      outcome.seconds = secondsNow() - start;
-      outcome.done = true;
+      workOn(module, window.handle(), outcome, share_, 0);
       std::lock_guard<std::mutex> lock(printing_);
+      // A file that failed beside others may have lacked only room: it is
+      // worked on again alone before it counts as failed.
+      if (!outcome.written && outcome.retryable && (filesAtOnce_ > 1 || options_.find) &&
+          !interrupted()) {
+        printRetryLine(outcome);
+        retries_.push_back(index);
+        continue;
+      }
+      printFileLine(outcome, ++finished_, outcomes_.size());
+    }
+  }
+
+  // The files that failed beside others, each alone, with the whole address
+  // space and one trial worker: what one worker can do is never left undone
+  // for lack of room.
+  void retryAlone(PluginModule& module, uint64_t addressSpace) {
+    HostWindow window;
+    for (size_t index : retries_) {
+      FileOutcome& outcome = outcomes_[index];
+      if (interrupted()) {
+        outcome.done = false;
+        continue;
+      }
+      const double before = outcome.seconds;
+      const std::string firstError = outcome.error;
+      outcome.error.clear();
+      outcome.note.clear();
+      workOn(module, window.handle(), outcome, addressSpace, 1);
+      outcome.seconds += before;
+      if (outcome.written)
+        outcome.note = "worked on again alone after \"" + firstError + "\"" +
+                       (outcome.note.empty() ? "" : "; ") + outcome.note;
+      else
+        outcome.error += " (alone, with one trial worker; the first time: " + firstError + ")";
       printFileLine(outcome, ++finished_, outcomes_.size());
     }
   }
@@ -195,13 +255,29 @@ class BatchRun {
     printError("%s\n", error.c_str());
   }
   const std::vector<FileOutcome>& outcomes() const { return outcomes_; }
+  void setFilesAtOnce(unsigned count) { filesAtOnce_ = count; }
 
  private:
+  void workOn(PluginModule& module, HWND owner, FileOutcome& outcome, uint64_t share,
+              int32_t trialWorkers) {
+    const double start = secondsNow();
+    outcome.inputBytes = sizeOf(outcome.input);
+    outcome.retryable = false;
+    Document document;
+    if (openBatchInput(module, owner, outcome.input, &document, &outcome))
+      saveOne(module, owner, options_, share, trialWorkers, &document, &outcome);
+    if (outcome.written) outcome.outputBytes = sizeOf(outcome.output);
+    outcome.seconds = secondsNow() - start;
+    outcome.done = true;
+  }
+
   const BatchOptions& options_;
   std::vector<FileOutcome> outcomes_;
   uint64_t share_;
   std::atomic<size_t> next_{0};
   size_t finished_ = 0;
+  unsigned filesAtOnce_ = 1;
+  std::vector<size_t> retries_;  // under printing_
   std::mutex printing_;
 };
 
@@ -260,17 +336,38 @@ int runBatch(PluginModule& module, const BatchOptions& options,
     outcomes[i].input = options.inputs[i];
     outcomes[i].output = outputs[i];
   }
-  const unsigned workers = batchWorkerCount(options.jobs, outcomes.size(), bytesPerFile);
+  // What each file holds at once, planned before any is opened.
+  std::vector<std::vector<uint64_t>> blocks;
+  uint64_t largestFile = 0;
+  for (const FileOutcome& outcome : outcomes) {
+    blocks.push_back(fileBlocks(imageBytesOf(outcome.input), options.find, options.settings));
+    uint64_t total = 0;
+    for (uint64_t size : blocks.back()) total += size;
+    largestFile = std::max(largestFile, total);
+  }
+  const unsigned most = batchWorkerCount(options.jobs, outcomes.size(), largestFile);
+  // A planted address space stands for the whole free space, in one region.
+  const std::vector<uint64_t> regions =
+      options.addressSpace ? std::vector<uint64_t>{options.addressSpace} : freeAddressRegions();
+  const FilesAtOnce plan = filesAtOnce(blocks, most, regions);
+  const unsigned workers = plan.count;
   if (workers > 1) removeStaleModuleCopies();
-  printOut("%s %u file%s into %s, %u at a time:\n", options.find ? "find" : "save",
+  std::string why;
+  if (plan.lowered)
+    why = " (the address space holds no more of these files at once" +
+          (options.jobs > workers ? "; -j " + std::to_string(options.jobs) + " was asked)"
+                                  : std::string(")"));
+  printOut("%s %u file%s into %s, %u at a time%s:\n", options.find ? "find" : "save",
            unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
-           workers);
+           workers, why.c_str());
   const uint64_t addressSpace = options.addressSpace ? options.addressSpace : freeAddressSpace();
   BatchRun run(options, std::move(outcomes), addressSpace / workers);
+  run.setFilesAtOnce(workers);
   std::vector<std::thread> threads;
   for (unsigned worker = 0; worker < workers; worker++)
     threads.emplace_back([&run, &module, worker] { runWorker(run, module, worker); });
   for (std::thread& thread : threads) thread.join();
+  run.retryAlone(module, addressSpace);
   if (finalOutcomes) *finalOutcomes = run.outcomes();
   return printSummary(run.outcomes()) ? 0 : 1;
 }

@@ -1,13 +1,11 @@
 // save and find for many files in one run: `save FILE... --out-dir DIR` and
-// `find FILE... --out-dir DIR --target SIZE`. Each input becomes DIR/NAME.jpg
-// (with its record unless --no-record), never through the dialog. N workers
-// take the files in turn; each worker is a thread with a module instance of
-// its own (module-wide state is one save's state in the module, so worker k
-// loads a copy of the library under another name) and a host window of its
-// own. A line is printed for each file as it finishes, a table at the end.
-// The files worked on at once share the address space: each find's trials
-// are planned within its file's part, so that several large photographs at
-// once do not run the 32-bit process out of it.
+// `find FILE... --out-dir DIR --target SIZE` (or --min-ssim X, or both). Each input becomes
+// DIR/NAME.jpg (with its record unless --no-record), never through the dialog. N workers take the
+// files in turn; each worker is a thread with a module instance of its own (module-wide state is
+// one save's state in the module, so worker k loads a copy of the library under another name) and a
+// host window of its own. A line is printed for each file as it finishes, a table at the end. The
+// files worked on at once share the address space: each find's trials are planned within its file's
+// part, so that several large photographs at once do not run the 32-bit process out of it.
 #pragma once
 
 #include <stdint.h>
@@ -25,8 +23,12 @@ struct BatchOptions {
   std::vector<std::string> inputs;
   std::string outDir;
   AcceptedSettings settings;
-  uint32_t targetBytes = 0;
+  uint32_t targetBytes = 0;  // find: 0 with a floor alone
   bool atMost = false;
+  // find: each file's SSIM floor, negative for none. With a target the
+  // target chooses, and a choice below the floor is raised to it.
+  double minSsim = -1;
+  bool allowAboveOriginal = false;  // find: a target may raise a JPEG above its quality
   bool keepRecord = true;
   uint8_t stripKinds = 0;    // --strip: metadata kinds left out of every output
   bool qualitySame = false;  // --quality same: each input's own original quality

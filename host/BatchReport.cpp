@@ -47,6 +47,13 @@ void printFileLine(const FileOutcome& outcome, size_t finished, size_t total) {
            outcome.note.c_str());
 }
 
+void printRetryLine(const FileOutcome& outcome) {
+  printOut(
+      "  %s: failed (%s): worked on again alone, with one trial worker, once the others "
+      "are done\n",
+      outcome.input.c_str(), outcome.error.c_str());
+}
+
 bool printSummary(const std::vector<FileOutcome>& outcomes) {
   printOut("\n%-32s %12s %12s %7s %8s\n", "file", "input bytes", "output bytes", "quality", "time");
   size_t failed = 0;

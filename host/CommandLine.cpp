@@ -19,11 +19,13 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] [--v
 
   open IN.jpg OUT       open IN through the module, write it as OUT (.pgm, .ppm or .pam)
   save FILE... --out-dir DIR [settings] [-j N]
-  find FILE... --out-dir DIR --target SIZE [--at-most] [-j N]
+  find FILE... --out-dir DIR --target SIZE [--at-most] [--min-ssim X] [-j N]
                         every FILE into DIR/NAME.jpg in one run, without the dialog,
                         N files at once (default: the number of cores, fewer when
                         memory is short); a line per file as it finishes and a table
                         at the end. Exit status 1 when any file failed; they are listed.
+                        With --min-ssim, X is each file's floor: a target's choice
+                        below it is raised to the lowest quality that reaches it.
   save IN OUT.jpg       open IN (.pgm, .ppm, .pam, or a JPEG through the module) and save
                         it through the module as Save As does: the options dialog, then
                         the write. Any of these saves without the dialog (batch), with
@@ -56,7 +58,7 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] [--v
                         before), only the metadata, the Huffman codes (optimised
                         unless --no-optimize-huffman) and the progression (sequential
                         unless --progressive) change; also with --out-dir
-  find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X]
+  find IN OUT.jpg --target SIZE [--at-most] [--min-ssim X] [--allow-above-original]
                         save IN without the dialog at the quality whose file comes
                         nearest to SIZE (bytes; 200K, 1.5M, 200KiB or 2MiB count in
                         1024s, 200KB or 2MB in 1000s; the bytes are printed),
@@ -64,7 +66,9 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] [--v
                         memory; --at-most takes the largest quality whose file is not
                         above SIZE. With --min-ssim as well, nothing is written (exit 1)
                         when the choice's SSIM lies below X. The save settings but
-                        --quality apply.
+                        --quality apply. The target never takes a JPEG IN above its
+                        own quality (the file would only grow; the output says so)
+                        unless --allow-above-original is given.
   find IN OUT.jpg --min-ssim X
                         save IN at the lowest quality whose SSIM is at least X (0..1),
                         found by bisection (SSIM almost always grows with quality)
@@ -285,6 +289,8 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
     ++*i;
   } else if (argument == "--at-most") {
     options->atMost = true;
+  } else if (argument == "--allow-above-original") {
+    options->allowAboveOriginal = true;
   } else if (argument == "--min-ssim") {
     char* end = nullptr;
     const double value = hasValue ? strtod(arguments[*i + 1].c_str(), &end) : -1;
@@ -346,8 +352,10 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError("--at-most needs --target SIZE");
   if (!find && (options.targetBytes != 0 || options.atMost || options.minSsim >= 0))
     return usageError("--target, --at-most and --min-ssim belong to the find command");
-  if (!options.outDir.empty() && (options.minSsim >= 0 || options.workers))
-    return usageError("--min-ssim and --workers belong to a find of one file");
+  if (options.allowAboveOriginal && (!find || options.targetBytes == 0))
+    return usageError("--allow-above-original belongs to a find with --target SIZE");
+  if (!options.outDir.empty() && options.workers)
+    return usageError("--workers belongs to a find of one file");
   if (!curve && (!options.csvFile.empty() || !options.svgFile.empty()))
     return usageError("--csv and --svg belong to the curve command");
   if (!sizing && options.workers)

@@ -27,21 +27,22 @@ struct ProgramOptions {
   bool batch = false;
   bool qualityGiven = false;
   AcceptedSettings accepted;
-  uint32_t targetBytes = 0;     // find's --target; 0 when none was given
-  bool atMost = false;          // find's --at-most
-  double minSsim = -1;          // find's --min-ssim; negative when none was given
-  std::string csvFile;          // curve's --csv
-  std::string svgFile;          // curve's --svg
-  int32_t workers = 0;          // --workers for the module's sizing; 0 as many as fit
-  uint8_t stripKinds = 0;       // --strip: metadata kinds left out (host/MetadataReport.h)
-  bool metadataChosen = false;  // --strip or --keep was given
-  bool qualitySame = false;     // --quality same: the original file's quality
-  bool noRecord = false;        // --no-record: OUT without OUT.revert
-  std::string outDir;           // --out-dir: save or find every file given into it
-  unsigned jobs = 0;            // -j: files at once in a batch; 0 when not given
-  PixelChoices pixels;          // --background: what the host does to the pixels first
-  bool lossless = false;        // --lossless: the JPEG's coefficients copied, not compressed
-  std::string reencodeOption;   // the first option given that needs the pixels compressed
+  uint32_t targetBytes = 0;         // find's --target; 0 when none was given
+  bool atMost = false;              // find's --at-most
+  double minSsim = -1;              // find's --min-ssim; negative when none was given
+  bool allowAboveOriginal = false;  // find's --allow-above-original
+  std::string csvFile;              // curve's --csv
+  std::string svgFile;              // curve's --svg
+  int32_t workers = 0;              // --workers for the module's sizing; 0 as many as fit
+  uint8_t stripKinds = 0;           // --strip: metadata kinds left out (host/MetadataReport.h)
+  bool metadataChosen = false;      // --strip or --keep was given
+  bool qualitySame = false;         // --quality same: the original file's quality
+  bool noRecord = false;            // --no-record: OUT without OUT.revert
+  std::string outDir;               // --out-dir: save or find every file given into it
+  unsigned jobs = 0;                // -j: files at once in a batch; 0 when not given
+  PixelChoices pixels;              // --background: what the host does to the pixels first
+  bool lossless = false;            // --lossless: the JPEG's coefficients copied, not compressed
+  std::string reencodeOption;       // the first option given that needs the pixels compressed
 };
 
 // A number of bytes, whole or with decimals, optionally followed by a unit:

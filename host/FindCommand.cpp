@@ -9,8 +9,10 @@
 #include "host/ConsoleText.h"
 #include "host/HostSequences.h"
 #include "host/Interruption.h"
+#include "host/MetadataReport.h"
 #include "host/PausePoint.h"
 #include "host/PendingFile.h"
+#include "host/QualityFloor.h"
 #include "host/RevertStore.h"
 #include "host/SavePlacement.h"
 #include "host/TextEncoding.h"
@@ -133,6 +135,36 @@ class KeptTrials {
   const RoundSearch& search_;
 };
 
+uint32_t sizeOfTrial(const FindReport& report, int32_t index) {
+  for (const FindTrial& trial : report.trials)
+    if (trial.quality == qualityOfTargetIndex(index)) return trial.size;
+  return 0;
+}
+
+// Lowers a choice above the cap to the cap; true when the cap's file is not
+// among those kept (a trial inside the bracket) and needs a round of its own.
+bool capChoice(FindReport& report) {
+  const int32_t capIndex = int32_t(report.highestQuality) + 1;
+  if (report.chosen == targetIndexBelowAll || report.chosen <= capIndex) return false;
+  report.cappedFrom = int(qualityOfTargetIndex(report.chosen));
+  report.chosen = capIndex;
+  const bool kept = capIndex >= report.bracket.lower && capIndex <= report.bracket.upper &&
+                    sizeOfTrial(report, capIndex) != 0;
+  if (kept) report.chosenSize = sizeOfTrial(report, capIndex);
+  return !kept;
+}
+
+// The round that measures the cap's file, to keep it for the save, with its
+// SSIM where there is a floor.
+void planCapRound(std::vector<SizingPoint>& round, const AcceptedSettings& settings,
+                  const FindReport& report) {
+  round.assign(1, SizingPoint());
+  round[0].settings = settings;
+  round[0].settings.quality = int32_t(qualityOfTargetIndex(report.chosen));
+  round[0].keepFile = true;
+  round[0].withMeasures = report.hasFloor;
+}
+
 // The round that measures the choice's SSIM, for the floor.
 void planFloorRound(std::vector<SizingPoint>& round, const AcceptedSettings& settings,
                     const FindReport& report) {
@@ -184,12 +216,6 @@ bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
 
 namespace {
 
-uint32_t sizeOfTrial(const FindReport& report, int32_t index) {
-  for (const FindTrial& trial : report.trials)
-    if (trial.quality == qualityOfTargetIndex(index)) return trial.size;
-  return 0;
-}
-
 // How far a size lies from the target, in words.
 std::string distance(uint32_t size, uint32_t target) {
   if (size == target) return "exactly the target";
@@ -239,11 +265,21 @@ SequenceReport searchRounds(PluginModule& module, HWND owner, const Document& do
   const KeepFileDecision keep = [&kept](const SizingPoint& point) { return kept.decide(point); };
   std::vector<SizingPoint> round;
   search.plan(round, firstRound);
+  bool capRound = false;
   return measureDocument(
       module, owner, document, round,
       [&](std::vector<SizingPoint>& answered) {
         if (search.ended) {
-          // The floor's round, the last.
+          // The cap's round or the floor's, the last.
+          if (capRound) {
+            if (answered.size() != 1 || answered[0].result != 0) {
+              report.error = "the measure at the original's quality " +
+                             std::to_string(report.highestQuality) + " failed";
+              return false;
+            }
+            report.chosenSize = answered[0].bytes;
+            if (!report.hasFloor) return false;
+          }
           kept.floorMeasured = true;
           fileFloorRound(answered, report);
           return false;
@@ -251,6 +287,11 @@ SequenceReport searchRounds(PluginModule& module, HWND owner, const Document& do
         if (!search.file(answered)) {
           if (!search.ended || !search.failure.empty()) return false;
           report.chosen = chosenIndex(report);
+          if (capChoice(report)) {
+            capRound = true;
+            planCapRound(answered, settings, report);
+            return true;
+          }
           if (!report.hasFloor || report.chosen == targetIndexBelowAll) return false;
           planFloorRound(answered, settings, report);
           return true;
@@ -264,11 +305,69 @@ SequenceReport searchRounds(PluginModule& module, HWND owner, const Document& do
 
 }  // namespace
 
+namespace {
+
+// The target's choice lies below the floor, and the floor wins: the lowest
+// quality that reaches it is found and saved instead.
+FindReport raiseToFloor(PluginModule& module, HWND owner, Document* document,
+                        const std::string& output, const AcceptedSettings& settings,
+                        bool keepRecord, FindReport report) {
+  report.floorWon = true;
+  report.targetQuality = int(qualityOfTargetIndex(report.chosen));
+  const FloorReport floor = findQualityFloor(module, owner, document, output, settings,
+                                             report.minSsim, report.sizing.workersAsked, keepRecord,
+                                             nullptr, report.sizing.addressBudget);
+  report.written = floor.written;
+  report.fromTrial = floor.fromTrial;
+  if (!floor.error.empty()) report.error = floor.error;
+  if (floor.chosen < 0) {
+    if (report.error.empty()) report.error = "even quality 100 stays below the SSIM floor";
+    return report;
+  }
+  report.chosen = int32_t(floor.chosen) + 1;
+  report.chosenSize = floor.chosenTrial.bytes;
+  report.chosenSsim = floor.chosenTrial.ssim;
+  return report;
+}
+
+}  // namespace
+
+int highestFindQuality(const Document& document, bool allowAboveOriginal) {
+  const int original = originalQuality(document);
+  return allowAboveOriginal || original <= 0 || original > 100 ? 100 : original;
+}
+
+std::vector<FindRemark> findRemarks(const FindReport& report) {
+  std::vector<FindRemark> remarks;
+  const int quality = int(qualityOfTargetIndex(report.chosen));
+  if (report.cappedFrom >= 0)
+    remarks.push_back({false, "capped at the original's quality " +
+                                  std::to_string(report.highestQuality) +
+                                  " (the target asked for " + std::to_string(report.cappedFrom) +
+                                  ", which only makes the file larger; --allow-above-original "
+                                  "goes above it)"});
+  if (report.floorWon) {
+    char text[200];
+    snprintf(text, sizeof text,
+             "the SSIM floor %.5f won over the target: its quality %d lies below it, so the "
+             "file is at quality %d, the lowest that reaches it",
+             report.minSsim, report.targetQuality, quality);
+    remarks.push_back({false, text});
+  }
+  if (report.written && quality < blockyQuality)
+    remarks.push_back({true, "quality " + std::to_string(quality) +
+                                 " is very low: the file will look blocky, its colours shifted; "
+                                 "a smaller image or a larger target keeps it clean"});
+  return remarks;
+}
+
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
                        uint32_t targetBytes, bool atMost, TrialObserver observer, bool keepRecord,
-                       double minSsim, int32_t workers, uint32_t addressBudget) {
+                       double minSsim, int32_t workers, uint32_t addressBudget,
+                       const FindBounds& bounds) {
   FindReport report;
+  report.highestQuality = bounds.highestQuality;
   report.sizing.workersAsked = workers;
   report.sizing.addressBudget = addressBudget;
   report.hasFloor = minSsim >= 0;
@@ -294,7 +393,9 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
   }
   report.searched = true;
   if (report.chosen == targetIndexBelowAll) return report;
-  report.chosenSize = sizeOfTrial(report, report.chosen);
+  if (report.chosenSize == 0) report.chosenSize = sizeOfTrial(report, report.chosen);
+  if (report.hasFloor && report.error.empty() && report.belowFloor && bounds.floorWins)
+    return raiseToFloor(module, owner, document, output, settings, keepRecord, std::move(report));
   if (report.hasFloor && (!report.error.empty() || report.belowFloor)) return report;
   AcceptedSettings chosen = settings;
   chosen.quality = int32_t(qualityOfTargetIndex(report.chosen));
@@ -328,7 +429,7 @@ void printFindOutcome(const FindReport& report, const std::string& output) {
     }
     printOut("at most the target: quality %u\n", qualityOfTargetIndex(report.chosen));
   }
-  if (report.hasFloor && report.chosenSsim == report.chosenSsim) {
+  if (report.hasFloor && report.chosenSsim == report.chosenSsim && !report.floorWon) {
     printOut("SSIM at quality %u: %.5f, the floor %.5f%s\n", qualityOfTargetIndex(report.chosen),
              report.chosenSsim, report.minSsim, report.belowFloor ? ": below it" : "");
     if (report.belowFloor) {
@@ -340,6 +441,8 @@ void printFindOutcome(const FindReport& report, const std::string& output) {
   // Written with --no-record, the file has no record beside it.
   const std::string record = revertPathFor(output);
   const bool recorded = GetFileAttributesW(widen(record).c_str()) != INVALID_FILE_ATTRIBUTES;
+  for (const FindRemark& remark : findRemarks(report))
+    printOut("%s: %s\n", remark.warning ? "warning" : "note", remark.text.c_str());
   printOut("wrote %s at quality %u: %lu bytes, %s (%s%s)\n", output.c_str(),
            qualityOfTargetIndex(report.chosen), static_cast<unsigned long>(report.chosenSize),
            distance(report.chosenSize, bracket.targetBytes).c_str(),

@@ -25,6 +25,20 @@ struct FindTrial {
   uint32_t size;
 };
 
+// What bounds a find beyond its target.
+struct FindBounds {
+  // The highest quality the target may choose: the original file's, so that
+  // a target never raises a JPEG above the quality it was made with (which
+  // grows the file without adding detail) unless asked; 100 for no cap.
+  int highestQuality = 100;
+  // With a floor: a choice whose SSIM lies below it is raised to the lowest
+  // quality that reaches it, and saved, instead of writing nothing.
+  bool floorWins = false;
+};
+
+// Below this quality a file shows its blocks; a find that lands there says so.
+constexpr int blockyQuality = 20;
+
 struct FindReport {
   TargetBracket bracket;  // the target, the bracket's ends and the nearest size in probe
   TargetOutcome outcome = TargetCancelled;
@@ -41,8 +55,16 @@ struct FindReport {
   bool hasFloor = false;
   double minSsim = 0;
   double chosenSsim = 0;
-  bool belowFloor = false;  // it did not: nothing was written
-  SizingSession sizing;     // the module's workers for the trials
+  bool belowFloor = false;  // it did not: nothing was written, unless the floor won
+  // The target chose above FindBounds::highestQuality: this was its choice,
+  // and the file was saved at the cap; -1 when it was not capped.
+  int cappedFrom = -1;
+  int highestQuality = 100;
+  // With FindBounds::floorWins and a choice below the floor: the quality the
+  // target chose, and the file was saved at the floor's choice (chosen).
+  bool floorWon = false;
+  int targetQuality = -1;
+  SizingSession sizing;  // the module's workers for the trials
   // The file written is the chosen trial's own, kept by the module, not a
   // second compression.
   bool fromTrial = false;
@@ -62,11 +84,16 @@ typedef void (*TrialObserver)(const FindReport& report);
 // keeps the files of the trials that may still be chosen, and the save
 // writes the chosen one's rather than compressing it again. `addressBudget`
 // above 0 is the address space the module's trials may take at once.
+// `bounds` caps the choice and says what a floor does (FindBounds).
 FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
                        const std::string& output, const AcceptedSettings& settings,
                        uint32_t targetBytes, bool atMost, TrialObserver observer = nullptr,
                        bool keepRecord = true, double minSsim = -1, int32_t workers = 0,
-                       uint32_t addressBudget = 0);
+                       uint32_t addressBudget = 0, const FindBounds& bounds = FindBounds());
+
+// The cap for a document: its original file's quality, or 100 when it has
+// none or when going above it was asked for.
+int highestFindQuality(const Document& document, bool allowAboveOriginal);
 
 // Saves the document at these settings through a batch save of the module and
 // puts it in place (with its record unless keepRecord is false), after
@@ -80,3 +107,11 @@ bool saveChosenQuality(PluginModule& module, HWND owner, Document* document,
 // bracket, the choice and what was written.
 void printFindTrial(const FindReport& report);
 void printFindOutcome(const FindReport& report, const std::string& output);
+
+// A remark on a written file's choice: the cap, the floor that won, or (a
+// warning) a quality so low that the file will look blocky.
+struct FindRemark {
+  bool warning;
+  std::string text;
+};
+std::vector<FindRemark> findRemarks(const FindReport& report);

@@ -7,6 +7,8 @@
 // or 2 is grayscale and DEPTH 3 or more RGB.
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
 
 #include "host/Document.h"
@@ -14,6 +16,10 @@
 // Reads a PGM, PPM or PAM file into a new document. False with a reason that
 // names the file when it cannot.
 bool readNetpbm(const std::string& path, Document* document, std::string* error);
+
+// The bytes of pixels a document read from the file holds, from its header
+// alone; false when the header is not one readNetpbm takes.
+bool netpbmImageBytes(const std::string& path, uint64_t* bytes);
 
 // Writes the document in the format its extension names: .pgm (grayscale
 // without extra channels), .ppm (RGB without extra channels) or .pam (any).

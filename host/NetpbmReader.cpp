@@ -203,6 +203,15 @@ long long bytesLeft(FILE* file) {
 
 }  // namespace
 
+bool netpbmImageBytes(const std::string& path, uint64_t* bytes) {
+  OwnedFile input(_wfopen(widen(path).c_str(), L"rb"));
+  Header header;
+  std::string error;
+  if (!input || !readHeader(input.get(), &header, &error)) return false;
+  *bytes = uint64_t(header.width) * uint64_t(header.height) * uint64_t(header.depth);
+  return true;
+}
+
 bool readNetpbm(const std::string& path, Document* document, std::string* error) {
   OwnedFile input(_wfopen(widen(path).c_str(), L"rb"));
   if (!input) {

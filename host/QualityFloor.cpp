@@ -92,9 +92,10 @@ void settle(FloorReport& report, const FloorSearch& search) {
 FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* document,
                              const std::string& output, const AcceptedSettings& settings,
                              double minSsim, int32_t workers, bool keepRecord,
-                             FloorTrialObserver observer) {
+                             FloorTrialObserver observer, uint32_t addressBudget) {
   FloorReport report;
   report.sizing.workersAsked = workers;
+  report.sizing.addressBudget = addressBudget;
   report.minSsim = minSsim;
   if (!isReplaceable(output, &report.error) || !isReplaceable(revertPathFor(output), &report.error))
     return report;

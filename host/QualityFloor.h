@@ -42,10 +42,12 @@ struct FloorReport {
 // Told after every trial, as its round is filed.
 typedef void (*FloorTrialObserver)(const FloorTrial& trial);
 
+// `addressBudget` above 0 is the address space the module's trials may take
+// at once (a batch's share for the file).
 FloorReport findQualityFloor(PluginModule& module, HWND owner, Document* document,
                              const std::string& output, const AcceptedSettings& settings,
                              double minSsim, int32_t workers = 0, bool keepRecord = true,
-                             FloorTrialObserver observer = nullptr);
+                             FloorTrialObserver observer = nullptr, uint32_t addressBudget = 0);
 
 // What the command prints: each trial as it comes, then the choice.
 void printFloorTrial(const FloorTrial& trial);

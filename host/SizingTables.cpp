@@ -9,6 +9,7 @@
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
 #include "host/CurvePlot.h"
+#include "host/Interruption.h"
 #include "host/Progress.h"
 #include "host/TextEncoding.h"
 
@@ -169,9 +170,23 @@ int runCurve(PluginModule& module, HWND owner, const Document& document,
   SizingSession session;
   session.workersAsked = workers;
   std::string error;
-  if (!measureCurve(module, owner, document, settings, &points, &session, &error)) {
-    printError("%s: %s\n", programName().c_str(), error.c_str());
-    return exitFailure;
+  // The module plans its workers from an estimate of what each trial holds;
+  // when they ran out of room after all, fewer are tried, down to one, before
+  // the curve counts as failed.
+  while (!measureCurve(module, owner, document, settings, &points, &session, &error)) {
+    // A request that failed before its first round says no number: one next.
+    const int32_t used = session.workersUsed > 0     ? session.workersUsed
+                         : session.workersAsked == 1 ? 1
+                                                     : 2;
+    if (used <= 1 || interrupted()) {
+      printError("%s: %s\n", programName().c_str(), error.c_str());
+      return exitFailure;
+    }
+    const int32_t fewer = used / 2;
+    printOut("the curve failed with %d workers (%s): measuring it again with %d\n", int(used),
+             error.c_str(), int(fewer));
+    session = SizingSession();
+    session.workersAsked = fewer;
   }
   printOut("curve over quality 0 to 100 (%s):\n", session.workersWhy.c_str());
   if (files.csv.empty()) {

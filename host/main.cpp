@@ -374,9 +374,11 @@ int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
            static_cast<unsigned long>(options.targetBytes),
            options.atMost ? " at most" : " (the nearest size)");
   std::unique_ptr<Progress> progress(new Progress("find: measuring the trials"));
+  FindBounds bounds;
+  bounds.highestQuality = highestFindQuality(document, options.allowAboveOriginal);
   const FindReport report =
       findAndSave(module, owner, &document, output, accepted, options.targetBytes, options.atMost,
-                  printFindTrial, !options.noRecord, options.minSsim, options.workers);
+                  printFindTrial, !options.noRecord, options.minSsim, options.workers, 0, bounds);
   progress.reset();
   printOut("  (%u rounds; %s)\n", unsigned(report.sizing.rounds), report.sizing.workersWhy.c_str());
   printFindOutcome(report, output);
@@ -465,12 +467,19 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.settings = options.accepted;
   batch.targetBytes = options.targetBytes;
   batch.atMost = options.atMost;
+  batch.minSsim = options.minSsim;
+  batch.allowAboveOriginal = options.allowAboveOriginal;
   batch.keepRecord = !options.noRecord;
   batch.stripKinds = options.stripKinds;
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
   batch.pixels = options.pixels;
   batch.lossless = options.lossless;
+  // Tests plant a smaller address space, so that small images stand for
+  // large ones.
+  wchar_t planted[32] = {};
+  const DWORD length = GetEnvironmentVariableW(L"KESTREL_ADDRESS_SPACE", planted, 32);
+  if (length > 0 && length < 32) batch.addressSpace = _wcstoui64(planted, nullptr, 10);
   return batch;
 }
 

@@ -96,11 +96,16 @@ class BandRows : public RowSupplier {
 
 }  // namespace
 
+CompressionSettings storedSettingsForWrite(const FormatRecord* record,
+                                           const StoredOptions* options) {
+  // The settings as WriteStart's setters would leave them in a new job.
+  return clampedSettings(storedSettings(reinterpret_cast<const uint8_t*>(options)),
+                         hasMaskPlane(record));
+}
+
 bool writeStoredSettingsInBands(PluginGlobals* globals, const StoredOptions* options) {
   FormatRecord* record = globals->record();
-  // The settings as WriteStart's setters would leave them in a new job.
-  const CompressionSettings settings = clampedSettings(
-      storedSettings(reinterpret_cast<const uint8_t*>(options)), hasMaskPlane(record));
+  const CompressionSettings settings = storedSettingsForWrite(record, options);
   const bool document =
       record->imageMode == plugInModeRGBColor || record->imageMode == plugInModeGrayScale;
   if (options->needsDialog || !document || !canWriteInBands(settings) || record->imageSize.h <= 0 ||

@@ -5,8 +5,14 @@
 // the compressor. The mask is not fetched: these settings smooth everywhere.
 #pragma once
 
+#include "engine/settings/CompressionSettings.h"
 #include "shell/PluginGlobals.h"
 #include "shell/StoredOptions.h"
+
+// The settings as WriteStart's setters leave them in a new job for this
+// document.
+CompressionSettings storedSettingsForWrite(const FormatRecord* record,
+                                           const StoredOptions* options);
 
 // Writes the document into the host's file in bands and answers true when the
 // stored settings allow it and no dialog is due; answers false, having done

@@ -6,6 +6,7 @@
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/reading/JpegDecoder.h"
 #include "engine/reading/OriginalSettings.h"
+#include "engine/settings/DocumentSettings.h"
 #include "shell/PluginGlobals.h"
 #include "shell/StoredOptions.h"
 
@@ -20,6 +21,11 @@ void noteOriginalSettings(StoredOptions* options, const DecodedImage& image);
 
 // The record's knowledge of the original file, for a job.
 OriginalSettings originalSettingsOf(const StoredOptions* options);
+
+// The settings the record holds once settings have been accepted for the
+// document (in the dialog, or by a save without it), for a job; unknown
+// before that, and for a record of an earlier version, which cannot say.
+DocumentSettings documentSettingsOf(const StoredOptions* options);
 
 // The host's metadata with the choice the record holds; no blocks when the
 // host keeps none.

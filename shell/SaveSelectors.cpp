@@ -67,11 +67,13 @@ CompressionJob buildJob(const FormatRecord* record, const DocumentPixels& pixels
                         pixels.mask ? pixels.mask.rowBytes() : 0);
 }
 
-// What the document carries into the file, and what it knows of its original.
+// What the document carries into the file, what it knows of its original and
+// the settings it was last saved with.
 void describeDocument(const PluginGlobals* globals, CompressionJob& job,
                       const StoredOptions* options) {
   job.metadata = documentMetadata(globals, options);
   job.original = originalSettingsOf(options);
+  job.saved = documentSettingsOf(options);
 }
 
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
@@ -147,6 +149,14 @@ void WriteStart(PluginGlobals* globals) {
   }
   // Freed when this write ends, whether it was written or not.
   std::unique_ptr<FinishedStream> kept = takeFinishedStream(globals);
+  // The dialog's last completed run may be of settings changed since ("OK"
+  // during the run of the new ones): of no use to this write, it would still
+  // send the write down the whole-image path, which holds a copy of the image
+  // and the stream beside the library's coefficients; at 308 megapixels that
+  // did not fit where the banded write of a batch save did.
+  if (kept && record->revertInfo &&
+      !sameSettings(kept->settings(), storedSettingsForWrite(record, storedOptions(globals))))
+    kept.reset();
   // Plain settings without a dialog's file to write fetch the rows band by
   // band, so that the save holds rows, not the image.
   if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {

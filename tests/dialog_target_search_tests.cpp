@@ -19,10 +19,13 @@
 #include "dialog/TargetSearchDialog.h"
 #include "engine/job/CompressionJob.h"
 #include "engine/sizing/SizingRun.h"
+#include "helpers/AddressSpaceHeld.h"
+#include "helpers/EngineTargetSearch.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/RecordingView.h"
 #include "helpers/TestImage.h"
 #include "helpers/WindowPixels.h"
+#include "host/AlertWatcher.h"
 #include "host/Netpbm.h"
 #include "resources/ResourceIds.h"
 
@@ -401,6 +404,41 @@ TEST_F(FindTargetSize, FailedTrialEndsTheProgressWith2AndKeepsTheQuality) {
   // The failed trial's quality (50) is no answer: the quality stays.
   EXPECT_EQ(job->settings().quality, 80);
   EXPECT_EQ(options.text(IDC_QUALITY_EDIT), "80");
+}
+
+// A photograph too large for the room its workers were planned in, made
+// small: all of the address space is held but one region of 48 MB and gaps
+// under 16 MB, so that an image of 18 MB stands for one of hundreds of
+// megapixels. The workers' round runs out of room; measured again on one
+// worker, the search ends, and the quality found is the one-worker search's.
+TEST_F(FindTargetSize, ARoundThatRunsOutOfRoomIsMeasuredAgainOnOneWorker) {
+  TestImage large = colourImage(3000, 2000);
+  uint8_t* pixels = large.pixels.data();
+  job->view = nullptr;
+  job = std::make_unique<CompressionJob>(3000, 2000, pixels, large.rowBytes, nullptr, 0);
+  job->instance = kestrelInstance();
+  job->setMode(RunDialog);
+  view = std::make_unique<DialogView>(options.get(), *job);
+  job->view = view.get();
+  job->setQuality(80);
+  progress.job = job.get();
+  AlertWatcher told("Find");
+  std::unique_ptr<TargetSearchDialog> search;
+  {
+    AddressSpaceHeld held(48u << 20, 16u << 20);
+    ASSERT_TRUE(held.leftFree());
+    search = find("300");
+  }
+  EXPECT_EQ(search->progressResult, 1);
+  EXPECT_EQ(told.count(), 0u);
+  Document same;
+  std::string error;
+  ASSERT_TRUE(same.create(3000, 2000, plugInModeRGBColor, 3, &error)) << error;
+  for (uint32_t y = 0; y < 2000; y++)
+    memcpy(same.pixel(0, int32_t(y)), pixels + size_t(y) * large.rowBytes, 3000 * 3);
+  CompressionSettings asked = job->settings();
+  asked.quality = 80;
+  EXPECT_EQ(job->settings().quality, engineTargetSearch(same, asked, 300 * 1024).quality);
 }
 
 // No trial at all: the quality stays, whether the progress dialog cannot be

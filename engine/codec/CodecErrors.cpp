@@ -1,14 +1,19 @@
 #include "engine/codec/CodecErrors.h"
 
+#include <jerror.h>
+
 #include "support/ErrorCodes.h"
 
 namespace {
 
 // The library must never get control back after a fatal error; the object is
 // emptied first so that its owner's second jpeg_destroy is harmless.
+// The library's own memory running out is said as such, not as an unknown
+// error: on a large image it is what the user can do something about.
 [[noreturn]] void codecErrorExit(j_common_ptr cinfo) {
+  const bool outOfMemory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
   jpeg_destroy(cinfo);
-  throw errGeneric;
+  throw outOfMemory ? errNoMemory : errGeneric;
 }
 
 void codecEmitMessage(j_common_ptr cinfo, int msgLevel) {

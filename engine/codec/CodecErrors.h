@@ -1,5 +1,6 @@
 // The error manager given to every codec object: fatal errors destroy the
-// object and throw errGeneric; warnings are only counted; nothing is printed.
+// object and throw errGeneric (errNoMemory when the library's memory ran
+// out); warnings are only counted; nothing is printed.
 #pragma once
 
 #include <stdio.h>  // jpeglib.h needs FILE and size_t first

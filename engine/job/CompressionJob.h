@@ -32,6 +32,7 @@
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/reading/OriginalSettings.h"
 #include "engine/settings/CompressionSettings.h"
+#include "engine/settings/DocumentSettings.h"
 #include "engine/settings/PresetList.h"
 #include "engine/threads/RunWorker.h"
 #include "support/HeapBlock.h"
@@ -158,9 +159,11 @@ class CompressionJob {
   std::function<void(const CompressionRun& run, uint32_t row)> beforeRow;
 
   // The document's metadata, which every whole-file run writes after the
-  // JFIF marker (not owned), and the settings of the file it was read from.
+  // JFIF marker (not owned), the settings of the file it was read from and
+  // those the document was last saved with.
   MetadataToWrite metadata;
   OriginalSettings original;
+  DocumentSettings saved;
 
   // Region-smoothing caches (RegionSmoothing.cpp), owned. Used by the dialog
   // run's worker or by sizing workers between runs, never both. While a

@@ -93,3 +93,16 @@ std::vector<uint8_t> readWholeFile(const char* path) {
   fclose(file);
   return bytes;
 }
+
+std::vector<uint8_t> firstQuantTable(const std::vector<uint8_t>& file) {
+  for (size_t i = 2; i + 4 <= file.size();) {
+    if (file[i] != 0xFF) return {};
+    const uint8_t marker = file[i + 1];
+    const size_t length = size_t(file[i + 2]) << 8 | file[i + 3];
+    if (marker == 0xDB && i + 2 + length <= file.size())
+      return std::vector<uint8_t>(file.begin() + long(i) + 4, file.begin() + long(i + 2 + length));
+    if (marker == 0xDA) return {};
+    i += 2 + length;
+  }
+  return {};
+}

@@ -29,5 +29,10 @@ struct DecodedJpeg {
 bool decodeJpeg(const uint8_t* data, size_t size, DecodedJpeg* out);
 bool decodeJpegFile(const char* path, DecodedJpeg* out);
 
+// The first quantisation table segment of a JPEG stream (its bytes after the
+// length), or empty: two files of the standard tables have the same one
+// exactly when their qualities agree.
+std::vector<uint8_t> firstQuantTable(const std::vector<uint8_t>& file);
+
 // The bytes of a whole file; empty when it cannot be read.
 std::vector<uint8_t> readWholeFile(const char* path);

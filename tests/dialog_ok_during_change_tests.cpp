@@ -1,0 +1,111 @@
+// "OK" pressed right after a change, during its run or before it starts, on
+// an image too large for the address space left, made small: the test holds
+// all of it but one region (and gaps under 2 MB) between the dialog and the
+// write, so that an image of 18 MB stands for one of 308 megapixels in 4 GB.
+// The stream of the run before the change is of no use: the write goes by
+// bands, as a batch save of the same settings does, and writes the file at
+// the settings asked for; where even that cannot fit, it fails saying that
+// memory ran out, not with an unknown error.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "dialog/ControlIds.h"
+#include "helpers/AddressSpaceHeld.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/OptionsDialogDriver.h"
+#include "helpers/ScratchFile.h"
+#include "host/AlertWatcher.h"
+#include "host/HostSession.h"
+#include "host/HostWindow.h"
+
+namespace {
+
+constexpr size_t megabyte = size_t(1) << 20;
+
+Document patternedDocument(int32_t width, int32_t height) {
+  Document document;
+  std::string error;
+  EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, 3, &error)) << error;
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++) {
+      uint8_t* pixel = document.pixel(x, y);
+      pixel[0] = uint8_t(x);
+      pixel[1] = uint8_t((x * y) >> 6);
+      pixel[2] = uint8_t(y * 3 + x / 7);
+    }
+  return document;
+}
+
+bool runActive(const DialogHand& hand) {
+  return !hand.enabled(IDC_FIND) && hand.text(IDC_FINAL_SIZE).empty();
+}
+
+TEST(OptionsDialogOkDuringChange, WritesTheNewSettingsOrSaysMemoryRanOut) {
+  const Document document = patternedDocument(3000, 2000);
+  const PlainImage plain{document.samples(), 3000, 2000, 3000 * 3, 3};
+  const std::vector<uint8_t> tableAt80 =
+      firstQuantTable(encodeJpeg(plain, LibraryParameters{80, 0, false, false, true}));
+  const struct Case {
+    const char* name;
+    bool waitForTheRun;  // else "OK" comes before the new run has started
+    size_t left;         // the one region left free for the write
+    bool written;
+  } cases[] = {
+      {"during the new run", true, 44 * megabyte, true},
+      {"before the new run starts", false, 44 * megabyte, true},
+      // Not even the banded write's coefficients and rows fit.
+      {"no room for the write", true, 30 * megabyte, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostWindow window;
+    AlertWatcher alerts;
+    HostSession session(kestrelModule(), window.handle());
+    session.serveDocument(&document);
+    ASSERT_EQ(session.call(formatSelectorOptionsPrepare), noErr);
+    bool pressedDuringRun = false;
+    {
+      OptionsDialogDriver driver([&](DialogHand& hand) {
+        DialogHand::waitFor([&] { return !hand.text(IDC_FINAL_SIZE).empty(); });
+        hand.type(IDC_QUALITY_EDIT, "80");
+        pressedDuringRun = !c.waitForTheRun || DialogHand::waitFor([&] { return runActive(hand); });
+        hand.click(IDOK);
+      });
+      const OSErr accepted = session.call(formatSelectorOptionsStart);
+      ASSERT_EQ(accepted, noErr) << (alerts.seen().empty() ? "" : alerts.seen()[0].text);
+    }
+    EXPECT_TRUE(pressedDuringRun);
+    ScratchFile file;
+    HANDLE output = file.open(GENERIC_WRITE);
+    ASSERT_NE(output, INVALID_HANDLE_VALUE);
+    session.record().dataFork = output;
+    OSErr written = -1;
+    {
+      AddressSpaceHeld held(c.left, 2 * megabyte);
+      ASSERT_TRUE(held.leftFree());
+      if (session.call(formatSelectorWritePrepare) == noErr)
+        written = session.call(formatSelectorWriteStart);
+    }
+    CloseHandle(output);
+    if (c.written) {
+      EXPECT_EQ(written, noErr) << (alerts.seen().empty() ? "" : alerts.seen()[0].text);
+      EXPECT_EQ(alerts.count(), 0u);
+      DecodedJpeg decoded;
+      ASSERT_TRUE(decodeJpegFile(file.path(), &decoded)) << decoded.error;
+      EXPECT_EQ(decoded.width, 3000u);
+      EXPECT_EQ(firstQuantTable(readWholeFile(file.path())), tableAt80);
+    } else {
+      EXPECT_NE(written, noErr);
+      const std::vector<SeenDialog> seen = alerts.seen();
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_NE(seen[0].text.find("not enough memory"), std::string::npos) << seen[0].text;
+    }
+  }
+}
+
+}  // namespace
