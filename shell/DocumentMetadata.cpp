@@ -5,6 +5,7 @@
 #include "api/HostApi.h"
 #include "api/MetadataRecord.h"
 #include "engine/metadata/MetadataBlocks.h"
+#include "engine/settings/SettingsTable.h"
 
 namespace {
 
@@ -64,23 +65,12 @@ OriginalSettings originalSettingsOf(const StoredOptions* options) {
   return original;
 }
 
-namespace {
-
-uint8_t percentOf(int32_t value) { return uint8_t(value < 0 ? 0 : value > 100 ? 100 : value); }
-
-}  // namespace
-
 DocumentSettings documentSettingsOf(const StoredOptions* options) {
   DocumentSettings saved;
   if (!options || (options->savedChoices & settingsAccepted) == 0) return saved;
   saved.known = true;
-  saved.settings.quality = percentOf(options->quality);
-  saved.settings.smoothing = percentOf(options->smoothing);
-  saved.settings.progressive = options->progressive ? 1 : 0;
-  saved.settings.betterImage = options->betterImage ? 1 : 0;
-  saved.settings.optimizeHuffman = options->optimizeHuffman ? 1 : 0;
-  saved.settings.smoothRegion =
-      options->smoothRegion <= Back ? options->smoothRegion : uint8_t(Both);
+  // The record's settings through the one clamp every way in shares.
+  saved.settings = storedSettings(reinterpret_cast<const uint8_t*>(options));
   return saved;
 }
 
