@@ -42,6 +42,8 @@ PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, Zoom
     : job_(job),
       dialog_(where.dialog),
       label_(where.levelLabel),
+      sourcePlaceholder_(where.sourcePlaceholder),
+      jpegPlaceholder_(where.jpegPlaceholder),
       source_(makePane(where, where.sourcePlaceholder, showOriginal)),
       jpeg_(makePane(where, where.jpegPlaceholder, showJpeg)),
       viewport_(job.width, job.height, source_->clientWidth(), source_->clientHeight(), level),
@@ -123,6 +125,17 @@ void PreviewPanes::paneDoubleClicked(int x, int y) {
 
 void PreviewPanes::paneDragged(int dx, int dy) {
   if (!viewport_.panBy(dx, dy)) return;
+  repaint();
+  postRender();
+}
+
+void PreviewPanes::followPlaceholders() {
+  source_->placeOver(sourcePlaceholder_);
+  jpeg_->placeOver(jpegPlaceholder_);
+  viewport_.resizeClient(source_->clientWidth(), source_->clientHeight());
+  // Fit's scale follows the panes' size; the other levels keep their pictures.
+  showLevel();
+  choosePictures();
   repaint();
   postRender();
 }

@@ -66,6 +66,10 @@ class PreviewPanes : private PaneInput {
   // The wheel at a screen position: false unless it lies over a pane.
   bool wheelAt(POINT screen, int delta);
 
+  // The dialog moved or resized the placeholders: the panes follow them,
+  // keeping the image point at their centre. Throws errNoMemory.
+  void followPlaceholders();
+
   // The job's settings may have changed: the tiles shown are brought up to
   // date.
   void settingsChanged();
@@ -100,6 +104,8 @@ class PreviewPanes : private PaneInput {
   CompressionJob& job_;
   HWND dialog_;
   HWND label_;
+  HWND sourcePlaceholder_;
+  HWND jpegPlaceholder_;
   std::unique_ptr<PreviewPane> source_;
   std::unique_ptr<PreviewPane> jpeg_;
   PaneViewport viewport_;
