@@ -162,8 +162,7 @@ void PreviewPanes::choosePictures() {
   if (!viewport_.reduced()) {
     reducedSource_.clear();
     reducedJpeg_.clear();
-    source_->showPicture(&hostPicture_);
-    jpeg_->showPicture(&tiledPicture_);
+    showPictures(&hostPicture_, &tiledPicture_);
     return;
   }
   try {
@@ -175,8 +174,20 @@ void PreviewPanes::choosePictures() {
   }
   decodeFile();
   const PanePicture* source = isShownSize(reducedSource_) ? &reducedSourcePicture_ : nullptr;
+  showPictures(source, isShownSize(reducedJpeg_) ? &reducedJpegPicture_ : source);
+}
+
+// The difference compares the very pictures the two panes would show.
+void PreviewPanes::showPictures(const PanePicture* source, const PanePicture* jpeg) {
   source_->showPicture(source);
-  jpeg_->showPicture(isShownSize(reducedJpeg_) ? &reducedJpegPicture_ : source);
+  difference_.compare(jpeg, source);
+  jpeg_->showPicture(showDifference_ && difference_.complete() ? &difference_ : jpeg);
+}
+
+void PreviewPanes::showDifference(bool on) {
+  showDifference_ = on;
+  choosePictures();
+  jpeg_->paint();
 }
 
 bool PreviewPanes::isShownSize(const ReducedImage& image) const {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "dialog/DifferenceView.h"
 #include "dialog/PanePictures.h"
 #include "dialog/PaneViewport.h"
 #include "dialog/PreviewPane.h"
@@ -70,6 +71,11 @@ class PreviewPanes : private PaneInput {
   // keeping the image point at their centre. Throws errNoMemory.
   void followPlaceholders();
 
+  // The JPEG pane shows the amplified difference from the original instead of
+  // the JPEG (DifferenceView), or the JPEG again.
+  void showDifference(bool on);
+  bool showsDifference() const { return showDifference_; }
+
   // The job's settings may have changed: the tiles shown are brought up to
   // date.
   void settingsChanged();
@@ -91,6 +97,7 @@ class PreviewPanes : private PaneInput {
   void levelChanged();
   void showLevel();
   void choosePictures();
+  void showPictures(const PanePicture* source, const PanePicture* jpeg);
   void reduceSourcePicture();
   bool isShownSize(const ReducedImage& image) const;
   void decodeFile();
@@ -116,6 +123,8 @@ class PreviewPanes : private PaneInput {
   ReducedImage reducedJpeg_;
   RgbPicture reducedSourcePicture_;
   RgbPicture reducedJpegPicture_;
+  DifferencePicture difference_;
+  bool showDifference_ = false;
   std::vector<uint8_t> file_;
   int wheelTurned_ = 0;
   bool renderPosted_ = false;

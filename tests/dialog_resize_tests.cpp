@@ -171,7 +171,8 @@ TEST_F(DialogResize, PanesGrowControlsStayInsideAndTheSizeIsRemembered) {
   ASSERT_EQ(first.grownWindow.cx, first.window.cx + dx);
   ASSERT_EQ(first.grownWindow.cy, first.window.cy + dy);
   // The panes share the width and both take the height.
-  EXPECT_EQ(first.grownSource.cx + first.grownJpeg.cx, first.sourcePane.cx + first.jpegPane.cx + dx);
+  EXPECT_EQ(first.grownSource.cx + first.grownJpeg.cx,
+            first.sourcePane.cx + first.jpegPane.cx + dx);
   EXPECT_EQ(first.grownSource.cy, first.sourcePane.cy + dy);
   EXPECT_EQ(first.grownJpeg.cy, first.jpegPane.cy + dy);
   EXPECT_LE(abs(first.grownSource.cx - first.grownJpeg.cx), 1);
