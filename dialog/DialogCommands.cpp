@@ -110,7 +110,10 @@ void showCurve(OptionsDialogState& state) {
   if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
 }
 
-void chooseMetadata(OptionsDialogState& state) { metadataChoiceClicked(state.job, state.window); }
+void chooseMetadata(OptionsDialogState& state) {
+  metadataChoiceClicked(state.job, state.window);
+  if (state.panes) state.panes->followOrientation();
+}
 
 struct CommandRow {
   int id;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dialog/DifferenceView.h"
+#include "dialog/PaneOrientation.h"
 #include "dialog/PanePictures.h"
 #include "dialog/PaneViewport.h"
 #include "dialog/PreviewPane.h"
@@ -71,6 +72,11 @@ class PreviewPanes : private PaneInput {
   // keeping the image point at their centre. Throws errNoMemory.
   void followPlaceholders();
 
+  // The panes show the image upright by the EXIF orientation that the saved
+  // file keeps (none when the user drops the EXIF block), as viewers will;
+  // called again when that choice changes.
+  void followOrientation();
+
   // The JPEG pane shows the amplified difference from the original instead of
   // the JPEG (DifferenceView), or the JPEG again.
   void showDifference(bool on);
@@ -100,6 +106,10 @@ class PreviewPanes : private PaneInput {
   void showPictures(const PanePicture* source, const PanePicture* jpeg);
   void reduceSourcePicture();
   bool isShownSize(const ReducedImage& image) const;
+  // The shown size in the stored orientation, which reduced pictures have.
+  uint32_t storedShownWidth() const;
+  uint32_t storedShownHeight() const;
+  PaneOrientation keptOrientation() const;
   void decodeFile();
   void repaint();
   void postRender();
@@ -115,6 +125,7 @@ class PreviewPanes : private PaneInput {
   HWND jpegPlaceholder_;
   std::unique_ptr<PreviewPane> source_;
   std::unique_ptr<PreviewPane> jpeg_;
+  PaneOrientation orientation_;
   PaneViewport viewport_;
   PreviewTiles tiles_;
   RgbPicture hostPicture_;
@@ -123,6 +134,11 @@ class PreviewPanes : private PaneInput {
   ReducedImage reducedJpeg_;
   RgbPicture reducedSourcePicture_;
   RgbPicture reducedJpegPicture_;
+  // The four pictures above, upright.
+  OrientedPicture uprightHost_;
+  OrientedPicture uprightTiled_;
+  OrientedPicture uprightReducedSource_;
+  OrientedPicture uprightReducedJpeg_;
   DifferencePicture difference_;
   bool showDifference_ = false;
   std::vector<uint8_t> file_;

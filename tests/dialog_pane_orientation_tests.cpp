@@ -1,0 +1,163 @@
+// The preview panes turn a photograph upright by its EXIF orientation, as
+// viewers do, while the document's pixels stay as stored: a fixture made by
+// exiftool (-Orientation=6 -n) over a 40 x 24 picture, with its orientation
+// rewritten to each of the eight, is opened through the module and shown in
+// the real options dialog. The panes' pixels are the plain libjpeg decode of
+// the file, turned by the EXIF definitions (the table below gives the same
+// pictures as ImageMagick's -auto-orient for all eight); dropping the EXIF
+// block shows the stored rows again, as a viewer will show the saved file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dialog/ControlIds.h"
+#include "helpers/FileBytes.h"
+#include "helpers/JpegDecode.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/OptionsDialogDriver.h"
+#include "helpers/ScratchFile.h"
+#include "helpers/WindowPixels.h"
+#include "host/AlertWatcher.h"
+#include "host/HostSequences.h"
+#include "host/HostWindow.h"
+
+namespace {
+
+// The stored pixel that orientation `o` shows at upright (x, y).
+void storedPoint(int o, int width, int height, int x, int y, int& sx, int& sy) {
+  const int r = width - 1, b = height - 1;
+  switch (o) {
+    case 2: sx = r - x, sy = y; break;
+    case 3: sx = r - x, sy = b - y; break;
+    case 4: sx = x, sy = b - y; break;
+    case 5: sx = y, sy = x; break;
+    case 6: sx = y, sy = b - x; break;
+    case 7: sx = r - y, sy = b - x; break;
+    case 8: sx = r - y, sy = x; break;
+    default: sx = x, sy = y; break;
+  }
+}
+
+// The fixture with its orientation's value (big-endian, as exiftool wrote
+// it) set to `o`.
+std::vector<uint8_t> withOrientation(int o) {
+  std::vector<uint8_t> bytes = fileBytes(testFixture("orientation-6-40x24.jpg"));
+  const uint8_t entry[] = {0x01, 0x12, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x06};
+  for (size_t i = 0; i + sizeof entry <= bytes.size(); i++) {
+    if (memcmp(&bytes[i], entry, sizeof entry) == 0) {
+      bytes[i + 9] = uint8_t(o);
+      return bytes;
+    }
+  }
+  ADD_FAILURE() << "no orientation in the fixture";
+  return bytes;
+}
+
+const COLORREF faceColour = GetSysColor(COLOR_BTNFACE);
+
+RECT shownRect(const ClientPixels& pixels) {
+  RECT rect = {pixels.width, pixels.height, 0, 0};
+  for (int y = 0; y < pixels.height; y++) {
+    for (int x = 0; x < pixels.width; x++) {
+      if (pixels.at(x, y) == faceColour) continue;
+      rect.left = std::min<LONG>(rect.left, x), rect.top = std::min<LONG>(rect.top, y);
+      rect.right = std::max<LONG>(rect.right, x + 1),
+      rect.bottom = std::max<LONG>(rect.bottom, y + 1);
+    }
+  }
+  return rect;
+}
+
+struct PaneCheck {
+  int width = 0, height = 0;  // of the shown picture
+  int sourceWrong = -1;       // pixels unlike the turned decode
+  double jpegError = 1e9;     // mean channel difference from the turned decode
+};
+
+PaneCheck check(const ClientPixels& pane, const DecodedJpeg& decoded, int o, bool exactly) {
+  PaneCheck result;
+  const RECT rect = shownRect(pane);
+  result.width = rect.right - rect.left, result.height = rect.bottom - rect.top;
+  const bool turned = o >= 5;
+  const int width = turned ? int(decoded.height) : int(decoded.width);
+  const int height = turned ? int(decoded.width) : int(decoded.height);
+  if (result.width != width || result.height != height) return result;
+  int wrong = 0;
+  double total = 0;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      int sx = 0, sy = 0;
+      storedPoint(o, int(decoded.width), int(decoded.height), x, y, sx, sy);
+      const uint8_t* p = &decoded.pixels[(size_t(sy) * decoded.width + sx) * 3];
+      const COLORREF shown = pane.at(rect.left + x, rect.top + y);
+      wrong += shown != RGB(p[0], p[1], p[2]);
+      total += abs(GetRValue(shown) - p[0]) + abs(GetGValue(shown) - p[1]) +
+               abs(GetBValue(shown) - p[2]);
+    }
+  }
+  result.sourceWrong = exactly ? wrong : 0;
+  result.jpegError = total / (3.0 * width * height);
+  return result;
+}
+
+bool painted(const DialogHand& hand) {
+  return DialogHand::waitFor([&] {
+    return !GetUpdateRect(hand.paneOver(IDC_SOURCE_PANE), nullptr, FALSE) &&
+           !GetUpdateRect(hand.paneOver(IDC_JPEG_PANE), nullptr, FALSE);
+  });
+}
+
+TEST(PaneOrientation, BothPanesShowTheEightOrientationsUpright) {
+  HostWindow window;
+  AlertWatcher alerts;
+  for (int o = 1; o <= 8; o++) {
+    SCOPED_TRACE("orientation " + std::to_string(o));
+    const std::vector<uint8_t> file = withOrientation(o);
+    DecodedJpeg decoded;
+    ASSERT_TRUE(decodeJpeg(file.data(), file.size(), &decoded)) << decoded.error;
+    ScratchFile input;
+    ASSERT_TRUE(writeWholeFile(input.path(), file.data(), file.size()));
+    Document document;
+    ASSERT_TRUE(
+        openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
+    // The document keeps the stored rows.
+    EXPECT_EQ(document.width(), int32_t(decoded.width));
+
+    PaneCheck source, jpeg, sourceWithoutExif;
+    OptionsDialogDriver driver([&](DialogHand& hand) {
+      HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
+      painted(hand);
+      // The JPEG pane's tiles arrive in batches.
+      DialogHand::waitFor(
+          [&] {
+            jpeg = check(grabClient(jpegPane), decoded, o, false);
+            return jpeg.jpegError < 4;
+          },
+          5000);
+      source = check(grabClient(hand.paneOver(IDC_SOURCE_PANE)), decoded, o, true);
+      if (o == 6) {
+        holdForScreenshot("orientation-6");
+        hand.click(IDC_KEEP_METADATA);
+        painted(hand);
+        sourceWithoutExif = check(grabClient(hand.paneOver(IDC_SOURCE_PANE)), decoded, 1, true);
+      }
+      hand.click(IDCANCEL);
+    });
+    ScratchFile output;
+    saveDocument(kestrelModule(), window.handle(), &document, output.path(), nullptr);
+    ASSERT_TRUE(driver.sawDialog());
+    EXPECT_EQ(source.sourceWrong, 0) << source.width << " x " << source.height;
+    EXPECT_LT(jpeg.jpegError, 4) << jpeg.width << " x " << jpeg.height;
+    if (o == 6) {
+      EXPECT_EQ(sourceWithoutExif.sourceWrong, 0)
+          << sourceWithoutExif.width << " x " << sourceWithoutExif.height;
+    }
+  }
+}
+
+}  // namespace
