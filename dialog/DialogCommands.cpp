@@ -112,7 +112,7 @@ void showCurve(OptionsDialogState& state) {
 
 void chooseMetadata(OptionsDialogState& state) {
   metadataChoiceClicked(state.job, state.window);
-  if (state.panes) state.panes->followOrientation();
+  if (state.panes) state.panes->followMetadataChoice();
 }
 
 struct CommandRow {

@@ -102,6 +102,9 @@ std::unique_ptr<ScaleSlider> makeSlider(const CompressionJob& job, HWND window, 
 
 void buildControls(CompressionJob& job, OptionsDialogState& state) {
   state.panes = makePanes(job, state.window);
+  SetDlgItemTextA(
+      state.window, IDC_PROFILE_NOTE,
+      state.panes->showsThroughProfile() ? "Shown through the document's colour profile" : "");
   const CompressionSettings& settings = job.settings();
   state.qualitySlider = makeSlider(job, state.window, IDC_QUALITY_SLIDER, settings.quality);
   state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);

@@ -57,6 +57,8 @@ PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, Zoom
       uprightTiled_(&tiledPicture_, orientation_),
       uprightReducedSource_(nullptr, orientation_),
       uprightReducedJpeg_(nullptr, orientation_) {
+  const ProfileBytes profile = iccProfileOf(job.metadata.record, job.metadata.recordBytes);
+  colour_.build(profile.bytes, profile.length, source_->window());
   source_->attach(&viewport_, this);
   jpeg_->attach(&viewport_, this);
   SetPropA(dialog_, panesProperty, this);
@@ -143,9 +145,13 @@ PaneOrientation PreviewPanes::keptOrientation() const {
   return PaneOrientation(job_.width, job_.height, orientation);
 }
 
-void PreviewPanes::followOrientation() {
+void PreviewPanes::followMetadataChoice() {
   const PaneOrientation kept = keptOrientation();
-  if (kept.orientation() == orientation_.orientation()) return;
+  if (kept.orientation() == orientation_.orientation()) {
+    choosePictures();
+    repaint();
+    return;
+  }
   source_->showPicture(nullptr);
   jpeg_->showPicture(nullptr);
   orientation_ = kept;
@@ -218,11 +224,16 @@ void PreviewPanes::choosePictures() {
   showPictures(source, isShownSize(reducedJpeg_) ? &uprightReducedJpeg_ : source);
 }
 
-// The difference compares the very pictures the two panes would show.
+// The difference compares the numbers, before any colour management.
 void PreviewPanes::showPictures(const PanePicture* source, const PanePicture* jpeg) {
-  source_->showPicture(source);
+  const ColourTransform* transform = colour_.built() ? &colour_ : nullptr;
+  managedSource_.manage(source, transform);
+  managedJpeg_.manage(jpeg, job_.metadata.choice.keepProfile ? transform : nullptr);
+  source_->showPicture(source ? &managedSource_ : nullptr);
   difference_.compare(jpeg, source);
-  jpeg_->showPicture(showDifference_ && difference_.complete() ? &difference_ : jpeg);
+  const PanePicture* shown = jpeg ? &managedJpeg_ : nullptr;
+  if (showDifference_ && difference_.complete()) shown = &difference_;
+  jpeg_->showPicture(shown);
 }
 
 void PreviewPanes::showDifference(bool on) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "dialog/DifferenceView.h"
+#include "dialog/PaneColour.h"
 #include "dialog/PaneOrientation.h"
 #include "dialog/PanePictures.h"
 #include "dialog/PaneViewport.h"
@@ -73,9 +74,12 @@ class PreviewPanes : private PaneInput {
   void followPlaceholders();
 
   // The panes show the image upright by the EXIF orientation that the saved
-  // file keeps (none when the user drops the EXIF block), as viewers will;
-  // called again when that choice changes.
-  void followOrientation();
+  // file keeps (none when the user drops the EXIF block), as viewers will,
+  // and the JPEG pane through the colour profile only while the file keeps
+  // it; called again when the metadata choice changes.
+  void followMetadataChoice();
+  // Whether the panes show the image through the document's colour profile.
+  bool showsThroughProfile() const { return colour_.built(); }
 
   // The JPEG pane shows the amplified difference from the original instead of
   // the JPEG (DifferenceView), or the JPEG again.
@@ -140,6 +144,9 @@ class PreviewPanes : private PaneInput {
   OrientedPicture uprightReducedSource_;
   OrientedPicture uprightReducedJpeg_;
   DifferencePicture difference_;
+  ColourTransform colour_;
+  ManagedPicture managedSource_;
+  ManagedPicture managedJpeg_;
   bool showDifference_ = false;
   std::vector<uint8_t> file_;
   int wheelTurned_ = 0;

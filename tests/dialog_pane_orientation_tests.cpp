@@ -5,7 +5,8 @@
 // the real options dialog. The panes' pixels are the plain libjpeg decode of
 // the file, turned by the EXIF definitions (the table below gives the same
 // pictures as ImageMagick's -auto-orient for all eight); dropping the EXIF
-// block shows the stored rows again, as a viewer will show the saved file.
+// block shows the stored rows again, as a viewer will show the saved file. The
+// file has no colour profile: the panes say nothing of one.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -129,6 +130,7 @@ TEST(PaneOrientation, BothPanesShowTheEightOrientationsUpright) {
     EXPECT_EQ(document.width(), int32_t(decoded.width));
 
     PaneCheck source, jpeg, sourceWithoutExif;
+    std::string profileNote = "unread";
     OptionsDialogDriver driver([&](DialogHand& hand) {
       HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
       painted(hand);
@@ -140,6 +142,7 @@ TEST(PaneOrientation, BothPanesShowTheEightOrientationsUpright) {
           },
           5000);
       source = check(grabClient(hand.paneOver(IDC_SOURCE_PANE)), decoded, o, true);
+      profileNote = hand.text(IDC_PROFILE_NOTE);
       if (o == 6) {
         holdForScreenshot("orientation-6");
         hand.click(IDC_KEEP_METADATA);
@@ -152,6 +155,7 @@ TEST(PaneOrientation, BothPanesShowTheEightOrientationsUpright) {
     saveDocument(kestrelModule(), window.handle(), &document, output.path(), nullptr);
     ASSERT_TRUE(driver.sawDialog());
     EXPECT_EQ(source.sourceWrong, 0) << source.width << " x " << source.height;
+    EXPECT_EQ(profileNote, "") << "a file without a profile shows its numbers";
     EXPECT_LT(jpeg.jpegError, 4) << jpeg.width << " x " << jpeg.height;
     if (o == 6) {
       EXPECT_EQ(sourceWithoutExif.sourceWrong, 0)
