@@ -19,6 +19,7 @@
 #include "dialog/ControlIds.h"
 #include "helpers/FileBytes.h"
 #include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
 #include "helpers/ScratchFile.h"
@@ -161,6 +162,93 @@ TEST(PaneOrientation, BothPanesShowTheEightOrientationsUpright) {
       EXPECT_EQ(sourceWithoutExif.sourceWrong, 0)
           << sourceWithoutExif.width << " x " << sourceWithoutExif.height;
     }
+  }
+}
+
+// The fixture's EXIF segment spliced after the SOI of another stream.
+std::vector<uint8_t> withExifOf(const std::vector<uint8_t>& stream,
+                                const std::vector<uint8_t>& from) {
+  for (size_t i = 2; i + 4 <= from.size(); i++) {
+    if (from[i] != 0xFF || from[i + 1] != 0xE1) continue;
+    const size_t length = size_t(from[i + 2]) << 8 | from[i + 3];
+    std::vector<uint8_t> spliced(stream.begin(), stream.begin() + 2);
+    spliced.insert(spliced.end(), from.begin() + i, from.begin() + i + 2 + length);
+    spliced.insert(spliced.end(), stream.begin() + 2, stream.end());
+    return spliced;
+  }
+  ADD_FAILURE() << "no EXIF segment";
+  return stream;
+}
+
+// Below 100 % the panes show reduced pictures, made from the stored rows and
+// turned: at Fit a 600 x 360 photograph of orientation 6 stands as a
+// portrait that fills the panes' height, close to the turned decode.
+TEST(PaneOrientation, FitShowsTheReducedPictureUpright) {
+  const uint32_t width = 600, height = 360;
+  std::vector<uint8_t> rgb(size_t(width) * height * 3);
+  for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t x = 0; x < width; x++) {
+      uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+      p[0] = uint8_t(x * 255 / width), p[1] = uint8_t(y * 255 / height), p[2] = 128;
+    }
+  }
+  const std::vector<uint8_t> file = withExifOf(
+      encodeJpeg({rgb.data(), width, height, int32_t(width * 3), 3}, {95, 0, true, false, false}),
+      withOrientation(6));
+  DecodedJpeg decoded;
+  ASSERT_TRUE(decodeJpeg(file.data(), file.size(), &decoded)) << decoded.error;
+  ScratchFile input;
+  ASSERT_TRUE(writeWholeFile(input.path(), file.data(), file.size()));
+  HostWindow window;
+  AlertWatcher alerts;
+  Document document;
+  ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
+
+  struct Seen {
+    RECT rect = {};
+    SIZE client = {};
+    double error = 1e9;
+  } source, jpeg;
+  auto measure = [&](HWND pane, Seen& seen) {
+    const ClientPixels pixels = grabClient(pane);
+    seen.client = {pixels.width, pixels.height};
+    seen.rect = shownRect(pixels);
+    const int w = seen.rect.right - seen.rect.left, h = seen.rect.bottom - seen.rect.top;
+    if (w <= 0 || h <= 0) return false;
+    double total = 0;
+    for (int y = 0; y < h; y++) {
+      for (int x = 0; x < w; x++) {
+        // The upright point under the pane's pixel centre, then its stored one.
+        const int ux = int((x + 0.5) * height / w), uy = int((y + 0.5) * width / h);
+        int sx = 0, sy = 0;
+        storedPoint(6, int(width), int(height), ux, uy, sx, sy);
+        const uint8_t* p = &decoded.pixels[(size_t(sy) * width + sx) * 3];
+        const COLORREF shown = pixels.at(seen.rect.left + x, seen.rect.top + y);
+        total += abs(GetRValue(shown) - p[0]) + abs(GetGValue(shown) - p[1]) +
+                 abs(GetBValue(shown) - p[2]);
+      }
+    }
+    seen.error = total / (3.0 * w * h);
+    return seen.error < 6;
+  };
+  OptionsDialogDriver driver([&](DialogHand& hand) {
+    HWND sourcePane = hand.paneOver(IDC_SOURCE_PANE), jpegPane = hand.paneOver(IDC_JPEG_PANE);
+    painted(hand);
+    PostMessageA(sourcePane, WM_LBUTTONDBLCLK, 0, MAKELPARAM(50, 50));
+    DialogHand::waitFor([&] { return hand.text(IDC_ZOOM_LEVEL).find("Fit") != std::string::npos; },
+                        5000);
+    DialogHand::waitFor([&] { return measure(sourcePane, source) && measure(jpegPane, jpeg); },
+                        5000);
+    hand.click(IDCANCEL);
+  });
+  ScratchFile output;
+  saveDocument(kestrelModule(), window.handle(), &document, output.path(), nullptr);
+  ASSERT_TRUE(driver.sawDialog());
+  for (const Seen* seen : {&source, &jpeg}) {
+    const int w = seen->rect.right - seen->rect.left, h = seen->rect.bottom - seen->rect.top;
+    EXPECT_EQ(h, seen->client.cy) << "Fit fills the height of a portrait";
+    EXPECT_NEAR(w, seen->client.cy * 360 / 600, 1);
+    EXPECT_LT(seen->error, 6);
   }
 }
 
