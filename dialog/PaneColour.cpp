@@ -5,6 +5,9 @@
 
 namespace {
 
+constexpr size_t iccHeaderBytes = 128;
+constexpr size_t iccColourSpaceAt = 16;
+
 // LCS_sRGB, the four characters 'sRGB' as one number.
 constexpr DWORD srgbSpace = 0x73524742;
 
@@ -50,7 +53,10 @@ void ColourTransform::release() {
 
 bool ColourTransform::build(const uint8_t* profile, size_t length, HWND window) {
   release();
-  if (!profile || length == 0 || length > 0x7FFFFFFF) return false;
+  if (!profile || length < iccHeaderBytes || length > 0x7FFFFFFF) return false;
+  // The panes hold red, green and blue: a gray or CMYK profile does not
+  // describe their numbers.
+  if (memcmp(profile + iccColourSpaceAt, "RGB ", 4) != 0) return false;
   char path[MAX_PATH] = {};
   if (!displayProfilePath(window, path, sizeof path)) return false;
   // The call takes a non-const buffer that it only reads.

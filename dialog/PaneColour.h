@@ -20,7 +20,8 @@ class ColourTransform {
   ColourTransform& operator=(const ColourTransform&) = delete;
 
   // From the profile (not kept) to the profile of the display that `window`
-  // shows on; false, leaving no transform, when either cannot be had.
+  // shows on; false, leaving no transform, when either cannot be had or the
+  // profile is not one of RGB numbers.
   bool build(const uint8_t* profile, size_t length, HWND window);
   bool built() const { return transform_ != nullptr; }
   // `count` pixels of blue, green, red and a spare byte, converted in place;
