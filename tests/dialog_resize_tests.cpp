@@ -136,8 +136,9 @@ class DialogResize : public PersistedStateTest {
           seen.overlapping = overlaps(seen.children);
           if (shotName) holdForScreenshot((std::string(shotName) + "-before").c_str());
           if (dx || dy) {
+            // To the screen's corner, so that a picture shows it whole.
             SetWindowPos(dialog, nullptr, 0, 0, seen.window.cx + dx, seen.window.cy + dy,
-                         SWP_NOMOVE | SWP_NOZORDER);
+                         SWP_NOZORDER);
             EXPECT_TRUE(panesPainted(hand));
             seen.grownWindow = windowSize(dialog);
             seen.grownSource = clientSize(hand.paneOver(IDC_SOURCE_PANE));
@@ -146,7 +147,13 @@ class DialogResize : public PersistedStateTest {
             seen.grownChildren = visibleChildren(dialog);
             seen.grownOverlapping = overlaps(seen.grownChildren);
           }
-          if (shotName) holdForScreenshot(shotName);
+          if (shotName) {
+            holdForScreenshot(shotName);
+            hand.click(IDC_SHOW_DIFFERENCE);
+            panesPainted(hand);
+            holdForScreenshot((std::string(shotName) + "-difference").c_str());
+            hand.click(IDC_SHOW_DIFFERENCE);
+          }
           hand.click(IDOK);
         },
         cleanSlate);
