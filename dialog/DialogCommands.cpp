@@ -62,6 +62,10 @@ void toggleShowJpeg(OptionsDialogState& state) {
   if (state.panes) state.panes->jpegPane().setVisible(state.job.showJpeg != 0);
 }
 
+void toggleDifference(OptionsDialogState& state) {
+  if (state.panes) state.panes->showDifference(checkState(state, IDC_SHOW_DIFFERENCE) != 0);
+}
+
 void typeQuality(OptionsDialogState& state) {
   state.job.setQuality(typedNumber(state, IDC_QUALITY_EDIT));
 }
@@ -106,7 +110,10 @@ void showCurve(OptionsDialogState& state) {
   if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
 }
 
-void chooseMetadata(OptionsDialogState& state) { metadataChoiceClicked(state.job, state.window); }
+void chooseMetadata(OptionsDialogState& state) {
+  metadataChoiceClicked(state.job, state.window);
+  if (state.panes) state.panes->followMetadataChoice();
+}
 
 struct CommandRow {
   int id;
@@ -120,6 +127,7 @@ const CommandRow commandRows[] = {
     {IDC_SPEED_COMBO, CBN_SELCHANGE, chooseSpeed},
     {IDC_SHOW_ORIGINAL, anyNotification, toggleShowOriginal},
     {IDC_SHOW_JPEG, anyNotification, toggleShowJpeg},
+    {IDC_SHOW_DIFFERENCE, anyNotification, toggleDifference},
     {IDC_QUALITY_EDIT, EN_CHANGE, typeQuality},
     {IDC_SMOOTHING_EDIT, EN_CHANGE, typeSmoothing},
     {IDC_FORE, anyNotification, chooseRegion},

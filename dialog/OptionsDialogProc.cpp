@@ -138,18 +138,52 @@ INT_PTR onOptionCostMeasured(HWND window, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+INT_PTR onSize(HWND window, WPARAM wParam, LPARAM) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (!state || wParam == SIZE_MINIMIZED) return TRUE;
+  try {
+    layOutDialog(*state);
+  } catch (ErrorCode code) {
+    failUnlessCancelled(window, code);
+  }
+  return TRUE;
+}
+
+INT_PTR onGetMinMaxInfo(HWND window, WPARAM, LPARAM lParam) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state) limitDialogSize(*state, *reinterpret_cast<MINMAXINFO*>(lParam));
+  return TRUE;
+}
+
+// The texts the costs make at run time are placed for the dialog's size.
+INT_PTR onParentNotify(HWND window, WPARAM wParam, LPARAM lParam) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state && state->layout && LOWORD(wParam) == WM_CREATE)
+    state->layout->adopt(reinterpret_cast<HWND>(lParam));
+  return TRUE;
+}
+
 struct MessageRow {
   UINT message;
   MessageHandler handle;
 };
 
 const MessageRow messageRows[] = {
-    {WM_INITDIALOG, onInitDialog},    {WM_PAINT, onPaint},
-    {WM_COMMAND, onCommand},          {WM_MOUSEMOVE, onMouseMove},
-    {WM_LBUTTONDOWN, onButtonDown},   {WM_LBUTTONUP, onButtonUp},
-    {WM_START_RUN, onStartRun},       {WM_FINISH_DIALOG, onFinishDialog},
-    {WM_RUN_PROGRESS, onRunProgress}, {WM_RUN_ENDED, onRunEnded},
-    {WM_DESTROY, onDestroy},          {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
+    {WM_INITDIALOG, onInitDialog},
+    {WM_PAINT, onPaint},
+    {WM_COMMAND, onCommand},
+    {WM_MOUSEMOVE, onMouseMove},
+    {WM_LBUTTONDOWN, onButtonDown},
+    {WM_LBUTTONUP, onButtonUp},
+    {WM_START_RUN, onStartRun},
+    {WM_FINISH_DIALOG, onFinishDialog},
+    {WM_RUN_PROGRESS, onRunProgress},
+    {WM_RUN_ENDED, onRunEnded},
+    {WM_DESTROY, onDestroy},
+    {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
+    {WM_SIZE, onSize},
+    {WM_GETMINMAXINFO, onGetMinMaxInfo},
+    {WM_PARENTNOTIFY, onParentNotify},
 };
 
 }  // namespace

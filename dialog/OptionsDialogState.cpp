@@ -102,6 +102,9 @@ std::unique_ptr<ScaleSlider> makeSlider(const CompressionJob& job, HWND window, 
 
 void buildControls(CompressionJob& job, OptionsDialogState& state) {
   state.panes = makePanes(job, state.window);
+  SetDlgItemTextA(
+      state.window, IDC_PROFILE_NOTE,
+      state.panes->showsThroughProfile() ? "Shown through the document's colour profile" : "");
   const CompressionSettings& settings = job.settings();
   state.qualitySlider = makeSlider(job, state.window, IDC_QUALITY_SLIDER, settings.quality);
   state.smoothingSlider = makeSlider(job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
@@ -119,11 +122,15 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   state.zoomInput.reset(new (std::nothrow) ZoomInputFilter);
   if (!state.zoomInput) throw errNoMemory;
   state.editKeys = makeEditKeys(state.window);
+  state.layout.reset(new (std::nothrow) DialogLayout(
+      state.window, {state.panes->sourcePane().window(), state.panes->jpegPane().window()}));
+  if (!state.layout) throw errNoMemory;
 }
 
 }  // namespace
 
 void OptionsDialogState::destroyControls() {
+  layout.reset();
   editKeys.reset();
   zoomInput.reset();
   tooltips.reset();
@@ -150,6 +157,33 @@ void initDialog(CompressionJob& job, HWND window) {
     throw;
   }
   showInitialSettings(job, window);
+  restoreDialogSize(window, state->layout->minimumWindow(), job.dialogWidth, job.dialogHeight);
+}
+
+void layOutDialog(OptionsDialogState& state) {
+  if (!state.layout || !state.panes || !state.qualitySlider || !state.smoothingSlider) return;
+  state.layout->apply();
+  state.panes->followPlaceholders();
+  // The sliders draw themselves at the places they were built for.
+  state.view.attachControls(nullptr, nullptr, state.panes.get());
+  state.qualitySlider.reset();
+  state.smoothingSlider.reset();
+  const CompressionSettings& settings = state.job.settings();
+  state.qualitySlider = makeSlider(state.job, state.window, IDC_QUALITY_SLIDER, settings.quality);
+  state.smoothingSlider =
+      makeSlider(state.job, state.window, IDC_SMOOTHING_SLIDER, settings.smoothing);
+  state.view.attachControls(state.qualitySlider.get(), state.smoothingSlider.get(),
+                            state.panes.get());
+  if (state.tooltips)
+    moveSliderTools(*state.tooltips, state.qualitySlider->bounds(),
+                    state.smoothingSlider->bounds());
+  InvalidateRect(state.window, nullptr, TRUE);
+}
+
+void limitDialogSize(const OptionsDialogState& state, MINMAXINFO& limits) {
+  if (!state.layout) return;
+  limits.ptMinTrackSize.x = state.layout->minimumWindow().cx;
+  limits.ptMinTrackSize.y = state.layout->minimumWindow().cy;
 }
 
 void teardownDialog(HWND window, bool skipSave) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "dialog/DialogLayout.h"
 #include "dialog/DialogView.h"
 #include "dialog/NumberEditKeys.h"
 #include "dialog/PreviewPanes.h"
@@ -46,6 +47,7 @@ struct OptionsDialogState {
   std::unique_ptr<TooltipSet> tooltips;
   std::unique_ptr<ZoomInputFilter> zoomInput;
   std::unique_ptr<NumberEditKeys> editKeys;
+  std::unique_ptr<DialogLayout> layout;
 };
 
 // The state of the dialog `window`; null before initDialog and after
@@ -56,6 +58,13 @@ OptionsDialogState* dialogStateOf(HWND window);
 // settings (WM_INITDIALOG). Throws an ErrorCode after tearing down, without
 // saving, whatever it had built.
 void initDialog(CompressionJob& job, HWND window);
+// The dialog's client size changed (WM_SIZE): every control is placed for it,
+// the panes grow with their placeholders and the sliders are laid again over
+// theirs. Throws errNoMemory when a pane's bitmap or a slider cannot be had.
+void layOutDialog(OptionsDialogState& state);
+// The dialog's smallest window, its template's (WM_GETMINMAXINFO).
+void limitDialogSize(const OptionsDialogState& state, MINMAXINFO& limits);
+
 // Unless skipSave, saves the persisted dialog state; then stops a run still
 // active, detaches the job and destroys the custom controls.
 // Does nothing while the dialog has no state.

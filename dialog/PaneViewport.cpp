@@ -137,6 +137,15 @@ bool PaneViewport::step(bool in, int anchorX, int anchorY) {
 bool PaneViewport::stepIn(int anchorX, int anchorY) { return step(true, anchorX, anchorY); }
 bool PaneViewport::stepOut(int anchorX, int anchorY) { return step(false, anchorX, anchorY); }
 
+void PaneViewport::resizeClient(uint32_t clientWidth, uint32_t clientHeight) {
+  const double fractionX = (clientWidth_ / 2.0 - panX_) / double(shownWidth_);
+  const double fractionY = (clientHeight_ / 2.0 - panY_) / double(shownHeight_);
+  clientWidth_ = clientWidth ? clientWidth : 1;
+  clientHeight_ = clientHeight ? clientHeight : 1;
+  measure();
+  place(fractionX, fractionY, int(clientWidth_ / 2), int(clientHeight_ / 2));
+}
+
 bool PaneViewport::panBy(int dx, int dy) {
   const int32_t oldX = panX_, oldY = panY_;
   panX_ = placed(double(panX_) + dx, clientWidth_, shownWidth_);

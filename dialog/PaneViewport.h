@@ -45,6 +45,9 @@ class PaneViewport {
   bool setLevel(ZoomLevel level, int anchorX, int anchorY);
   bool stepIn(int anchorX, int anchorY);
   bool stepOut(int anchorX, int anchorY);
+  // The panes' new client size; the image point at the old centre stays at
+  // the centre as far as the image's edges allow.
+  void resizeClient(uint32_t clientWidth, uint32_t clientHeight);
   // Moves the image by (dx, dy) within its edges; true when it moved.
   bool panBy(int dx, int dy);
 

@@ -78,6 +78,8 @@ void restoreRegistryState(CompressionJob& job, HWND dialog) {
   job.metadata.choice.keepDescriptive = memory.keepDescriptiveMetadata != 0;
   job.metadata.choice.keepProfile = memory.keepColourProfile != 0;
   job.zoomPercent = memory.zoomPercent;
+  job.dialogWidth = memory.dialogWidth;
+  job.dialogHeight = memory.dialogHeight;
   // The settings no preset carries; the controls are set from them later.
   const SettingRow* rows = settingRows();
   JobView* view = job.view;
@@ -109,6 +111,11 @@ DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
   memory.keepDescriptiveMetadata = job.metadata.choice.keepDescriptive ? 1 : 0;
   memory.keepColourProfile = job.metadata.choice.keepProfile ? 1 : 0;
   memory.zoomPercent = job.zoomPercent;
+  RECT window = {};
+  if (GetWindowRect(dialog, &window)) {
+    memory.dialogWidth = window.right - window.left;
+    memory.dialogHeight = window.bottom - window.top;
+  }
   memory.remembered = job.settings();
   char text[targetTextSize] = {};
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);

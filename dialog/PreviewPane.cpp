@@ -87,10 +87,7 @@ PreviewPane::PreviewPane(HWND dialog, HWND placeholder, HINSTANCE instance, bool
   closedHandCursor_ = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_CLOSED_HAND));
   openHandCursor_ = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_OPEN_HAND));
 
-  RECT client = {};
-  GetClientRect(window_.get(), &client);
-  clientWidth_ = static_cast<uint32_t>(client.right > 0 ? client.right : 1);
-  clientHeight_ = static_cast<uint32_t>(client.bottom > 0 ? client.bottom : 1);
+  measureClient();
   bitmap_.reset(new (std::nothrow) OffscreenBitmap(window_.get(), int32_t(clientWidth_),
                                                    int32_t(clientHeight_), true));
   if (!bitmap_) throw errNoMemory;
@@ -101,6 +98,29 @@ PreviewPane::PreviewPane(HWND dialog, HWND placeholder, HINSTANCE instance, bool
   }
   // Only a whole pane is handed to the window procedure.
   SetWindowLongPtrA(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void PreviewPane::measureClient() {
+  RECT client = {};
+  GetClientRect(window_.get(), &client);
+  clientWidth_ = static_cast<uint32_t>(client.right > 0 ? client.right : 1);
+  clientHeight_ = static_cast<uint32_t>(client.bottom > 0 ? client.bottom : 1);
+}
+
+void PreviewPane::placeOver(HWND placeholder) {
+  HWND dialog = parentWindow();
+  init(dialog, itemLeft(dialog, placeholder), itemTop(dialog, placeholder),
+       itemRight(dialog, placeholder) - itemLeft(dialog, placeholder),
+       itemBottom(dialog, placeholder) - itemTop(dialog, placeholder));
+  SetWindowPos(window_.get(), nullptr, left(), top(), width(), height(),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  measureClient();
+  try {
+    pictureRow_.resize(size_t(clientWidth_ + 1) * 4);
+  } catch (const std::bad_alloc&) {
+    throw errNoMemory;
+  }
+  bitmap_->resize(int32_t(clientWidth_), int32_t(clientHeight_));
 }
 
 PreviewPane::~PreviewPane() { SetWindowLongPtrA(window_.get(), GWLP_USERDATA, 0); }

@@ -58,6 +58,11 @@ class PreviewPane : public CustomControl {
   void attach(const PaneViewport* viewport, PaneInput* input);
   void showPicture(const PanePicture* picture) { picture_ = picture; }
 
+  // Lays the pane over the placeholder's rectangle again, after the dialog
+  // moved or resized it, with a bitmap of the new client size. Throws
+  // errNoMemory when the bitmap cannot be had.
+  void placeOver(HWND placeholder);
+
   // The picture where the viewport places it, or light gray when off.
   void paint();
   void setVisible(bool on);
@@ -78,6 +83,7 @@ class PreviewPane : public CustomControl {
   size_t bytesHeld() const;
 
  private:
+  void measureClient();
   void paintBlank();
   void compose();
   void composeRow(uint32_t pictureY, uint8_t* target);

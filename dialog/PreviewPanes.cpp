@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/job/CompressionJob.h"
+#include "engine/metadata/DisplayMetadata.h"
 #include "engine/threads/PrivateMessages.h"
 #include "support/ErrorCodes.h"
 
@@ -42,12 +43,22 @@ PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, Zoom
     : job_(job),
       dialog_(where.dialog),
       label_(where.levelLabel),
+      sourcePlaceholder_(where.sourcePlaceholder),
+      jpegPlaceholder_(where.jpegPlaceholder),
       source_(makePane(where, where.sourcePlaceholder, showOriginal)),
       jpeg_(makePane(where, where.jpegPlaceholder, showJpeg)),
-      viewport_(job.width, job.height, source_->clientWidth(), source_->clientHeight(), level),
+      orientation_(keptOrientation()),
+      viewport_(orientation_.uprightWidth(), orientation_.uprightHeight(), source_->clientWidth(),
+                source_->clientHeight(), level),
       tiles_(job),
       hostPicture_(job.pixels, job.rowBytes),
-      tiledPicture_(tiles_, hostPicture_) {
+      tiledPicture_(tiles_, hostPicture_),
+      uprightHost_(&hostPicture_, orientation_),
+      uprightTiled_(&tiledPicture_, orientation_),
+      uprightReducedSource_(nullptr, orientation_),
+      uprightReducedJpeg_(nullptr, orientation_) {
+  const ProfileBytes profile = iccProfileOf(job.metadata.record, job.metadata.recordBytes);
+  colour_.build(profile.bytes, profile.length, source_->window());
   source_->attach(&viewport_, this);
   jpeg_->attach(&viewport_, this);
   SetPropA(dialog_, panesProperty, this);
@@ -127,6 +138,51 @@ void PreviewPanes::paneDragged(int dx, int dy) {
   postRender();
 }
 
+PaneOrientation PreviewPanes::keptOrientation() const {
+  const uint8_t orientation = job_.metadata.choice.keepDescriptive
+                                  ? exifOrientation(job_.metadata.record, job_.metadata.recordBytes)
+                                  : 1;
+  return PaneOrientation(job_.width, job_.height, orientation);
+}
+
+void PreviewPanes::followMetadataChoice() {
+  const PaneOrientation kept = keptOrientation();
+  if (kept.orientation() == orientation_.orientation()) {
+    choosePictures();
+    repaint();
+    return;
+  }
+  source_->showPicture(nullptr);
+  jpeg_->showPicture(nullptr);
+  orientation_ = kept;
+  uprightHost_ = OrientedPicture(&hostPicture_, orientation_);
+  uprightTiled_ = OrientedPicture(&tiledPicture_, orientation_);
+  reducedSource_.clear();
+  reducedJpeg_.clear();
+  viewport_ = PaneViewport(orientation_.uprightWidth(), orientation_.uprightHeight(),
+                           viewport_.clientWidth(), viewport_.clientHeight(), viewport_.level());
+  levelChanged();
+}
+
+uint32_t PreviewPanes::storedShownWidth() const {
+  return orientation_.transposes() ? viewport_.shownHeight() : viewport_.shownWidth();
+}
+
+uint32_t PreviewPanes::storedShownHeight() const {
+  return orientation_.transposes() ? viewport_.shownWidth() : viewport_.shownHeight();
+}
+
+void PreviewPanes::followPlaceholders() {
+  source_->placeOver(sourcePlaceholder_);
+  jpeg_->placeOver(jpegPlaceholder_);
+  viewport_.resizeClient(source_->clientWidth(), source_->clientHeight());
+  // Fit's scale follows the panes' size; the other levels keep their pictures.
+  showLevel();
+  choosePictures();
+  repaint();
+  postRender();
+}
+
 void PreviewPanes::levelChanged() {
   job_.zoomPercent = storedZoomPercent(viewport_.level());
   showLevel();
@@ -149,8 +205,7 @@ void PreviewPanes::choosePictures() {
   if (!viewport_.reduced()) {
     reducedSource_.clear();
     reducedJpeg_.clear();
-    source_->showPicture(&hostPicture_);
-    jpeg_->showPicture(&tiledPicture_);
+    showPictures(&uprightHost_, &uprightTiled_);
     return;
   }
   try {
@@ -161,21 +216,42 @@ void PreviewPanes::choosePictures() {
     reducedSource_.clear();
   }
   decodeFile();
-  const PanePicture* source = isShownSize(reducedSource_) ? &reducedSourcePicture_ : nullptr;
-  source_->showPicture(source);
-  jpeg_->showPicture(isShownSize(reducedJpeg_) ? &reducedJpegPicture_ : source);
+  const PaneOrientation reduced =
+      orientation_.scaledTo(viewport_.shownWidth(), viewport_.shownHeight());
+  uprightReducedSource_ = OrientedPicture(&reducedSourcePicture_, reduced);
+  uprightReducedJpeg_ = OrientedPicture(&reducedJpegPicture_, reduced);
+  const PanePicture* source = isShownSize(reducedSource_) ? &uprightReducedSource_ : nullptr;
+  showPictures(source, isShownSize(reducedJpeg_) ? &uprightReducedJpeg_ : source);
+}
+
+// The difference compares the numbers, before any colour management.
+void PreviewPanes::showPictures(const PanePicture* source, const PanePicture* jpeg) {
+  const ColourTransform* transform = colour_.built() ? &colour_ : nullptr;
+  managedSource_.manage(source, transform);
+  managedJpeg_.manage(jpeg, job_.metadata.choice.keepProfile ? transform : nullptr);
+  source_->showPicture(source ? &managedSource_ : nullptr);
+  difference_.compare(jpeg, source);
+  const PanePicture* shown = jpeg ? &managedJpeg_ : nullptr;
+  if (showDifference_ && difference_.complete()) shown = &difference_;
+  jpeg_->showPicture(shown);
+}
+
+void PreviewPanes::showDifference(bool on) {
+  showDifference_ = on;
+  choosePictures();
+  jpeg_->paint();
 }
 
 bool PreviewPanes::isShownSize(const ReducedImage& image) const {
-  return !image.empty() && image.width() == viewport_.shownWidth() &&
-         image.height() == viewport_.shownHeight();
+  return !image.empty() && image.width() == storedShownWidth() &&
+         image.height() == storedShownHeight();
 }
 
 void PreviewPanes::reduceSourcePicture() {
   if (isShownSize(reducedSource_)) return;
   ReducedImage reduced;
-  ::reduceSource(job_.pixels, job_.rowBytes, job_.width, job_.height, viewport_.shownWidth(),
-                 viewport_.shownHeight(), reduced);
+  ::reduceSource(job_.pixels, job_.rowBytes, job_.width, job_.height, storedShownWidth(),
+                 storedShownHeight(), reduced);
   source_->showPicture(nullptr);
   jpeg_->showPicture(nullptr);
   reducedSource_.take(reduced);
@@ -187,8 +263,7 @@ void PreviewPanes::decodeFile() {
   if (file_.empty() || !viewport_.reduced()) return;
   ReducedImage decoded;
   try {
-    decodeReduced(file_.data(), file_.size(), viewport_.shownWidth(), viewport_.shownHeight(),
-                  decoded);
+    decodeReduced(file_.data(), file_.size(), storedShownWidth(), storedShownHeight(), decoded);
   } catch (ErrorCode) {
     return;
   }
@@ -237,8 +312,14 @@ void PreviewPanes::postRender() {
 std::vector<PreviewPanes::TilePlace> PreviewPanes::tilesToRender() const {
   std::vector<TilePlace> places;
   if (viewport_.reduced()) return places;
-  const PaneViewport::Span span = viewport_.visibleImage();
-  if (span.left >= span.right || span.top >= span.bottom) return places;
+  const PaneViewport::Span upright = viewport_.visibleImage();
+  if (upright.left >= upright.right || upright.top >= upright.bottom) return places;
+  // The stored pixels under the upright span: its corners' images bound them.
+  uint32_t x0, y0, x1, y1;
+  orientation_.toStored(upright.left, upright.top, x0, y0);
+  orientation_.toStored(upright.right - 1, upright.bottom - 1, x1, y1);
+  const PaneViewport::Span span = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1,
+                                   std::max(y0, y1) + 1};
   for (uint32_t row = span.top / tileSize; row <= (span.bottom - 1) / tileSize; row++) {
     for (uint32_t column = span.left / tileSize; column <= (span.right - 1) / tileSize; column++) {
       if (!tiles_.isCurrent(column, row)) places.push_back({column, row});

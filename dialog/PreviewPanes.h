@@ -23,6 +23,9 @@
 #include <memory>
 #include <vector>
 
+#include "dialog/DifferenceView.h"
+#include "dialog/PaneColour.h"
+#include "dialog/PaneOrientation.h"
 #include "dialog/PanePictures.h"
 #include "dialog/PaneViewport.h"
 #include "dialog/PreviewPane.h"
@@ -66,6 +69,23 @@ class PreviewPanes : private PaneInput {
   // The wheel at a screen position: false unless it lies over a pane.
   bool wheelAt(POINT screen, int delta);
 
+  // The dialog moved or resized the placeholders: the panes follow them,
+  // keeping the image point at their centre. Throws errNoMemory.
+  void followPlaceholders();
+
+  // The panes show the image upright by the EXIF orientation that the saved
+  // file keeps (none when the user drops the EXIF block), as viewers will,
+  // and the JPEG pane through the colour profile only while the file keeps
+  // it; called again when the metadata choice changes.
+  void followMetadataChoice();
+  // Whether the panes show the image through the document's colour profile.
+  bool showsThroughProfile() const { return colour_.built(); }
+
+  // The JPEG pane shows the amplified difference from the original instead of
+  // the JPEG (DifferenceView), or the JPEG again.
+  void showDifference(bool on);
+  bool showsDifference() const { return showDifference_; }
+
   // The job's settings may have changed: the tiles shown are brought up to
   // date.
   void settingsChanged();
@@ -87,8 +107,13 @@ class PreviewPanes : private PaneInput {
   void levelChanged();
   void showLevel();
   void choosePictures();
+  void showPictures(const PanePicture* source, const PanePicture* jpeg);
   void reduceSourcePicture();
   bool isShownSize(const ReducedImage& image) const;
+  // The shown size in the stored orientation, which reduced pictures have.
+  uint32_t storedShownWidth() const;
+  uint32_t storedShownHeight() const;
+  PaneOrientation keptOrientation() const;
   void decodeFile();
   void repaint();
   void postRender();
@@ -100,8 +125,11 @@ class PreviewPanes : private PaneInput {
   CompressionJob& job_;
   HWND dialog_;
   HWND label_;
+  HWND sourcePlaceholder_;
+  HWND jpegPlaceholder_;
   std::unique_ptr<PreviewPane> source_;
   std::unique_ptr<PreviewPane> jpeg_;
+  PaneOrientation orientation_;
   PaneViewport viewport_;
   PreviewTiles tiles_;
   RgbPicture hostPicture_;
@@ -110,6 +138,16 @@ class PreviewPanes : private PaneInput {
   ReducedImage reducedJpeg_;
   RgbPicture reducedSourcePicture_;
   RgbPicture reducedJpegPicture_;
+  // The four pictures above, upright.
+  OrientedPicture uprightHost_;
+  OrientedPicture uprightTiled_;
+  OrientedPicture uprightReducedSource_;
+  OrientedPicture uprightReducedJpeg_;
+  DifferencePicture difference_;
+  ColourTransform colour_;
+  ManagedPicture managedSource_;
+  ManagedPicture managedJpeg_;
+  bool showDifference_ = false;
   std::vector<uint8_t> file_;
   int wheelTurned_ = 0;
   bool renderPosted_ = false;

@@ -15,6 +15,8 @@ namespace {
 static_assert(offsetof(TTTOOLINFOA, lParam) + sizeof(LPARAM) == 44,
               "the tool record up to and including lParam is 44 bytes");
 
+constexpr char qualitySliderText[] = "Adjust quality factor";
+constexpr char smoothingSliderText[] = "Adjust smoothing factor";
 constexpr char alphaOnlyText[] = "Availible only for images with alpha channels";
 
 struct WindowToolText {
@@ -79,6 +81,28 @@ void TooltipSet::addAreaTool(const RECT& area, const char* text, bool centred) {
   addTool(TTF_SUBCLASS, centred, text);
 }
 
+// Area tools are told apart by their rectangles only: a deletion takes the
+// first with the owner and id 0, until none is left.
+void TooltipSet::removeAreaTools() {
+  if (!tipWindow) return;
+  TTTOOLINFOA area = {};
+  area.cbSize = toolInfo.cbSize;
+  area.hwnd = ownerWindow;
+  area.uId = 0;
+  for (;;) {
+    const LRESULT before = SendMessageA(tipWindow, TTM_GETTOOLCOUNT, 0, 0);
+    SendMessageA(tipWindow, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&area));
+    if (SendMessageA(tipWindow, TTM_GETTOOLCOUNT, 0, 0) >= before) return;
+  }
+}
+
+void moveSliderTools(TooltipSet& tips, const RECT& qualitySliderArea,
+                     const RECT& smoothingSliderArea) {
+  tips.removeAreaTools();
+  tips.addAreaTool(qualitySliderArea, qualitySliderText, false);
+  tips.addAreaTool(smoothingSliderArea, smoothingSliderText, false);
+}
+
 std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instance,
                                                    bool hasAlphaChannel,
                                                    const RECT& qualitySliderArea,
@@ -100,8 +124,8 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
                            ? "Smoothing only alters areas that are background in the alpha channel"
                            : alphaOnlyText);
   addControl(IDC_BOTH, "Smoothing alters the entire image");
-  tips->addAreaTool(qualitySliderArea, "Adjust quality factor", false);
-  tips->addAreaTool(smoothingSliderArea, "Adjust smoothing factor", false);
+  tips->addAreaTool(qualitySliderArea, qualitySliderText, false);
+  tips->addAreaTool(smoothingSliderArea, smoothingSliderText, false);
   addControl(IDC_KEEP_METADATA, "Keep the photograph's EXIF, XMP and IPTC data and comments");
   addControl(IDC_KEEP_PROFILE, "Keep the colour profile: without it the colours change");
   addControl(IDC_FIND_AT_MOST, "Find the largest file that is not above the desired size");

@@ -25,6 +25,9 @@ class TooltipSet {
   // areas only by the rectangle.
   void addAreaTool(const RECT& area, const char* text, bool centred);
 
+  // Removes every area tool; the window tools stay.
+  void removeAreaTools();
+
   bool created() const { return tipWindow != nullptr; }
   HWND window() const { return tipWindow; }
 
@@ -44,3 +47,8 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
                                                    bool hasAlphaChannel,
                                                    const RECT& qualitySliderArea,
                                                    const RECT& smoothingSliderArea);
+
+// The sliders' two tools again, for the sliders' new places after the dialog
+// changed size.
+void moveSliderTools(TooltipSet& tips, const RECT& qualitySliderArea,
+                     const RECT& smoothingSliderArea);

@@ -161,7 +161,7 @@ int setExifPixelSize(uint8_t* payload, size_t length, uint32_t width, uint32_t h
   return set;
 }
 
-int exifOrientation(const uint8_t* payload, size_t length) {
+int orientationInExif(const uint8_t* payload, size_t length) {
   if (!hasIdentifier(payload, length)) return 0;
   std::vector<uint8_t> copy(payload + identifierBytes, payload + length);
   Tiff tiff(copy.data(), copy.size());

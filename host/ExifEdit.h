@@ -37,7 +37,7 @@ GpsEdit exifWithoutGps(const uint8_t* payload, size_t length, std::vector<uint8_
 int setExifPixelSize(uint8_t* payload, size_t length, uint32_t width, uint32_t height);
 
 // IFD0's orientation (1 to 8), or 0 when the block has none or cannot be read.
-int exifOrientation(const uint8_t* payload, size_t length);
+int orientationInExif(const uint8_t* payload, size_t length);
 
 // A minimal EXIF block (32 bytes, big-endian) holding the orientation alone.
 std::vector<uint8_t> orientationOnlyExif(int orientation);

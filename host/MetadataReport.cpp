@@ -126,7 +126,7 @@ void note(std::vector<std::string>* notes, const std::string& text) {
 // The EXIF payload that a save keeps under `kinds`, empty for none.
 std::vector<uint8_t> keptExif(const MetadataEntry& entry, uint8_t kinds,
                               std::vector<std::string>* notes) {
-  const int orientation = exifOrientation(entry.payload, entry.length);
+  const int orientation = orientationInExif(entry.payload, entry.length);
   if (kinds & stripExif) {
     if (orientation <= 1) return {};
     const std::string name = orientationName(orientation);

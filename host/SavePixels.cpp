@@ -59,7 +59,7 @@ int documentOrientation(const Document& document) {
   MetadataReader reader(document.metadata.data(), document.metadata.size());
   MetadataEntry entry;
   while (reader.next(&entry))
-    if (entry.kind == MetadataExif) return exifOrientation(entry.payload, entry.length);
+    if (entry.kind == MetadataExif) return orientationInExif(entry.payload, entry.length);
   return 0;
 }
 

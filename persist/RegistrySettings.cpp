@@ -17,6 +17,8 @@ constexpr char finderAtMostValue[] = "Finder At Most";
 constexpr char keepMetadataValue[] = "Keep Metadata";
 constexpr char keepProfileValue[] = "Keep Profile";
 constexpr char zoomLevelValue[] = "Zoom Level";
+constexpr char dialogWidthValue[] = "Dialog Width";
+constexpr char dialogHeightValue[] = "Dialog Height";
 // The class string RegCreateKeyExA gives a key it creates; nothing reads it.
 char keyClass[] = "blah";
 
@@ -39,6 +41,8 @@ int32_t zoomOrDefault(int32_t percent) {
   }
   return 100;
 }
+
+int32_t sideOrTemplate(int32_t pixels) { return pixels < 1 || pixels > 32767 ? 0 : pixels; }
 
 }  // namespace
 
@@ -109,6 +113,8 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(keepProfileValue, value))
     memory.keepColourProfile = static_cast<uint8_t>(value) != 0;
   if (key.readInt(zoomLevelValue, value)) memory.zoomPercent = zoomOrDefault(value);
+  if (key.readInt(dialogWidthValue, value)) memory.dialogWidth = sideOrTemplate(value);
+  if (key.readInt(dialogHeightValue, value)) memory.dialogHeight = sideOrTemplate(value);
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].registryValue && key.readInt(rows[i].registryValue, value))
@@ -128,6 +134,8 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(keepMetadataValue, memory.keepDescriptiveMetadata);
   key.writeInt(keepProfileValue, memory.keepColourProfile);
   key.writeInt(zoomLevelValue, zoomOrDefault(memory.zoomPercent));
+  key.writeInt(dialogWidthValue, sideOrTemplate(memory.dialogWidth));
+  key.writeInt(dialogHeightValue, sideOrTemplate(memory.dialogHeight));
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].registryValue)

@@ -2,7 +2,8 @@
 // HKEY_CURRENT_USER\Software\Corvid\Kestrel\4.x: the two panes' Show flags, the
 // simulated line speed, the target size last typed next to "Find" and its
 // "at most" box, whether a file keeps its EXIF/XMP/IPTC and its colour
-// profile, the panes' zoom level ("Zoom Level", a percentage, 0 for Fit), and
+// profile, the panes' zoom level ("Zoom Level", a percentage, 0 for Fit), the
+// options dialog's window size ("Dialog Width", "Dialog Height"), and
 // the compression settings that no preset carries (each under its row's
 // registry value in engine/settings/SettingsTable). Every value is a
 // little-endian signed 32-bit number stored as 4 bytes of type REG_NONE.
@@ -61,13 +62,17 @@ struct DialogMemory {
   // A key without these two values keeps everything.
   uint8_t keepDescriptiveMetadata = 1, keepColourProfile = 1;
   int32_t zoomPercent = 100;  // 0 (Fit), 25, 50, 100, 200 or 400
+  // The options dialog's window size in pixels ("Dialog Width", "Dialog
+  // Height"); 0, the value of a key without them, is the template's size.
+  int32_t dialogWidth = 0, dialogHeight = 0;
   // Of these only the settings with a registry value count; an absent value
   // keeps the setting's default, a stored one is clamped by its row.
   CompressionSettings remembered;
 };
 
 // The stored values, each range-checked: speeds outside 1..9 read as 3,
-// target sizes outside 1..9999 as 15, zoom levels other than the six as 100;
+// target sizes outside 1..9999 as 15, zoom levels other than the six as 100,
+// dialog sides outside 1..32767 as 0;
 // of a Show flag or a Keep flag only the lowest byte counts.
 DialogMemory loadRegistrySettings();
 

@@ -252,6 +252,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_SMALLER_FILE,
                               IDC_SHOW_ORIGINAL,
                               IDC_SHOW_JPEG,
+                              IDC_SHOW_DIFFERENCE,
                               IDC_QUALITY_EDIT,
                               IDC_SMOOTHING_EDIT,
                               IDC_PRESET_COMBO,

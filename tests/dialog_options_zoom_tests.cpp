@@ -440,6 +440,82 @@ TEST_F(PaneZoom, TilesShownAfterAPanArePlainLibjpegsOwn) {
   EXPECT_EQ(after, 0) << "pixels after the pan unlike plain libjpeg's tiles";
 }
 
+// A smooth ramp with a little noise: JPEG's loss on it stays within a few
+// levels, which the difference view's gain keeps inside 0..255.
+Document rampDocument(int32_t width, int32_t height) {
+  Document document;
+  std::string error;
+  EXPECT_TRUE(document.create(width, height, plugInModeRGBColor, 3, &error)) << error;
+  uint32_t state = 99;
+  for (int32_t y = 0; y < height; y++) {
+    for (int32_t x = 0; x < width; x++) {
+      uint8_t* p = document.pixel(x, y);
+      for (int c = 0; c < 3; c++) {
+        state = state * 1664525u + 1013904223u;
+        p[c] = uint8_t(40 + (x + y * (c + 1)) % 160 + (state >> 29));
+      }
+    }
+  }
+  return document;
+}
+
+// "Show difference" turns the JPEG pane into 128 + 4 x (JPEG - original) per
+// channel, clamped, with the JPEG taken from plain libjpeg's tiles; unticked,
+// the JPEG is back.
+TEST_F(PaneZoom, DifferenceViewShowsTheAmplifiedLossOfThePlainTiles) {
+  const int32_t width = 200, height = 160;
+  const Document document = rampDocument(width, height);
+  const PlainTiles plain(document, width, height);
+  auto expected = [&](int32_t x, int32_t y) {
+    const COLORREF jpeg = plain.decoded[size_t(y) * width + x];
+    const uint8_t* original = document.pixel(x, y);
+    const int channels[3] = {GetRValue(jpeg), GetGValue(jpeg), GetBValue(jpeg)};
+    int out[3];
+    for (int c = 0; c < 3; c++)
+      out[c] = std::min(255, std::max(0, 128 + 4 * (channels[c] - original[c])));
+    return RGB(out[0], out[1], out[2]);
+  };
+  int jpegBefore = -1, wrong = -1, jpegAfter = -1, notGray = 0;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    HWND jpegPane = hand.paneOver(IDC_JPEG_PANE);
+    RECT client;
+    GetClientRect(jpegPane, &client);
+    const int panX = (client.right - width) / 2, panY = (client.bottom - height) / 2;
+    auto count = [&](const std::function<COLORREF(int32_t, int32_t)>& want) {
+      const ClientPixels pixels = grabClient(jpegPane);
+      int differences = 0;
+      for (int32_t y = 0; y < height; y++) {
+        for (int32_t x = 0; x < width; x++)
+          differences += pixels.at(x + panX, y + panY) != want(x, y);
+      }
+      return differences;
+    };
+    auto plainAt = [&](int32_t x, int32_t y) { return plain.decoded[size_t(y) * width + x]; };
+    DialogHand::waitFor([&] { return (jpegBefore = count(plainAt)) == 0; });
+    hand.click(IDC_SHOW_DIFFERENCE);
+    DialogHand::waitFor([&] { return (wrong = count(expected)) == 0; });
+    for (int32_t y = 0; y < height; y++)
+      for (int32_t x = 0; x < width; x++) notGray += expected(x, y) != RGB(128, 128, 128);
+    // The picture waits for the rest of the dialog too.
+    DialogHand::waitFor([&] {
+      bool painted = !GetUpdateRect(hand.dialog(), nullptr, FALSE);
+      for (HWND child = GetWindow(hand.dialog(), GW_CHILD); child;
+           child = GetWindow(child, GW_HWNDNEXT))
+        painted = painted && !GetUpdateRect(child, nullptr, FALSE);
+      return painted;
+    });
+    holdForScreenshot("difference-view");
+    hand.click(IDC_SHOW_DIFFERENCE);
+    DialogHand::waitFor([&] { return (jpegAfter = count(plainAt)) == 0; });
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  EXPECT_EQ(jpegBefore, 0);
+  EXPECT_EQ(wrong, 0) << "pixels of the difference view unlike the formula";
+  EXPECT_GT(notGray, width * height / 2) << "a loss too small to tell the views apart";
+  EXPECT_EQ(jpegAfter, 0);
+}
+
 // What a number box holds and where its selection lies. Steps that are not
 // about the selection do not look at it (`any`): another test's window
 // activated on the shared display hands the focus back to the box, and the
@@ -512,8 +588,8 @@ TEST_F(PaneZoom, NumberBoxesTakeTheKeysAUserTypes) {
       {"Tab into Quality selects it",
        [](DialogHand& hand) {
          // The real key, through the dialog's own loop.
-         SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(hand.item(IDC_SHOW_JPEG)), TRUE);
-         PostMessageA(hand.item(IDC_SHOW_JPEG), WM_KEYDOWN, VK_TAB, 1);
+         SendMessageA(hand.dialog(), WM_NEXTDLGCTL, WPARAM(hand.item(IDC_SHOW_DIFFERENCE)), TRUE);
+         PostMessageA(hand.item(IDC_SHOW_DIFFERENCE), WM_KEYDOWN, VK_TAB, 1);
        },
        IDC_QUALITY_EDIT,
        {"50", 0, 2}},

@@ -72,7 +72,7 @@ TEST(HostExifEdit, GpsGoesTheRestStaysInPlace) {
   EXPECT_EQ(memcmp(tiff + 50, "Kestrel", 8), 0);
   EXPECT_FALSE(contains(edited, "SecretPlace"));
   for (int i = 58; i < 100; i++) EXPECT_EQ(tiff[i], 0) << "byte " << i;
-  EXPECT_EQ(exifOrientation(edited.data(), edited.size()), 6);
+  EXPECT_EQ(orientationInExif(edited.data(), edited.size()), 6);
   // Once more: nothing left to take.
   std::vector<uint8_t> again;
   EXPECT_EQ(exifWithoutGps(edited.data(), edited.size(), &again), GpsEdit::noGps);
@@ -110,7 +110,7 @@ TEST(HostExifEdit, DamagedBlocksStayInsideTheirBytes) {
     std::vector<uint8_t> edited;
     const GpsEdit edit = exifWithoutGps(guarded.get(), length, &edited);
     EXPECT_EQ(edit == GpsEdit::unreadable, edited.empty()) << length;
-    EXPECT_LE(exifOrientation(guarded.get(), length), 8) << length;
+    EXPECT_LE(orientationInExif(guarded.get(), length), 8) << length;
   }
 }
 
@@ -118,7 +118,7 @@ TEST(HostExifEdit, OrientationAloneReadsBack) {
   for (int orientation = 1; orientation <= 8; orientation++) {
     const std::vector<uint8_t> block = orientationOnlyExif(orientation);
     EXPECT_EQ(block.size(), 32u);
-    EXPECT_EQ(exifOrientation(block.data(), block.size()), orientation);
+    EXPECT_EQ(orientationInExif(block.data(), block.size()), orientation);
     std::vector<uint8_t> edited;
     EXPECT_EQ(exifWithoutGps(block.data(), block.size(), &edited), GpsEdit::noGps);
   }

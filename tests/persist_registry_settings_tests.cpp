@@ -126,6 +126,32 @@ TEST_F(RegistrySettingsTest, ZoomLevelsOtherThanTheSixReadAs100) {
   EXPECT_EQ(queryRaw("Zoom Level").data, littleEndian(100));
 }
 
+// The dialog's size: a key without it (an older state) reads 0, the
+// template's size; a side outside 1..32767 reads and is written as 0.
+TEST_F(RegistrySettingsTest, DialogSizeReadsAsTheTemplatesWhenAbsentOrOutOfRange) {
+  storeRaw("Transfer Rate", REG_NONE, littleEndian(5));
+  EXPECT_EQ(loadRegistrySettings().dialogWidth, 0);
+  EXPECT_EQ(loadRegistrySettings().dialogHeight, 0);
+  const struct {
+    int32_t stored, read;
+  } cases[] = {{900, 900}, {1, 1}, {32767, 32767}, {0, 0}, {-5, 0}, {32768, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    storeRaw("Dialog Width", REG_NONE, littleEndian(c.stored));
+    storeRaw("Dialog Height", REG_NONE, littleEndian(c.stored));
+    const DialogMemory memory = loadRegistrySettings();
+    EXPECT_EQ(memory.dialogWidth, c.read);
+    EXPECT_EQ(memory.dialogHeight, c.read);
+    EXPECT_EQ(memory.speedIndex, 5);
+  }
+  DialogMemory memory;
+  memory.dialogWidth = 1000;
+  memory.dialogHeight = -1;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Dialog Width").data, littleEndian(1000));
+  EXPECT_EQ(queryRaw("Dialog Height").data, littleEndian(0));
+}
+
 // The metadata choice lives in two values of its own: a key without them
 // keeps everything, and the other values keep their own names and layout.
 TEST_F(RegistrySettingsTest, MetadataChoiceIsKeptInTwoValuesOfItsOwn) {

@@ -189,6 +189,8 @@ class CompressionJob {
   int32_t speedIndex = 3;
   // The preview panes' zoom level as stored: a percentage, 0 for Fit.
   int32_t zoomPercent = 100;
+  // The options dialog's window size in pixels; 0 keeps its template's.
+  int32_t dialogWidth = 0, dialogHeight = 0;
 
  private:
   // height × rowBytes, the size of each smoothing cache; throws errNoMemory.
