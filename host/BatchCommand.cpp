@@ -89,7 +89,8 @@ bool openBatchInput(PluginModule& module, HWND owner, const std::string& path, D
   const InputKind kind = checkInputFile(path, &outcome->error);
   if (kind == InputKind::refused) return false;
   if (kind == InputKind::netpbm) {
-    if (!readNetpbm(path, document, &outcome->error)) return false;
+    // The rows stay in the file: a save in bands then holds one band of it.
+    if (!openNetpbmRows(path, document, &outcome->error)) return false;
     document->revertInfo = loadRevertInfo(path, storedRecordSize());
     return true;
   }

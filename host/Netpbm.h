@@ -14,6 +14,11 @@
 // Reads a PGM, PPM or PAM file into a new document. False with a reason that
 // names the file when it cannot.
 bool readNetpbm(const std::string& path, Document* document, std::string* error);
+// Checks a PGM, PPM or PAM file as readNetpbm does, but leaves its samples in
+// the file: the document reads the rows that each transfer asks for, from
+// the file held open (host/Document.h), so that a save that fetches bands
+// never holds the whole image.
+bool openNetpbmRows(const std::string& path, Document* document, std::string* error);
 
 // Writes the document in the format its extension names: .pgm (grayscale
 // without extra channels), .ppm (RGB without extra channels) or .pam (any).
