@@ -122,15 +122,18 @@ uint64_t freeAddressSpace() {
   return GlobalMemoryStatusEx(&memory) ? memory.ullAvailVirtual : 0;
 }
 
+// `trialWorkers`: the most worker threads a find's trials may take, 0 for one
+// per processor.
 void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint64_t share,
-             Document* document, FileOutcome* outcome) {
+             int32_t trialWorkers, Document* document, FileOutcome* outcome) {
   document->metadata = strippedMetadata(document->metadata, options.stripKinds);
   AcceptedSettings settings;
   if (!settingsFor(options, *document, &settings, outcome)) return;
   if (options.find) {
-    const FindReport found = findAndSave(
-        module, owner, document, outcome->output, settings, options.targetBytes, options.atMost,
-        nullptr, options.keepRecord, -1, 0, trialAddressBudget(share, document->byteCount()));
+    const FindReport found =
+        findAndSave(module, owner, document, outcome->output, settings, options.targetBytes,
+                    options.atMost, nullptr, options.keepRecord, -1, trialWorkers,
+                    trialAddressBudget(share, document->byteCount()));
     outcome->trialWorkers = found.sizing.workersUsed;
     outcome->written = found.written;
     if (found.written) outcome->quality = int(qualityOfTargetIndex(found.chosen));
@@ -148,9 +151,14 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
 // The files of a batch, handed out in turn to the workers, and what became of each.
 class BatchRun {
  public:
-  // `share`: the address space each file worked on at once may take.
-  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes, uint64_t share)
-      : options_(options), outcomes_(std::move(outcomes)), share_(share) {}
+  // `share`: the address space each file worked on at once may take;
+  // `trialWorkers`: the threads each find's trials may take.
+  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes, uint64_t share,
+           int32_t trialWorkers)
+      : options_(options),
+        outcomes_(std::move(outcomes)),
+        share_(share),
+        trialWorkers_(trialWorkers) {}
 
   void work(PluginModule& module) {
     HostWindow window;
@@ -161,7 +169,7 @@ class BatchRun {
       outcome.inputBytes = sizeOf(outcome.input);
       Document document;
       if (openBatchInput(module, window.handle(), outcome.input, &document, &outcome))
-        saveOne(module, window.handle(), options_, share_, &document, &outcome);
+        saveOne(module, window.handle(), options_, share_, trialWorkers_, &document, &outcome);
       if (outcome.written) outcome.outputBytes = sizeOf(outcome.output);
       outcome.seconds = secondsNow() - start;
       outcome.done = true;
@@ -179,6 +187,7 @@ class BatchRun {
   const BatchOptions& options_;
   std::vector<FileOutcome> outcomes_;
   uint64_t share_;
+  int32_t trialWorkers_;
   std::atomic<size_t> next_{0};
   size_t finished_ = 0;
   std::mutex printing_;
@@ -190,6 +199,19 @@ void runWorker(BatchRun& run, PluginModule& first, unsigned worker) {
   std::string error;
   if (!copy.load(first.path(), worker, &error)) return run.failWorker(error);
   run.work(copy.module());
+}
+
+// The processors shared out among the files worked on at once. Each module
+// copy counts the processors as its own: 15 finds at once on 15 processors
+// would each start a worker per processor, and the parallel search's
+// speculative trials, idle processors' work when one file runs alone, would
+// then take the others' processors. The choice is the same at any count.
+int32_t trialWorkersPerFile(unsigned files) {
+  if (files <= 1) return 0;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const unsigned share = unsigned(system.dwNumberOfProcessors) / files;
+  return int32_t(share > 0 ? share : 1);
 }
 
 }  // namespace
@@ -245,7 +267,7 @@ int runBatch(PluginModule& module, const BatchOptions& options,
            unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
            workers);
   const uint64_t addressSpace = options.addressSpace ? options.addressSpace : freeAddressSpace();
-  BatchRun run(options, std::move(outcomes), addressSpace / workers);
+  BatchRun run(options, std::move(outcomes), addressSpace / workers, trialWorkersPerFile(workers));
   std::vector<std::thread> threads;
   for (unsigned worker = 0; worker < workers; worker++)
     threads.emplace_back([&run, &module, worker] { runWorker(run, module, worker); });
