@@ -83,15 +83,20 @@ std::string failureOf(const SequenceReport& report) {
 }
 
 // Opens an input as the single-file commands do, without their step lines.
-bool openBatchInput(PluginModule& module, HWND owner, const std::string& path, Document* document,
-                    FileOutcome* outcome) {
+// `rowsInFile`: a netpbm input's rows may stay in its file (the host changes
+// no pixel before the save).
+bool openBatchInput(PluginModule& module, HWND owner, const std::string& path, bool rowsInFile,
+                    Document* document, FileOutcome* outcome) {
   const InputKind kind = checkInputFile(path, &outcome->error);
   if (kind == InputKind::refused) return false;
   // A file the host refuses stays refused; one that could not be read may
   // have lacked only memory.
   outcome->retryable = true;
   if (kind == InputKind::netpbm) {
-    if (!readNetpbm(path, document, &outcome->error)) return false;
+    // The rows stay in the file: a save in bands then holds one band of it.
+    if (!(rowsInFile ? openNetpbmRows(path, document, &outcome->error)
+                     : readNetpbm(path, document, &outcome->error)))
+      return false;
     document->revertInfo = loadRevertInfo(path, storedRecordSize());
     return true;
   }
@@ -202,16 +207,21 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
 // The files of a batch, handed out in turn to the workers, and what became of each.
 class BatchRun {
  public:
-  // `share`: the address space each file worked on at once may take.
-  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes, uint64_t share)
-      : options_(options), outcomes_(std::move(outcomes)), share_(share) {}
+  // `share`: the address space each file worked on at once may take;
+  // `trialWorkers`: the threads each find's trials may take.
+  BatchRun(const BatchOptions& options, std::vector<FileOutcome> outcomes, uint64_t share,
+           int32_t trialWorkers)
+      : options_(options),
+        outcomes_(std::move(outcomes)),
+        share_(share),
+        trialWorkers_(trialWorkers) {}
 
   void work(PluginModule& module) {
     HostWindow window;
     for (size_t index = next_++; index < outcomes_.size(); index = next_++) {
       if (interrupted()) return;
       FileOutcome& outcome = outcomes_[index];
-      workOn(module, window.handle(), outcome, share_, 0);
+      workOn(module, window.handle(), outcome, share_, trialWorkers_);
       std::lock_guard<std::mutex> lock(printing_);
       // A file that failed beside others may have lacked only room: it is
       // worked on again alone before it counts as failed.
@@ -264,7 +274,9 @@ class BatchRun {
     outcome.inputBytes = sizeOf(outcome.input);
     outcome.retryable = false;
     Document document;
-    if (openBatchInput(module, owner, outcome.input, &document, &outcome))
+    // Flattening and shrinking rewrite the pixels, which must then be at hand.
+    const bool rowsInFile = !options_.pixels.flatten && !options_.pixels.box.limits();
+    if (openBatchInput(module, owner, outcome.input, rowsInFile, &document, &outcome))
       saveOne(module, owner, options_, share, trialWorkers, &document, &outcome);
     if (outcome.written) outcome.outputBytes = sizeOf(outcome.output);
     outcome.seconds = secondsNow() - start;
@@ -274,6 +286,7 @@ class BatchRun {
   const BatchOptions& options_;
   std::vector<FileOutcome> outcomes_;
   uint64_t share_;
+  int32_t trialWorkers_;
   std::atomic<size_t> next_{0};
   size_t finished_ = 0;
   unsigned filesAtOnce_ = 1;
@@ -287,6 +300,19 @@ void runWorker(BatchRun& run, PluginModule& first, unsigned worker) {
   std::string error;
   if (!copy.load(first.path(), worker, &error)) return run.failWorker(error);
   run.work(copy.module());
+}
+
+// The processors shared out among the files worked on at once. Each module
+// copy counts the processors as its own: 15 finds at once on 15 processors
+// would each start a worker per processor, and the parallel search's
+// speculative trials, idle processors' work when one file runs alone, would
+// then take the others' processors. The choice is the same at any count.
+int32_t trialWorkersPerFile(unsigned files) {
+  if (files <= 1) return 0;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const unsigned share = unsigned(system.dwNumberOfProcessors) / files;
+  return int32_t(share > 0 ? share : 1);
 }
 
 }  // namespace
@@ -361,7 +387,7 @@ int runBatch(PluginModule& module, const BatchOptions& options,
            unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
            workers, why.c_str());
   const uint64_t addressSpace = options.addressSpace ? options.addressSpace : freeAddressSpace();
-  BatchRun run(options, std::move(outcomes), addressSpace / workers);
+  BatchRun run(options, std::move(outcomes), addressSpace / workers, trialWorkersPerFile(workers));
   run.setFilesAtOnce(workers);
   std::vector<std::thread> threads;
   for (unsigned worker = 0; worker < workers; worker++)

@@ -13,8 +13,9 @@
 unsigned batchWorkerCount(unsigned asked, size_t files, uint64_t bytesPerFile);
 
 // A module of its own for a worker other than the first: a copy of the
-// library in the temporary folder under a name of its own, loaded there, and
-// removed again when the object goes.
+// library in the temporary folder under a name of its own, without the
+// sections that only a debugger reads, loaded there, and removed again when
+// the object goes.
 // Removes the module copies that batches of processes no longer running left
 // in the temporary folder (a batch killed outright never removes its own).
 // A copy is named after its process; one whose process still runs, or that

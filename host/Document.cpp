@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <new>
 #include <utility>
 
 int colorChannelsOf(int16_t mode) {
@@ -22,6 +23,21 @@ std::string modeName(int16_t mode) {
   }
 }
 
+const uint8_t* OutsideRows::band(int32_t top, int32_t count, size_t rowBytes, std::string* error) {
+  const size_t bytes = size_t(count) * rowBytes;
+  // Grows to the largest band asked for and stays: a fresh block for every
+  // band would be fresh pages for every band.
+  if (band_.size() < bytes) {
+    try {
+      band_.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      *error = "not enough memory for " + std::to_string(bytes) + " bytes of rows";
+      return nullptr;
+    }
+  }
+  return read(top, count, band_.data(), error) ? band_.data() : nullptr;
+}
+
 Document::~Document() { release(); }
 
 Document::Document(Document&& other) noexcept { *this = std::move(other); }
@@ -30,6 +46,7 @@ Document& Document::operator=(Document&& other) noexcept {
   if (this != &other) {
     release();
     samples_ = std::exchange(other.samples_, nullptr);
+    outside_ = std::move(other.outside_);
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
     mode_ = std::exchange(other.mode_, 0);
@@ -45,13 +62,13 @@ Document& Document::operator=(Document&& other) noexcept {
 void Document::release() {
   free(samples_);
   samples_ = nullptr;
+  outside_.reset();
   width_ = height_ = channels_ = 0;
   mode_ = 0;
 }
 
-bool Document::create(int32_t width, int32_t height, int16_t mode, int channels,
-                      std::string* error) {
-  release();
+bool Document::acceptsDescription(int32_t width, int32_t height, int16_t mode, int channels,
+                                  uint64_t* bytes, std::string* error) const {
   const int colorChannels = colorChannelsOf(mode);
   if (colorChannels == 0) {
     *error = "documents in " + modeName(mode) + " are not supported";
@@ -69,16 +86,41 @@ bool Document::create(int32_t width, int32_t height, int16_t mode, int channels,
   }
   // At most 32767² × 24 samples: computed in 64 bits, refused when the address
   // space of this process cannot hold it.
-  const uint64_t bytes = uint64_t(width) * uint64_t(height) * uint64_t(channels);
-  if (bytes > SIZE_MAX / 2) {
-    *error = "the image needs " + std::to_string(bytes) + " bytes, more than this host can hold";
+  *bytes = uint64_t(width) * uint64_t(height) * uint64_t(channels);
+  if (*bytes > SIZE_MAX / 2) {
+    *error = "the image needs " + std::to_string(*bytes) + " bytes, more than this host can hold";
     return false;
   }
+  return true;
+}
+
+bool Document::create(int32_t width, int32_t height, int16_t mode, int channels,
+                      std::string* error) {
+  release();
+  uint64_t bytes = 0;
+  if (!acceptsDescription(width, height, mode, channels, &bytes, error)) return false;
   samples_ = static_cast<uint8_t*>(calloc(size_t(bytes), 1));
   if (!samples_) {
     *error = "not enough memory for " + std::to_string(bytes) + " bytes of pixels";
     return false;
   }
+  width_ = width;
+  height_ = height;
+  mode_ = mode;
+  channels_ = channels;
+  return true;
+}
+
+bool Document::describe(int32_t width, int32_t height, int16_t mode, int channels,
+                        std::unique_ptr<OutsideRows> rows, std::string* error) {
+  release();
+  uint64_t bytes = 0;
+  if (!rows) {
+    *error = "the document has no rows";
+    return false;
+  }
+  if (!acceptsDescription(width, height, mode, channels, &bytes, error)) return false;
+  outside_ = std::move(rows);
   width_ = width;
   height_ = height;
   mode_ = mode;

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,21 @@ int colorChannelsOf(int16_t mode);
 // "grayscale", "RGB", "CMYK" or "mode N".
 std::string modeName(int16_t mode);
 
+// Rows of a document that stay where they are (a file) until a transfer asks
+// for them, so that a batch holds a band of each file, not the whole image.
+class OutsideRows {
+ public:
+  virtual ~OutsideRows() = default;
+  // Reads `count` whole rows from row `top` into `into`, back to back, each
+  // width × channels bytes. False with a reason when they cannot be had.
+  virtual bool read(int32_t top, int32_t count, uint8_t* into, std::string* error) = 0;
+  // The same rows in a buffer that this object keeps and reuses.
+  const uint8_t* band(int32_t top, int32_t count, size_t rowBytes, std::string* error);
+
+ private:
+  std::vector<uint8_t> band_;
+};
+
 class Document {
  public:
   Document() = default;
@@ -33,8 +49,13 @@ class Document {
   // Makes a zero-filled document. False (and the document left empty) when the
   // description is not one we hold or the memory is not there; `error` says why.
   bool create(int32_t width, int32_t height, int16_t mode, int channels, std::string* error);
+  // Makes a document whose samples stay in `rows`: samples() is null and
+  // transfers read the rows they need (host/PixelTransfer.h).
+  bool describe(int32_t width, int32_t height, int16_t mode, int channels,
+                std::unique_ptr<OutsideRows> rows, std::string* error);
 
-  bool empty() const { return samples_ == nullptr; }
+  bool empty() const { return samples_ == nullptr && !outside_; }
+  OutsideRows* outsideRows() const { return outside_.get(); }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   int16_t mode() const { return mode_; }
@@ -61,8 +82,11 @@ class Document {
 
  private:
   void release();
+  bool acceptsDescription(int32_t width, int32_t height, int16_t mode, int channels,
+                          uint64_t* bytes, std::string* error) const;
 
   uint8_t* samples_ = nullptr;
+  std::unique_ptr<OutsideRows> outside_;
   int32_t width_ = 0;
   int32_t height_ = 0;
   int16_t mode_ = 0;

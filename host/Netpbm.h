@@ -16,6 +16,11 @@
 // Reads a PGM, PPM or PAM file into a new document. False with a reason that
 // names the file when it cannot.
 bool readNetpbm(const std::string& path, Document* document, std::string* error);
+// Checks a PGM, PPM or PAM file as readNetpbm does, but leaves its samples in
+// the file: the document reads the rows that each transfer asks for, from
+// the file held open (host/Document.h), so that a save that fetches bands
+// never holds the whole image.
+bool openNetpbmRows(const std::string& path, Document* document, std::string* error);
 
 // The bytes of pixels a document read from the file holds, from its header
 // alone; false when the header is not one readNetpbm takes.

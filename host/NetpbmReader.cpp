@@ -4,9 +4,11 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 #include "api/Owners.h"
 #include "host/Netpbm.h"
+#include "host/SystemError.h"
 #include "host/TextEncoding.h"
 
 namespace {
@@ -201,6 +203,64 @@ long long bytesLeft(FILE* file) {
   return end - here;
 }
 
+// The raster of a checked file, read at its offsets through a handle of its
+// own (large reads, no stream buffer in between).
+class FileRows : public OutsideRows {
+ public:
+  FileRows(HANDLE file, std::string path, uint64_t rasterOffset, size_t rowBytes)
+      : file_(file), path_(std::move(path)), rasterOffset_(rasterOffset), rowBytes_(rowBytes) {}
+  ~FileRows() override { CloseHandle(file_); }
+  FileRows(const FileRows&) = delete;
+  FileRows& operator=(const FileRows&) = delete;
+
+  bool read(int32_t top, int32_t count, uint8_t* into, std::string* error) override {
+    uint64_t offset = rasterOffset_ + uint64_t(top) * rowBytes_;
+    size_t left = size_t(count) * rowBytes_;
+    while (left > 0) {
+      // ReadFile counts in 32 bits; one call stays well below that.
+      const DWORD chunk = left > (1u << 30) ? DWORD(1u << 30) : DWORD(left);
+      OVERLAPPED at = {};
+      at.Offset = DWORD(offset);
+      at.OffsetHigh = DWORD(offset >> 32);
+      DWORD got = 0;
+      if (!ReadFile(file_, into, chunk, &got, &at) || got == 0) {
+        *error =
+            path_ + ": the file ends or cannot be read before row " + std::to_string(top + count);
+        return false;
+      }
+      into += got;
+      offset += got;
+      left -= got;
+    }
+    return true;
+  }
+
+ private:
+  HANDLE file_;
+  std::string path_;
+  uint64_t rasterOffset_;
+  size_t rowBytes_;
+};
+
+// Checks the header and the length of the file just opened as `input` (null
+// when it could not be); `input` is left at the first byte of the raster.
+bool checkNetpbm(const std::string& path, FILE* input, Header* header, std::string* error) {
+  if (!input) {
+    *error = path + ": cannot open (" + strerror(errno) + ")";
+    return false;
+  }
+  if (!readHeader(input, header, error)) {
+    *error = path + ": " + *error;
+    return false;
+  }
+  const long long raster = (long long)header->width * header->height * header->depth;
+  if (bytesLeft(input) < raster) {
+    *error = path + ": the file ends before its " + std::to_string(raster) + " bytes of pixels";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool netpbmImageBytes(const std::string& path, uint64_t* bytes) {
@@ -212,22 +272,38 @@ bool netpbmImageBytes(const std::string& path, uint64_t* bytes) {
   return true;
 }
 
-bool readNetpbm(const std::string& path, Document* document, std::string* error) {
+bool openNetpbmRows(const std::string& path, Document* document, std::string* error) {
+  Header header;
   OwnedFile input(_wfopen(widen(path).c_str(), L"rb"));
-  if (!input) {
-    *error = path + ": cannot open (" + strerror(errno) + ")";
+  if (!checkNetpbm(path, input.get(), &header, error)) return false;
+  const long long rasterOffset = ftello64(input.get());
+  // Held open for the whole save without keeping others from the file: one
+  // that changes meanwhile ends the save with a reason, never garbage past
+  // its end.
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = path + ": cannot open (" + systemErrorText(GetLastError()) + ")";
     return false;
   }
-  Header header;
-  if (!readHeader(input.get(), &header, error)) {
+  std::unique_ptr<OutsideRows> rows(new FileRows(file, path, uint64_t(rasterOffset),
+                                                 size_t(header.width) * size_t(header.depth)));
+  Document result;
+  if (!result.describe(int32_t(header.width), int32_t(header.height), header.mode,
+                       int(header.depth), std::move(rows), error)) {
     *error = path + ": " + *error;
     return false;
   }
-  const long long raster = (long long)header.width * header.height * header.depth;
-  if (bytesLeft(input.get()) < raster) {
-    *error = path + ": the file ends before its " + std::to_string(raster) + " bytes of pixels";
-    return false;
-  }
+  result.path = path;
+  *document = std::move(result);
+  return true;
+}
+
+bool readNetpbm(const std::string& path, Document* document, std::string* error) {
+  OwnedFile input(_wfopen(widen(path).c_str(), L"rb"));
+  Header header;
+  if (!checkNetpbm(path, input.get(), &header, error)) return false;
   Document result;
   if (!result.create(int32_t(header.width), int32_t(header.height), header.mode, int(header.depth),
                      error)) {

@@ -67,10 +67,11 @@ std::string checkLayout(const PixelTransfer& transfer) {
   return {};
 }
 
-// Calls visit(offset in the buffer, channel, x, y) for every sample.
+// Calls visit(offset in the buffer, channel, x, y) for every sample of rows
+// top..bottom - 1 of the rectangle.
 template <typename Visit>
-void forEachSample(const PixelTransfer& transfer, Visit visit) {
-  for (int32_t y = transfer.rect.top; y < transfer.rect.bottom; y++) {
+void forEachSample(const PixelTransfer& transfer, int32_t top, int32_t bottom, Visit visit) {
+  for (int32_t y = top; y < bottom; y++) {
     const uint32_t rowOffset = uint32_t(y - transfer.rect.top) * uint32_t(transfer.rowBytes);
     for (int32_t x = transfer.rect.left; x < transfer.rect.right; x++) {
       const uint32_t pixelOffset =
@@ -96,13 +97,62 @@ bool rowsAsTheDocumentHas(const PixelTransfer& transfer, int channels) {
   return true;
 }
 
-// Calls copy(offset in the buffer, x, y, bytes) for each row of the rectangle.
+// Calls copy(offset in the buffer, x, y, bytes) for each of rows top..bottom - 1.
 template <typename CopyRow>
-void forEachRow(const PixelTransfer& transfer, int channels, CopyRow copy) {
+void forEachRow(const PixelTransfer& transfer, int channels, int32_t top, int32_t bottom,
+                CopyRow copy) {
   const size_t bytes = size_t(transfer.rect.right - transfer.rect.left) * size_t(channels);
-  for (int32_t y = transfer.rect.top; y < transfer.rect.bottom; y++)
+  for (int32_t y = top; y < bottom; y++)
     copy(uint32_t(y - transfer.rect.top) * uint32_t(transfer.rowBytes), transfer.rect.left, y,
          bytes);
+}
+
+// Copies rows top..bottom - 1 of a checked transfer into the buffer; at(x, y)
+// is the document's pixel.
+template <typename PixelAt>
+void copyRowsOut(const PixelTransfer& transfer, int channels, int32_t top, int32_t bottom,
+                 PixelAt at, uint8_t* data) {
+  if (rowsAsTheDocumentHas(transfer, channels)) {
+    forEachRow(transfer, channels, top, bottom,
+               [&](uint32_t offset, int32_t x, int32_t y, size_t n) {
+                 memcpy(data + offset, at(x, y), n);
+               });
+    return;
+  }
+  forEachSample(transfer, top, bottom, [&](uint32_t offset, int channel, int32_t x, int32_t y) {
+    data[offset] = at(x, y)[channel];
+  });
+}
+
+// The rows a band of a document outside memory reads at most at once.
+constexpr size_t outsideBandBytes = 1 << 20;
+
+// A document whose rows stay outside memory: whole rows laid out as it keeps
+// them are read straight into the buffer, anything else a band at a time
+// through the rows' own reused buffer.
+std::string copyOutsideRows(const Document& document, const PixelTransfer& transfer,
+                            uint8_t* data) {
+  OutsideRows& rows = *document.outsideRows();
+  const size_t rowBytes = size_t(document.width()) * size_t(document.channels());
+  const HostRect& rect = transfer.rect;
+  const int32_t count = rect.bottom - rect.top;
+  std::string error;
+  if (rowsAsTheDocumentHas(transfer, document.channels()) && rect.left == 0 &&
+      rect.right == document.width() && (count == 1 || size_t(transfer.rowBytes) == rowBytes))
+    return rows.read(rect.top, count, data, &error) ? std::string() : error;
+  const int32_t bandRows = rowBytes >= outsideBandBytes ? 1 : int32_t(outsideBandBytes / rowBytes);
+  for (int32_t top = rect.top; top < rect.bottom; top += bandRows) {
+    const int32_t bottom = rect.bottom - top < bandRows ? rect.bottom : top + bandRows;
+    const uint8_t* band = rows.band(top, bottom - top, rowBytes, &error);
+    if (!band) return error;
+    copyRowsOut(
+        transfer, document.channels(), top, bottom,
+        [&](int32_t x, int32_t y) {
+          return band + size_t(y - top) * rowBytes + size_t(x) * size_t(document.channels());
+        },
+        data);
+  }
+  return {};
 }
 
 }  // namespace
@@ -145,15 +195,10 @@ std::string copyDocumentToBuffer(const Document& document, const PixelTransfer& 
   std::string verdict =
       checkTransfer(transfer, document.width(), document.height(), document.channels());
   if (!verdict.empty()) return verdict;
-  if (rowsAsTheDocumentHas(transfer, document.channels())) {
-    forEachRow(transfer, document.channels(), [&](uint32_t offset, int32_t x, int32_t y, size_t n) {
-      memcpy(data + offset, document.pixel(x, y), n);
-    });
-    return {};
-  }
-  forEachSample(transfer, [&](uint32_t offset, int channel, int32_t x, int32_t y) {
-    data[offset] = document.pixel(x, y)[channel];
-  });
+  if (document.outsideRows()) return copyOutsideRows(document, transfer, data);
+  copyRowsOut(
+      transfer, document.channels(), transfer.rect.top, transfer.rect.bottom,
+      [&](int32_t x, int32_t y) { return document.pixel(x, y); }, data);
   return {};
 }
 
@@ -163,15 +208,17 @@ std::string copyBufferToDocument(const uint8_t* data, const PixelTransfer& trans
   std::string verdict =
       checkTransfer(transfer, document->width(), document->height(), document->channels());
   if (!verdict.empty()) return verdict;
+  if (!document->samples()) return "the document's rows are not held in memory";
   if (rowsAsTheDocumentHas(transfer, document->channels())) {
-    forEachRow(transfer, document->channels(),
+    forEachRow(transfer, document->channels(), transfer.rect.top, transfer.rect.bottom,
                [&](uint32_t offset, int32_t x, int32_t y, size_t n) {
                  memcpy(document->pixel(x, y), data + offset, n);
                });
     return {};
   }
-  forEachSample(transfer, [&](uint32_t offset, int channel, int32_t x, int32_t y) {
-    document->pixel(x, y)[channel] = data[offset];
-  });
+  forEachSample(transfer, transfer.rect.top, transfer.rect.bottom,
+                [&](uint32_t offset, int channel, int32_t x, int32_t y) {
+                  document->pixel(x, y)[channel] = data[offset];
+                });
   return {};
 }

@@ -165,6 +165,10 @@ bool parseColour(const std::string& text, uint8_t rgb[3]) {
 bool preparePixels(Document* document, const PixelChoices& choices, std::vector<std::string>* notes,
                    std::string* error) {
   const bool alpha = document->extraChannels() > 0 && colorChannelsOf(document->mode()) != 4;
+  if ((choices.flatten || choices.box.limits()) && !document->samples()) {
+    *error = "the pixels are not at hand to be changed";
+    return false;
+  }
   if (alpha && choices.flatten) {
     if (!flatten(document, choices.background, error)) return false;
     notes->push_back("flattened onto " + hexColour(choices.background) +

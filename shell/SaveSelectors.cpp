@@ -157,8 +157,10 @@ void WriteStart(PluginGlobals* globals) {
   if (kept && record->revertInfo &&
       !sameSettings(kept->settings(), storedSettingsForWrite(record, storedOptions(globals))))
     kept.reset();
-  // Plain settings without a dialog's file to write fetch the rows band by
-  // band, so that the save holds rows, not the image.
+  // Settings that need no region's mask, without a dialog's file to write,
+  // fetch the rows band by band, so that the save holds rows (and for
+  // optimised codes or progressive scans the library's coefficients), not
+  // the image.
   if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
     storedOptions(globals)->written = 1;
     storedOptions(globals)->writePending = 0;

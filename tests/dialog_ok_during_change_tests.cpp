@@ -59,7 +59,7 @@ TEST(OptionsDialogOkDuringChange, WritesTheNewSettingsOrSaysMemoryRanOut) {
       {"during the new run", true, 44 * megabyte, true},
       {"before the new run starts", false, 44 * megabyte, true},
       // Not even the banded write's coefficients and rows fit.
-      {"no room for the write", true, 30 * megabyte, false},
+      {"no room for the write", true, 12 * megabyte, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -371,6 +371,38 @@ TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
   }
 }
 
+// The files worked on at once share the processors too: each module copy
+// counts them all as its own, so as many finds at once as there are
+// processors get one worker each (where one file alone gets several, see
+// above), and land where a single find lands.
+TEST(HostBatchFind, TheFilesAtOnceShareTheProcessors) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  if (system.dwNumberOfProcessors < 2) GTEST_SKIP() << "one processor: one worker anyway";
+  ScratchFolder folder;
+  Document photo = testPhoto();
+  const EngineSearch single = engineTargetSearch(photo, settingsWith(50, 10), 6 * 1024);
+  BatchOptions options;
+  options.find = true;
+  options.targetBytes = 6 * 1024;
+  options.jobs = system.dwNumberOfProcessors;
+  options.addressSpace = 1ull << 30;
+  options.outDir = folder / "out";
+  for (unsigned i = 0; i < options.jobs; i++) {
+    const std::string input = folder / ("photo" + std::to_string(i) + ".ppm");
+    CopyFileW(widen(testImage("testorig.ppm")).c_str(), widen(input).c_str(), FALSE);
+    options.inputs.push_back(input);
+  }
+  std::vector<FileOutcome> outcomes;
+  EXPECT_EQ(runBatch(kestrelModule(), options, &outcomes), 0);
+  ASSERT_EQ(outcomes.size(), options.jobs);
+  for (const FileOutcome& outcome : outcomes) {
+    EXPECT_TRUE(outcome.written) << outcome.error;
+    EXPECT_EQ(outcome.quality, int(single.quality));
+    EXPECT_EQ(outcome.trialWorkers, 1);
+  }
+}
+
 TEST(HostFindTarget, SizesAreBytesKilobytesOrMegabytesInEitherCount) {
   const struct Case {
     const char* text;

@@ -165,6 +165,11 @@ TEST_F(Netpbm, BadHeadersAreRefusedWithAReason) {
     EXPECT_FALSE(readBytes(c.bytes, &document, &error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     EXPECT_TRUE(document.empty());
+    // A batch leaves the rows in the file; its check is the same.
+    error.clear();
+    EXPECT_FALSE(openNetpbmRows(scratch.path(), &document, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_TRUE(document.empty());
   }
 }
 

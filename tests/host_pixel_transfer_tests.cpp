@@ -1,6 +1,7 @@
 // advanceState as a module meets it: any planes, rectangle and layout of the
 // document are delivered into the module's buffer, and every request that
-// does not fit the document or would overlap itself is refused untouched.
+// does not fit the document or would overlap itself is refused untouched;
+// the same for a document whose rows stay in its file (a batch's input).
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "helpers/GuardedBuffer.h"
+#include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 #include "helpers/ScriptedModule.h"
 #include "host/HostSession.h"
+#include "host/Netpbm.h"
 
 namespace {
 
@@ -38,10 +42,17 @@ class PixelTransferTest : public ::testing::Test {
     for (int32_t y = 0; y < docHeight; y++)
       for (int32_t x = 0; x < docWidth; x++)
         for (int c = 0; c < docChannels; c++) document.pixel(x, y)[c] = sampleAt(x, y, c);
+    // The same samples in a PAM file (without a tuple type, 5 channels are RGB and two more).
+    std::string pam = "P7\nWIDTH 7\nHEIGHT 5\nDEPTH 5\nMAXVAL 255\nENDHDR\n";
+    pam.append(reinterpret_cast<const char*>(document.samples()), document.byteCount());
+    ASSERT_TRUE(writeWholeFile(file.path(), pam.data(), pam.size()));
+    ASSERT_TRUE(openNetpbmRows(file.path(), &inFile, &error)) << error;
+    ASSERT_EQ(inFile.samples(), nullptr);
   }
 
   // Has the scripted module ask for the request into `data`; answers advanceState's result.
-  OSErr ask(const Request& request, void* data) {
+  OSErr ask(const Request& request, void* data) { return ask(request, data, document); }
+  OSErr ask(const Request& request, void* data, const Document& served) {
     OSErr answer = 0;
     ScriptedModule scripted([&](int16_t, FormatRecord* record, OSErr*) {
       record->theRect = request.rect;
@@ -55,12 +66,14 @@ class PixelTransferTest : public ::testing::Test {
       answer = record->advanceState();
     });
     HostSession session(scripted.module, nullptr);
-    session.serveDocument(&document);
+    session.serveDocument(&served);
     session.call(formatSelectorWriteStart);
     return answer;
   }
 
   Document document;
+  ScratchFile file;
+  Document inFile;  // the same document, its rows left in `file`
 };
 
 TEST_F(PixelTransferTest, DeliversAnyPlanesRectangleAndLayout) {
@@ -96,9 +109,71 @@ TEST_F(PixelTransferTest, DeliversAnyPlanesRectangleAndLayout) {
           expected[size_t(y) * r.rowBytes + size_t(x) * r.colBytes + size_t(p) * r.planeBytes] =
               sampleAt(r.rect.left + x, r.rect.top + y, map[r.loPlane + p]);
 
-    ASSERT_EQ(ask(r, buffer.get()), noErr);
-    EXPECT_EQ(memcmp(buffer.get(), expected.data(), extent), 0);
+    for (const Document* served : {&document, &inFile}) {
+      SCOPED_TRACE(served == &inFile ? "rows in the file" : "rows in memory");
+      memset(buffer.get(), 0xEE, extent);
+      ASSERT_EQ(ask(r, buffer.get(), *served), noErr);
+      EXPECT_EQ(memcmp(buffer.get(), expected.data(), extent), 0);
+    }
   }
+}
+
+TEST_F(PixelTransferTest, RowsInAFileCutShortAreRefusedWithTheFilesName) {
+  HANDLE handle = file.open(GENERIC_WRITE);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  // Rows 0 and 1 stay whole.
+  LARGE_INTEGER end;
+  end.QuadPart = LONGLONG(GetFileSize(handle, nullptr)) - 3 * docWidth * docChannels;
+  ASSERT_TRUE(SetFilePointerEx(handle, end, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(handle));
+  CloseHandle(handle);
+  std::vector<uint8_t> buffer(docWidth * docHeight * docChannels, 0xEE);
+  const Request firstRows = {"rows 0 and 1", {0, 0, 2, 7}, 0, 4, 5, 35, 1, {}};
+  EXPECT_EQ(ask(firstRows, buffer.data(), inFile), noErr);
+  EXPECT_EQ(buffer[0], sampleAt(0, 0, 0));
+  const Request requests[] = {
+      {"whole rows", {0, 0, 5, 7}, 0, 4, 5, 35, 1, {}},
+      {"the alpha channel alone, in bands", {0, 0, 5, 7}, 3, 3, 1, 7, 1, {}},
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.what);
+    OSErr answer = noErr;
+    std::string refusal;
+    ScriptedModule scripted([&](int16_t, FormatRecord* record, OSErr*) {
+      record->theRect = r.rect;
+      record->loPlane = r.loPlane;
+      record->hiPlane = r.hiPlane;
+      record->colBytes = r.colBytes;
+      record->rowBytes = r.rowBytes;
+      record->planeBytes = r.planeBytes;
+      record->data = buffer.data();
+      answer = record->advanceState();
+    });
+    HostSession session(scripted.module, nullptr);
+    session.serveDocument(&inFile);
+    session.call(formatSelectorWriteStart);
+    EXPECT_EQ(answer, hostTransferRefused);
+    EXPECT_NE(session.lastRefusal.find(file.path()), std::string::npos) << session.lastRefusal;
+  }
+}
+
+TEST_F(PixelTransferTest, ADocumentWithItsRowsInAFileTakesNoPixels) {
+  std::vector<uint8_t> buffer(docWidth * docHeight * docChannels, 0x11);
+  ScriptedModule scripted([&](int16_t, FormatRecord* record, OSErr*) {
+    record->theRect = {0, 0, 5, 7};
+    record->loPlane = 0;
+    record->hiPlane = 4;
+    record->colBytes = 5;
+    record->rowBytes = 35;
+    record->planeBytes = 1;
+    record->data = buffer.data();
+  });
+  HostSession session(scripted.module, nullptr);
+  session.receiveDocument(&inFile);
+  session.call(formatSelectorReadStart);
+  std::string error;
+  EXPECT_FALSE(session.takeDeliveredPixels(&error));
+  EXPECT_FALSE(error.empty());
 }
 
 TEST_F(PixelTransferTest, RefusesRequestsThatDoNotFitAndWritesNothing) {
@@ -124,8 +199,10 @@ TEST_F(PixelTransferTest, RefusesRequestsThatDoNotFitAndWritesNothing) {
   std::vector<uint8_t> buffer(4096, 0xEE);
   for (const Request& r : requests) {
     SCOPED_TRACE(r.what);
-    EXPECT_NE(ask(r, buffer.data()), noErr);
-    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xEE), 4096);
+    for (const Document* served : {&document, &inFile}) {
+      EXPECT_NE(ask(r, buffer.data(), *served), noErr);
+      EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0xEE), 4096);
+    }
   }
   const Request whole = {"whole", {0, 0, 5, 7}, 0, 2, 3, 21, 1, {}};
   EXPECT_NE(ask(whole, nullptr), noErr) << "a null buffer";

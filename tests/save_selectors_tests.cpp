@@ -83,9 +83,13 @@ class SaveSession : public ::testing::Test {
   HANDLE output = INVALID_HANDLE_VALUE;
 };
 
-// The planes that each kind of document is asked for: the first alpha channel
+// The planes that each kind of document is asked for on the whole-image path
+// (smoothing confined to the foreground, which a document without an alpha
+// channel smooths everywhere, in one band here): the first alpha channel
 // (when there is one) first, then the colour planes.
 TEST_F(SaveSession, AsksForTheMaskThenTheColourPlanes) {
+  AcceptedSettings foreground;
+  foreground.smoothRegion = 1;
   const struct Case {
     const char* what;
     int16_t mode;
@@ -103,7 +107,7 @@ TEST_F(SaveSession, AsksForTheMaskThenTheColourPlanes) {
     HostSession fresh(kestrelModule(), window.handle());
     const Document document = patternDocument(37, 21, c.mode, c.channels);
     fresh.serveDocument(&document);
-    ASSERT_TRUE(fresh.setRevertInfo(recordBytes(acceptedDefaults())));
+    ASSERT_TRUE(fresh.setRevertInfo(recordBytes(acceptedRecord(foreground, {}))));
     ScratchFile target;
     HANDLE handle = target.open(GENERIC_WRITE);
     fresh.record().dataFork = handle;
@@ -154,10 +158,11 @@ std::vector<uint8_t> wholeImageWrite(const Document& document, const StoredOptio
   return readWholeFile(target.path());
 }
 
-// With standard Huffman codes and sequential scans the colour pixels come in
-// bands of rows, the mask is not asked for, and the file is the one the
-// whole-image path writes, byte for byte.
-TEST_F(SaveSession, PlainHuffmanSaveFetchesBandsAndWritesTheSameFile) {
+// Smoothing everywhere, with standard or optimised codes, sequential or
+// progressive scans: the colour pixels come in bands of rows, the mask is not
+// asked for, and the file is the one the whole-image path writes, byte for
+// byte.
+TEST_F(SaveSession, SaveWithoutARegionFetchesBandsAndWritesTheSameFile) {
   const struct Case {
     const char* what;
     int16_t mode;
@@ -165,6 +170,8 @@ TEST_F(SaveSession, PlainHuffmanSaveFetchesBandsAndWritesTheSameFile) {
     bool grayRgb;  // an RGB document whose channels are all equal
     int32_t smoothing;
     uint8_t betterImage;
+    uint8_t optimizeHuffman = 0;
+    uint8_t progressive = 0;
   } cases[] = {
       {"gray", plugInModeGrayScale, 1, false, 10, 0},
       {"gray with alpha", plugInModeGrayScale, 2, false, 0, 0},
@@ -172,6 +179,10 @@ TEST_F(SaveSession, PlainHuffmanSaveFetchesBandsAndWritesTheSameFile) {
       {"RGB, better image", plugInModeRGBColor, 3, false, 30, 1},
       {"RGB with alpha", plugInModeRGBColor, 4, false, 0, 0},
       {"RGB that is gray throughout", plugInModeRGBColor, 3, true, 10, 0},
+      {"RGB, optimised codes", plugInModeRGBColor, 3, false, 10, 0, 1, 0},
+      {"gray, progressive", plugInModeGrayScale, 1, false, 0, 0, 0, 1},
+      {"RGB with alpha, optimised and progressive", plugInModeRGBColor, 4, false, 20, 1, 1, 1},
+      {"RGB gray throughout, optimised", plugInModeRGBColor, 3, true, 0, 0, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,7 +191,8 @@ TEST_F(SaveSession, PlainHuffmanSaveFetchesBandsAndWritesTheSameFile) {
       for (size_t p = 0; p < document.byteCount(); p += 3)
         document.samples()[p + 1] = document.samples()[p + 2] = document.samples()[p];
     AcceptedSettings accepted;
-    accepted.optimizeHuffman = 0;
+    accepted.optimizeHuffman = c.optimizeHuffman;
+    accepted.progressive = c.progressive;
     accepted.smoothing = c.smoothing;
     accepted.betterImage = c.betterImage;
     const StoredOptions options = acceptedRecord(accepted, {});

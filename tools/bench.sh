@@ -12,8 +12,10 @@
 # search, the 101-quality curve and the costs of every option against plain
 # compressions. --dialog-only measures only the dialog; --sizing-only only the
 # curve and the costs; --find-only only the whole find runs beside ImageMagick
-# and jpegoptim.
-#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only | --sizing-only | --find-only]
+# and jpegoptim; --batch-only only the batches of many photographs beside
+# cjpeg and ImageMagick run by xargs.
+#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]]
+#                  [--dialog-only | --sizing-only | --find-only | --batch-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -50,11 +52,8 @@ install_missing() {
     "${missing[@]}" >/dev/null
 }
 
-packages=(imagemagick jpegoptim libjpeg-turbo-progs time)
-if { [ "$photo" = "$default_photo" ] && [ ! -f "$photo" ]; } ||
-   { [ "$large" = "$default_large" ] && [ ! -f "$large" ]; }; then
-  packages+=(mate-backgrounds)
-fi
+# mate-backgrounds also gives the batch lines their photographs.
+packages=(imagemagick jpegoptim libjpeg-turbo-progs time mate-backgrounds)
 install_missing "${packages[@]}"
 [ -f "$photo" ] || { echo "bench: no photograph at $photo" >&2; exit 1; }
 [ -f "$large" ] || { echo "bench: no photograph at $large" >&2; exit 1; }
@@ -73,6 +72,8 @@ start_xvfb "$build/wine-run"
 # takes kilobytes of 1024.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"; stop_xvfb' EXIT
+source "$root/tools/bench-batch.sh"
+case " ${options[*]:-} " in *" --batch-only "*) batch_lines; exit 0 ;; esac
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 fresh_copy() { cp "$large" "$scratch/jpegoptim.jpg"; }
 nothing() { :; }
@@ -253,3 +254,4 @@ awk -v dl="$dialog_large_ms" -v bl="$batch_large_ms" -v ds="$dialog_small_ms" \
          "testorig.ppm (227 x 149)", ds / 1000, bs / 1000, ds / bs
 }'
 KESTREL_WINEPREFIX="$build/wineprefix-bench-managed" "$build/wine-run" --stop-server || true
+batch_lines

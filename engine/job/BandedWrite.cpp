@@ -4,9 +4,7 @@
 #include "engine/codec/CompressorStart.h"
 #include "engine/codec/FileDestination.h"
 
-bool canWriteInBands(const CompressionSettings& settings) {
-  return !settings.optimizeHuffman && !settings.progressive && settings.smoothRegion == Both;
-}
+bool canWriteInBands(const CompressionSettings& settings) { return settings.smoothRegion == Both; }
 
 void writeInBands(const CompressionSettings& settings, const MetadataToWrite& metadata,
                   uint32_t width, uint32_t height, int components, HANDLE file, RowSupplier& rows) {

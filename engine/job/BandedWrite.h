@@ -1,10 +1,11 @@
 // A RunWrite whose rows arrive in order from a supplier instead of lying in
-// one whole-image buffer: with standard Huffman codes and sequential scans the
-// library needs only a few rows at a time, so a save can fetch the host's
-// pixels band by band and hold rows, not the image. Settings that make the
-// library keep the whole image (optimised codes, progressive scans) or that
-// blend a blurred copy of the whole image (smoothing confined to a region) are
-// not for it: canWriteInBands says which are.
+// one whole-image buffer, so that a save can fetch the host's pixels band by
+// band. With standard Huffman codes and sequential scans the library needs
+// only a few rows at a time; with optimised codes or progressive scans it
+// keeps the image's coefficients (as it does on the whole-image path too),
+// but not the pixels beside them. Smoothing confined to a region blends a
+// blurred copy of the whole image and is not for it: canWriteInBands says
+// which settings are.
 #pragma once
 
 #include <stdint.h>
