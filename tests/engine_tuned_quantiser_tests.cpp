@@ -246,7 +246,8 @@ TEST(TunedQuantiser, CountsWhatItMakesAndCodesFewerBitsThanPlainRounding) {
                            info.ac_tbl_no, rows[size_t(i)].data()};
         }
         const TunedOutcome outcome =
-            quantiseTuned(parameters.get(), transform, components, quality, threads, &notAbandoned);
+            quantiseTuned(parameters.get(), transform, components, quality, Quantisation::best,
+                          true, threads, &notAbandoned);
         EXPECT_TRUE(outcome.tuned);
         EXPECT_LT(outcome.tunedBits, outcome.plainBits);
         const SequentialCounts counts = recount(parameters.get(), transform, blocks);

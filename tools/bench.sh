@@ -12,8 +12,10 @@
 # search, the 101-quality curve and the costs of every option against plain
 # compressions. --dialog-only measures only the dialog; --sizing-only only the
 # curve and the costs; --find-only only the whole find runs beside ImageMagick
-# and jpegoptim.
-#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]] [--dialog-only | --sizing-only | --find-only]
+# and jpegoptim; --smaller-only only the smaller file against the standard
+# coding (bytes, one thread, the whole save of LARGE).
+#   tools/bench.sh [PHOTO.jpg [LARGE.jpg]]
+#                  [--dialog-only | --sizing-only | --find-only | --smaller-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -103,7 +105,9 @@ kestrel_find() {
 }
 
 dialog_only=0
-case " ${options[*]:-} " in *" --dialog-only "* | *" --sizing-only "*) dialog_only=1 ;; esac
+case " ${options[*]:-} " in
+  *" --dialog-only "* | *" --sizing-only "* | *" --smaller-only "*) dialog_only=1 ;;
+esac
 find_only=0
 case " ${options[*]:-} " in *" --find-only "*) find_only=1 ;; esac
 search=()

@@ -5,7 +5,10 @@
 #include "engine/codec/FileDestination.h"
 
 bool canWriteInBands(const CompressionSettings& settings) {
-  return !settings.optimizeHuffman && !settings.progressive && settings.smoothRegion == Both;
+  // The smaller file quantises against the code lengths of the whole image,
+  // so it needs the whole transform before its first byte.
+  return !settings.optimizeHuffman && !settings.progressive && settings.smoothRegion == Both &&
+         !settings.smallerFile;
 }
 
 void writeInBands(const CompressionSettings& settings, const MetadataToWrite& metadata,

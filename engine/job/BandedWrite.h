@@ -3,7 +3,8 @@
 // library needs only a few rows at a time, so a save can fetch the host's
 // pixels band by band and hold rows, not the image. Settings that make the
 // library keep the whole image (optimised codes, progressive scans) or that
-// blend a blurred copy of the whole image (smoothing confined to a region) are
+// blend a blurred copy of the whole image (smoothing confined to a region), or
+// that quantise against the whole image's statistics (the smaller file), are
 // not for it: canWriteInBands says which are.
 #pragma once
 

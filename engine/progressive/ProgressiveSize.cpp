@@ -109,7 +109,14 @@ uint32_t codeAllJobs(const ProgressiveInput& input, unsigned threads,
 uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
                              const CompressionSettings& settings, const MetadataToWrite& metadata,
                              unsigned threads, const volatile LONG* abandoned) {
-  const ProgressiveInput input = {&planes, shape, settings, metadata};
+  return progressiveFileSize(planes, shape, settings, metadata, nullptr, 0, threads, abandoned);
+}
+
+uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
+                             const CompressionSettings& settings, const MetadataToWrite& metadata,
+                             const jpeg_scan_info* script, int scanCount, unsigned threads,
+                             const volatile LONG* abandoned) {
+  const ProgressiveInput input = {&planes, shape, settings, metadata, script, scanCount};
   try {
     return codeAllJobs(input, threads, abandoned);
   } catch (const std::bad_alloc&) {

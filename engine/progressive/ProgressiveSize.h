@@ -28,6 +28,14 @@ uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& 
                              const CompressionSettings& settings, const MetadataToWrite& metadata,
                              unsigned threads, const volatile LONG* abandoned);
 
+// The same for a script of the caller's (`scanCount` scans) in place of
+// jpeg_simple_progression's; it is split into jobs when its first scan sends
+// every component's DC.
+uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
+                             const CompressionSettings& settings, const MetadataToWrite& metadata,
+                             const jpeg_scan_info* script, int scanCount, unsigned threads,
+                             const volatile LONG* abandoned);
+
 // Threads of the process coding a progressive size right now, the calling
 // ones included; only ever changed and read with interlocked operations.
 LONG progressiveSizeThreads();

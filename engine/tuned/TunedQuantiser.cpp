@@ -14,7 +14,10 @@
 
 namespace {
 
-enum class Pass : uint8_t { plain, tuned };
+// What a pass over the blocks does: count plain rounding's symbols without
+// writing (the source may be the target, and still needed), write plain
+// rounding, or write the tuned quantisation; each counts what it makes.
+enum class Pass : uint8_t { countPlain, writePlain, writeTuned };
 
 constexpr JDIMENSION rowsAChunk = 8;
 constexpr uint64_t stuffingMargin = 200;
@@ -52,15 +55,15 @@ void quantiseChunk(Board& board, int component, JDIMENSION first, JDIMENSION end
     JBLOCKROW target = part.target[row];
     for (JDIMENSION column = 0; column < width; column++) {
       // A copy first: the target may be the source itself.
-      JBLOCK unquantised;
+      JBLOCK unquantised, counted;
       for (int i = 0; i < DCTSIZE2; i++) unquantised[i] = source[column][i];
-      if (board.pass == Pass::plain) {
-        (board.sse2 ? quantiseBlockSse2 : quantiseBlockPortable)(unquantised, table.divisors,
-                                                                 target[column]);
+      JCOEF* made = board.pass == Pass::countPlain ? counted : target[column];
+      if (board.pass == Pass::writeTuned) {
+        rdoQuantiseBlock(unquantised, table, made, board.sse2);
       } else {
-        rdoQuantiseBlock(unquantised, table, target[column], board.sse2);
+        (board.sse2 ? quantiseBlockSse2 : quantiseBlockPortable)(unquantised, table.divisors, made);
       }
-      if (!countAc(target[column], ac)) InterlockedExchange(&board.invalid, 1);
+      if (!countAc(made, ac)) InterlockedExchange(&board.invalid, 1);
     }
   }
 }
@@ -128,7 +131,8 @@ int sizeCategory(int value) {
 // beyond its real blocks padding with the DC of the block before (a
 // difference of 0, and an EOB among the AC symbols).
 void countDc(const CapturedTransform& transform, const TunedComponent* components,
-             SequentialCounts& counts, JDIMENSION mcuRows, JDIMENSION mcuColumns) {
+             SequentialCounts& counts, JDIMENSION mcuRows, JDIMENSION mcuColumns,
+             bool paddingEobs = true) {
   for (int i = 0; i < transform.components(); i++) {
     const TransformComponent& layout = transform.component(i);
     TableCounts& dc = counts.dc[components[i].dcTable];
@@ -154,13 +158,29 @@ void countDc(const CapturedTransform& transform, const TunedComponent* component
               const int value = components[i].target[row][column][0];
               dc.counts[sizeCategory(value - lastDc)]++;
               lastDc = value;
-            } else {
+            } else if (paddingEobs) {
               countPaddingBlock(dc, ac);
+            } else {
+              dc.counts[0]++;
             }
           }
         }
       }
     }
+  }
+}
+
+// Adds the EOB of every padding block of the interleaved scan to `counts`:
+// MCUs cover each component's h × v blocks beyond its real ones.
+void addPaddingEobs(const CapturedTransform& transform, JDIMENSION mcuRows, JDIMENSION mcuColumns,
+                    const TunedComponent* components, SequentialCounts& counts) {
+  if (transform.components() == 1) return;
+  for (int i = 0; i < transform.components(); i++) {
+    const TransformComponent& layout = transform.component(i);
+    const uint64_t covered =
+        uint64_t(mcuRows) * mcuColumns * uint64_t(layout.hSampling) * uint64_t(layout.vSampling);
+    const uint64_t real = uint64_t(layout.widthInBlocks) * layout.heightInBlocks;
+    counts.ac[components[i].acTable].counts[0] += long(covered - real);
   }
 }
 
@@ -231,8 +251,8 @@ void setOptimalTables(j_compress_ptr cinfo, const SequentialCounts& counts) {
 }
 
 TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transform,
-                           const TunedComponent* components, int quality, unsigned threads,
-                           const volatile LONG* abandoned) {
+                           const TunedComponent* components, int quality, Quantisation wanted,
+                           bool sourceKept, unsigned threads, const volatile LONG* abandoned) {
   Board board;
   board.transform = &transform;
   board.components = components;
@@ -265,9 +285,15 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
   }
 
   TunedOutcome outcome;
-  SequentialCounts plain = runPass(board, Pass::plain, threads);
-  countDc(transform, components, plain, mcuRows, mcuColumns);
-  outcome.plainBits = sequentialBits(cinfo, plain);
+  if (wanted == Quantisation::plain) {
+    outcome.counts = runPass(board, Pass::writePlain, threads);
+    countDc(transform, components, outcome.counts, mcuRows, mcuColumns);
+    outcome.plainBits = sequentialBits(cinfo, outcome.counts);
+    return outcome;
+  }
+  SequentialCounts plain = runPass(board, Pass::countPlain, threads);
+  // The padding's EOBs count towards the code lengths as the file codes them.
+  addPaddingEobs(transform, mcuRows, mcuColumns, components, plain);
 
   AcRates rates[NUM_HUFF_TBLS];
   for (int t = 0; t < NUM_HUFF_TBLS; t++) {
@@ -278,9 +304,12 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
     board.tables[i].rates = &rates[components[i].acTable];
     board.tables[i].lambda = lambda;
   }
-  SequentialCounts tuned = runPass(board, Pass::tuned, threads);
-  // The DC values are the plain ones, but the walk counts the padding's EOBs too.
-  countDc(transform, components, tuned, mcuRows, mcuColumns);
+  SequentialCounts tuned = runPass(board, Pass::writeTuned, threads);
+  // The DC values are plain rounding's in either: so are their differences.
+  countDc(transform, components, tuned, mcuRows, mcuColumns, false);
+  addPaddingEobs(transform, mcuRows, mcuColumns, components, tuned);
+  for (int t = 0; t < NUM_HUFF_TBLS; t++) plain.dc[t] = tuned.dc[t];
+  outcome.plainBits = sequentialBits(cinfo, plain);
   outcome.tunedBits = sequentialBits(cinfo, tuned);
   // The bits leave out the bytes stuffed after each 0xFF the coder sends,
   // about one in 256 of either stream: the tuned coefficients must win by
@@ -290,7 +319,11 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
     outcome.tuned = true;
     return outcome;
   }
-  outcome.counts = runPass(board, Pass::plain, threads);
+  if (!sourceKept) {
+    outcome.sourceSpent = true;
+    return outcome;
+  }
+  outcome.counts = runPass(board, Pass::writePlain, threads);
   countDc(transform, components, outcome.counts, mcuRows, mcuColumns);
   return outcome;
 }

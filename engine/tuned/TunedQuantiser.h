@@ -39,22 +39,30 @@ struct TunedComponent {
   JBLOCKROW* target;
 };
 
+// Whether the tuned quantisation may be kept (when it codes fewer bits), or
+// plain rounding is asked for.
+enum class Quantisation : uint8_t { best, plain };
+
 struct TunedOutcome {
   SequentialCounts counts;  // of the coefficients kept
   uint64_t plainBits = 0;   // the scan's bits with plain rounding
   uint64_t tunedBits = 0;   // ... and with the tuned quantisation
   bool tuned = false;       // the tuned coefficients were kept
+  // In place, plain rounding won but the source is spent: the blocks hold
+  // neither, and the image must be captured again for plain rounding.
+  bool sourceSpent = false;
 };
 
 // Quantises `transform` for a save of `quality` whose components are
 // `components` (as many as the transform's), the image's scan interleaved
 // when it has more than one; `cinfo` is any compressor, for
-// jpeg_gen_optimal_table and its error exit. On up to `threads` threads, the
-// calling one among them. Throws errGeneric (a value outside the baseline
-// range), errUserCanceled once `abandoned` is non-zero, errNoMemory.
+// jpeg_gen_optimal_table and its error exit. `sourceKept`: the targets are
+// not the transform's own blocks. On up to `threads` threads, the calling one
+// among them. Throws errGeneric (a value outside the baseline range),
+// errUserCanceled once `abandoned` is non-zero, errNoMemory.
 TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transform,
-                           const TunedComponent* components, int quality, unsigned threads,
-                           const volatile LONG* abandoned);
+                           const TunedComponent* components, int quality, Quantisation wanted,
+                           bool sourceKept, unsigned threads, const volatile LONG* abandoned);
 
 // The bits a scan with these counts codes into with its own optimal tables,
 // the tables' DHT bytes included.
