@@ -6,15 +6,18 @@
 // the lowest to the highest.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/codec/TunedTables.h"
+#include "engine/reading/JpegDecoder.h"
 #include "helpers/JobSave.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
+#include "helpers/ScratchFile.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 #include "host/Netpbm.h"
@@ -151,6 +154,46 @@ TEST(SmallerFile, DecodesStaysBaselineAndIsNeverLargerThanPlainRounding) {
       }
     }
   }
+}
+
+// What the reader learns of a file of the smaller file's tables: its quality,
+// exactly, and that it was a smaller file; a standard file of the same
+// quality reads as standard. Where both kinds of tables are the same at a
+// quality, there is nothing to tell apart.
+TEST(SmallerFile, ReadsBackAsSmallerFileAtItsQuality) {
+  TestImage image = photograph(false);
+  int compared = 0;
+  for (uint8_t quality : {1, 20, 60, 95}) {
+    SCOPED_TRACE(testing::Message() << "quality " << int(quality));
+    uint16_t luma[64], chroma[64];
+    tunedQuantTables(quality, luma, chroma);
+    CompressionSettings standard = settingsWith(quality);
+    CompressionSettings smaller = standard;
+    smaller.smallerFile = 1;
+    const std::vector<uint8_t> standardFile = jobSavedFile(image, standard);
+    const std::vector<uint8_t> smallerFile = jobSavedFile(image, smaller);
+    if (std::vector<uint8_t>(standardFile.begin(), standardFile.begin() + 160) ==
+        std::vector<uint8_t>(smallerFile.begin(), smallerFile.begin() + 160))
+      continue;
+    compared++;
+    for (const std::vector<uint8_t>* file : {&standardFile, &smallerFile}) {
+      ScratchFile scratch;
+      FILE* out = fopen(scratch.path(), "wb");
+      ASSERT_TRUE(out);
+      fwrite(file->data(), 1, file->size(), out);
+      fclose(out);
+      FILE* in = fopen(scratch.path(), "rb");
+      ASSERT_TRUE(in);
+      const DecodedImage decoded = decodeJpegImage(in, 65535);
+      fclose(in);
+      free(decoded.pixels);
+      free(decoded.metadata);
+      EXPECT_EQ(decoded.quality.quality, quality);
+      EXPECT_TRUE(decoded.quality.exact);
+      EXPECT_EQ(decoded.quality.smallerFile, file == &smallerFile);
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "the smaller file's tables are the standard ones";
 }
 
 }  // namespace
