@@ -63,6 +63,7 @@ constexpr ScanScript colourScripts[] = {scriptOf(colourSimple), scriptOf(colourS
 constexpr ScanScript grayScripts[] = {scriptOf(graySimple), scriptOf(graySpectral),
                                       scriptOf(grayFine), scriptOf(grayRefined)};
 static_assert(sizeof colourScripts == sizeof grayScripts, "as many candidates for either");
+static_assert(sizeof colourScripts / sizeof colourScripts[0] == maxScanScripts, "every candidate");
 
 }  // namespace
 

@@ -18,5 +18,6 @@ struct ScanScript {
 
 // The candidates for an image of 1 (gray) or 3 components; the library's own
 // jpeg_simple_progression script first.
+constexpr int maxScanScripts = 4;
 int scanScriptCount();
 ScanScript scanScript(int components, int index);

@@ -142,15 +142,23 @@ uint32_t tunedProgressiveSize(const CoefficientPlanes& planes, const ImageShape&
   CompressionSettings progressive = settings;
   progressive.progressive = 1;
   progressive.optimizeHuffman = 1;
+  ScriptToSize scripts[maxScanScripts];
+  uint32_t sizes[maxScanScripts];
+  const int count = scanScriptCount();
+  for (int i = 0; i < count; i++) {
+    const ScanScript candidate = scanScript(planes.count, i);
+    scripts[i] = {candidate.scans, candidate.count};
+  }
+  // The candidates share scans (all DC at once, chroma whole): each is coded
+  // once for all of them.
+  progressiveFileSizes(planes, shape, progressive, metadata, scripts, count, threads, abandoned,
+                       sizes);
   int best = 0;
   uint32_t bestBytes = UINT32_MAX;
-  for (int i = 0; i < scanScriptCount(); i++) {
-    const ScanScript candidate = scanScript(planes.count, i);
-    const uint32_t bytes = progressiveFileSize(
-        planes, shape, progressive, metadata, candidate.scans, candidate.count, threads, abandoned);
+  for (int i = 0; i < count; i++) {
     // The first of equals: the library's own script is the first candidate.
-    if (bytes < bestBytes) {
-      bestBytes = bytes;
+    if (sizes[i] < bestBytes) {
+      bestBytes = sizes[i];
       best = i;
     }
   }
