@@ -196,4 +196,21 @@ TEST(SmallerFile, ReadsBackAsSmallerFileAtItsQuality) {
   if (compared == 0) GTEST_SKIP() << "the smaller file's tables are the standard ones";
 }
 
+// A job keeps one image's coefficients whichever way the switch was last
+// set: the smaller file's transform, or the standard runs' arrays.
+TEST(SmallerFile, AJobHoldsOneKindOfCoefficientsAtATime) {
+  TestImage image = colourImage(160, 120, 4);
+  CompressionJob job(image.width, image.height, image.pixels.data(), image.rowBytes, nullptr, 0);
+  CompressionSettings settings = settingsWith(60);
+  for (uint8_t smaller : {1, 0, 1}) {
+    settings.smallerFile = smaller;
+    applySettings(job, settings);
+    job.setMode(RunMeasure);
+    job.run();
+    EXPECT_GT(job.bytesWritten, 0u);
+    EXPECT_EQ(job.tunedScratch.bytes() > 0, smaller == 1);
+    EXPECT_EQ(job.coefficientStore.bytes() > 0, smaller == 0);
+  }
+}
+
 }  // namespace

@@ -117,6 +117,7 @@ const uint8_t* CompressionJob::sourceRows() {
 void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, CompressionRun& run,
                                      bool stoppable) {
   run.compressor = cinfo;
+  tunedScratch.release();
   jpeg_create_compress(cinfo);
   if (run.output == RunOutput::file) {
     installFileDestination(cinfo, outputFile);

@@ -157,7 +157,9 @@ class CompressionJob {
   // from run to run and freed with the job.
   CoefficientStore coefficientStore;
   // The smaller file's transform, quantised in place by each run that
-  // captures it; kept so that its memory serves one run after another.
+  // captures it; kept so that its memory serves one run after another. Each
+  // kind of run frees the other's, so that a job holds one image's
+  // coefficients whichever way the switch was last set.
   CapturedTransform tunedScratch;
   // Tests hold a worker's run here: called on the compressing thread before
   // each row that the whole-image compression feeds.

@@ -17,6 +17,7 @@
 
 void CompressionJob::compressTunedImage(CompressionRun& run, bool stoppable) {
   if (!hasRowLayout()) throw errParameter;
+  coefficientStore.release();
   SizingSource source = sizingSourceOf(*this, run.settings.smoothRegion != Both);
   source.metadata = run.metadata;
   Compressor compressor;
