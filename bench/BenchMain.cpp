@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   const HelperPoolScope helperPool;
   bool dialogOnly = false;
   bool sizingOnly = false;
+  bool smallerOnly = false;
   uint32_t targetKilobytes = 0;
   double magickSeconds = 0;
   const char* paths[2] = {nullptr, nullptr};
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
       dialogOnly = true;
     } else if (strcmp(argv[i], "--sizing-only") == 0) {
       sizingOnly = true;
+    } else if (strcmp(argv[i], "--smaller-only") == 0) {
+      smallerOnly = true;
     } else if (strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
       targetKilobytes = uint32_t(strtoul(argv[++i], nullptr, 10));
     } else if (strcmp(argv[i], "--magick-seconds") == 0 && i + 1 < argc) {
@@ -61,12 +64,27 @@ int main(int argc, char** argv) {
   // Before anything is loaded: the room a host would leave the dialog.
   const std::vector<size_t> freeBlocks = freeBlockSizes();
   printf("speed ratios are plain time / our time; best of several turns\n\n");
+  if (smallerOnly) {
+    BenchImage image;
+    if (!loadBenchImage(paths[0], &image)) return 1;
+    describe("photograph", image, leastMegapixels);
+    benchSmallerFile(image);
+    image = BenchImage();
+    BenchImage large;
+    if (!loadBenchImage(paths[pathCount - 1], &large)) return 1;
+    extendToMegapixels(&large, leastDialogMegapixels);
+    describe("large photograph", large, leastDialogMegapixels);
+    benchSmallerSave(large);
+    return 0;
+  }
   if (!dialogOnly) {
     BenchImage image;
     if (!loadBenchImage(paths[0], &image)) return 1;
     describe("photograph", image, leastMegapixels);
     printf("\n");
     benchCompression(image);
+    printf("\n");
+    benchSmallerFile(image);
     printf("\n");
     benchRegionSmoothing(image);
     printf("\n");

@@ -28,6 +28,11 @@ bool benchSizingOn(const char* path, uint32_t targetKilobytes, double magickSeco
 // Only the curve and the costs of the sizing engine, for a quick comparison
 // of two builds; false when the photograph cannot be loaded.
 bool benchCurveAndCostsOn(const char* path);
+// The smaller file against the standard coding: bytes by quality, and the
+// time on one thread.
+void benchSmallerFile(BenchImage& image);
+// A whole smaller-file save with helper threads against the standard save.
+void benchSmallerSave(BenchImage& image);
 // One trial's decode and its SSIM and PSNR alone, on one thread.
 void benchTrialMeasures(BenchImage& image);
 

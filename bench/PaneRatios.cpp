@@ -128,6 +128,12 @@ PaneFigures measurePanes(BenchImage& image, const NamedSettings& c, HINSTANCE mo
   return figures;
 }
 
+CompressionSettings smallerFileSettings() {
+  CompressionSettings settings;
+  settings.smallerFile = 1;
+  return settings;
+}
+
 }  // namespace
 
 void benchPanes(BenchImage& image) {
@@ -136,6 +142,9 @@ void benchPanes(BenchImage& image) {
   const NamedSettings cases[] = {
       {"q50 s10 huffman (defaults)", CompressionSettings(), {50, 10, false, false, true}},
       {"q50 s10 progressive", settingsWith(50, 10, 0, 1, 1), {50, 10, false, true, true}},
+      // Against the standard file: a smaller file's tiles each capture and
+      // quantise a transform of their own.
+      {"q50 s10 smaller file", smallerFileSettings(), {50, 10, false, false, true}},
   };
   for (const NamedSettings& c : cases) {
     PaneFigures f;

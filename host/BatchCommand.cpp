@@ -117,6 +117,7 @@ bool settingsFor(const BatchOptions& options, const Document& document, Accepted
   *settings = options.settings;
   if (!options.qualitySame) return true;
   settings->quality = originalQuality(document);
+  settings->smallerFile = originalSmallerFile(document) ? 1 : 0;
   if (settings->quality != 0) return true;
   outcome->error = "--quality same needs a JPEG file: this input has no original quality";
   return false;

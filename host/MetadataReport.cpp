@@ -108,10 +108,11 @@ void printOriginal(const OriginalReading& original, bool gray) {
   const char* colour = gray                  ? "one gray component"
                        : original.fullColour ? "full-resolution colour"
                                              : "subsampled colour";
-  printOut("  original file: quality %d (%s), %sprogressive, sampling %dx%d (%s)\n",
-           original.quality,
-           original.exact ? "exact: the standard tables at that quality"
-                          : "estimated: its tables are the nearest to that quality's",
+  const char* tables = original.smallerFile ? "exact: the smaller file's tables at that quality"
+                       : original.exact     ? "exact: the standard tables at that quality"
+                                        : "estimated: its tables are the nearest to that quality's";
+  printOut("  original file: quality %d%s (%s), %sprogressive, sampling %dx%d (%s)\n",
+           original.quality, original.smallerFile ? ", smaller file" : "", tables,
            original.progressive ? "" : "not ", original.hSampling, original.vSampling, colour);
 }
 
@@ -191,6 +192,11 @@ void appendEntry(std::vector<uint8_t>* record, uint8_t kind, const uint8_t* payl
 int originalQuality(const Document& document) {
   RecordReading record;
   return readDocumentRecord(document, &record) ? record.original.quality : 0;
+}
+
+bool originalSmallerFile(const Document& document) {
+  RecordReading record;
+  return readDocumentRecord(document, &record) && record.original.smallerFile;
 }
 
 bool parseStripList(const std::string& text, uint8_t* kinds) {
@@ -317,6 +323,10 @@ bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSett
     return false;
   }
   settings->quality = quality;
-  printOut("  quality same as the original: %d\n", quality);
+  // The quality's meaning comes with it: the original's tables were the
+  // smaller file's, or the standard ones.
+  settings->smallerFile = originalSmallerFile(*document) ? 1 : 0;
+  printOut("  quality same as the original: %d%s\n", quality,
+           settings->smallerFile ? ", smaller file" : "");
   return true;
 }

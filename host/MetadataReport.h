@@ -43,6 +43,8 @@ std::string metadataSizesText(const std::vector<uint8_t>& record, uint8_t kinds 
 // The quality of the JPEG file the document was opened from, as the module
 // estimated it from its tables; 0 when the document was not opened from one.
 int originalQuality(const Document& document);
+// Whether that file's tables were the smaller file's.
+bool originalSmallerFile(const Document& document);
 
 // After an open through the module: the blocks the document carries, a
 // warning for each one that was dropped, and the original file's settings.

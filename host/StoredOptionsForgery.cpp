@@ -80,6 +80,7 @@ OriginalReading readOriginal(const StoredOptions& record) {
     return original;
   original.quality = record.originalQuality;
   original.exact = (record.originalFlags & originalExact) != 0;
+  original.smallerFile = (record.originalFlags & originalSmallerFile) != 0;
   original.progressive = (record.originalFlags & originalProgressive) != 0;
   original.fullColour = (record.originalFlags & originalFullColour) != 0;
   original.hSampling = record.originalSampling >> 4;

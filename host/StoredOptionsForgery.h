@@ -31,6 +31,7 @@ struct AcceptedSettings {
 struct OriginalReading {
   int quality = 0;  // 1..100; 0 when unknown
   bool exact = false;
+  bool smallerFile = false;  // exact with the smaller file's tables
   bool progressive = false;
   bool fullColour = false;
   int hSampling = 0;

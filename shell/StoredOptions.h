@@ -9,7 +9,8 @@
 //                              JPEG; 0 otherwise
 //   2  u8    originalFlags     of that file: bit 0 progressive, bit 1
 //                              full-resolution colour, bit 2 the quality is
-//                              exact (standard tables); and bit 7, of the
+//                              exact (standard tables), bit 3 exact with the
+//                              smaller file's tables; and bit 7, of the
 //                              accepted settings: smallerFile (written with
 //                              them, cleared when the document is read)
 //   3  u8    originalSampling  of that file's first component: h << 4 | v
@@ -40,6 +41,7 @@ enum OriginalFlag : uint8_t {
   originalProgressive = 1,
   originalFullColour = 2,
   originalExact = 4,
+  originalSmallerFile = 8,
 };
 
 enum SavedChoice : uint8_t {

@@ -497,6 +497,30 @@ std::vector<uint8_t> plainFile(const Document& document, const StoredOptions& op
                             options.progressive != 0, options.optimizeHuffman != 0});
 }
 
+// With "Smaller file" ticked the exact size shown is that of the file "OK"
+// writes, a smaller file (its stored record says so) that decodes. The costs
+// beside the switches come only once the run of the current settings is done.
+TEST_F(OptionsDialog, SmallerFileSizeShownIsTheFileOkWrites) {
+  const Document document = positionDocument(400, 300, 3);
+  Readout done;
+  const OSErr result = showDialog(document, [&](DialogHand& hand) {
+    if (!hand.ticked(IDC_SMALLER_FILE)) hand.click(IDC_SMALLER_FILE);
+    DialogHand::waitFor([&] { return !hand.text(IDC_SMALLER_FILE_COST).empty(); });
+    done = readoutOf(hand);
+    hand.click(IDOK);
+  });
+  ASSERT_EQ(result, noErr);
+  EXPECT_EQ(record().originalFlags & 0x80, 0x80) << "the smaller file is accepted";
+  DWORD fileSize = 0;
+  const DecodedJpeg decoded = writeFile(&fileSize);
+  EXPECT_EQ(decoded.width, 400u);
+  EXPECT_FALSE(decoded.progressive);
+  char expected[128];
+  snprintf(expected, sizeof expected, "File Size:  %lu bytes - ",
+           static_cast<unsigned long>(fileSize));
+  EXPECT_TRUE(startsWith(done.statusLine, expected)) << done.statusLine << " / " << fileSize;
+}
+
 // "OK" after the exact size is shown: the file written is the run's own
 // stream, plain libjpeg's bytes for the accepted settings. When the record
 // the host hands back to WriteStart says otherwise, the kept stream is not

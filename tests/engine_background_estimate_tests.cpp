@@ -105,7 +105,13 @@ struct CompletionCase {
   uint32_t height;
 };
 
-// 720 rows are enough for the spread sample (two dozen bands and more).
+CompressionSettings smallerFile(CompressionSettings settings) {
+  settings.smallerFile = 1;
+  return settings;
+}
+
+// 720 rows are enough for the spread sample (two dozen bands and more). The
+// smaller file's run codes the whole transform at once, with no sample.
 const CompletionCase completionCases[] = {
     {"defaults", CompressionSettings(), false, 90},
     {"plain huffman", settingsWith(75, 0, 0, 0), false, 90},
@@ -115,6 +121,10 @@ const CompletionCase completionCases[] = {
     {"gray progressive", settingsWith(90, 0, 0, 0, 1), true, 90},
     {"sampled defaults", CompressionSettings(), false, 720},
     {"sampled progressive", settingsWith(50, 10, 0, 1, 1), false, 720},
+    {"smaller file", smallerFile(CompressionSettings()), false, 90},
+    {"smaller file progressive better", smallerFile(settingsWith(60, 0, 1, 1, 1)), false, 90},
+    {"smaller file region fore", smallerFile(settingsWith(80, 40, 0, 1, 0, Fore)), false, 90},
+    {"smaller file gray tall", smallerFile(settingsWith(40, 10)), true, 720},
 };
 
 // The kept stream is the very file a write of the same settings makes, and the
@@ -144,7 +154,7 @@ TEST(BackgroundEstimate, CompletedRunKeepsTheFileThatAWriteMakes) {
     ASSERT_NE(kept, nullptr);
     EXPECT_TRUE(sameSettings(kept->settings(), c.settings));
     EXPECT_EQ(std::vector<uint8_t>(kept->data(), kept->data() + kept->size()), file);
-    if (c.height >= 720) {
+    if (c.height >= 720 && !c.settings.smallerFile) {
       EXPECT_NE(run.job->sampledSize, 0u) << "a tall image is sampled first";
     }
   }

@@ -20,10 +20,10 @@
 #include "engine/sizing/CoefficientTrial.h"
 #include "engine/sizing/ProgressiveSizeRun.h"
 #include "engine/sizing/SizingRun.h"
-#include "engine/sizing/SymbolCounts.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "engine/transform/CaptureBands.h"
 #include "engine/transform/CapturedTransform.h"
+#include "engine/transform/SymbolCounts.h"
 #include "helpers/FileBytes.h"
 #include "helpers/JobSave.h"
 #include "helpers/ScratchFile.h"
@@ -40,6 +40,11 @@ CompressionSettings settingsOf(uint8_t quality, uint8_t smoothing, uint8_t bette
   settings.optimizeHuffman = optimize;
   settings.progressive = progressive;
   settings.smoothRegion = region;
+  return settings;
+}
+
+CompressionSettings smallerOf(CompressionSettings settings) {
+  settings.smallerFile = 1;
   return settings;
 }
 
@@ -71,15 +76,29 @@ void expectSavesFromOneTransform(TestImage& image, const CompressionSettings& pi
   transform.capture(source, pixels, &notAbandoned, bands);
   CoefficientStore store;
   for (uint8_t quality : {0, 1, 25, 50, 75, 99, 100}) {
-    for (int coding = 0; coding < 3; coding++) {
+    // Codings 3 and 4: the smaller file, sequential and progressive.
+    for (int coding = 0; coding < 5; coding++) {
       SCOPED_TRACE(testing::Message() << "quality " << int(quality) << " coding " << coding);
       CompressionSettings settings = pixels;
       settings.quality = quality;
-      settings.optimizeHuffman = coding == 1;
-      settings.progressive = coding == 2;
+      settings.optimizeHuffman = coding == 1 || coding == 3;
+      settings.progressive = coding == 2 || coding == 4;
+      settings.smallerFile = coding >= 3;
       const std::vector<uint8_t> saved = jobSavedFile(image, settings, metadata);
       ASSERT_FALSE(saved.empty());
       EXPECT_TRUE(streamFromTransform(transform, source, settings, store) == saved);
+      if (settings.smallerFile) {
+        // A trial of the pixels captures its own transform: the same file.
+        GrowingBuffer kept;
+        SizingRequestItem item;
+        item.settings = settings;
+        item.keepFile = &kept;
+        SizingAnswer answer;
+        runSizingTrial(source, item, &answer, &notAbandoned, store);
+        ASSERT_EQ(answer.state, TrialState::measured);
+        EXPECT_EQ(answer.bytes, saved.size());
+        EXPECT_TRUE(std::vector<uint8_t>(kept.data(), kept.data() + kept.size()) == saved);
+      }
     }
   }
 }
@@ -196,7 +215,8 @@ TEST(CapturedTransform, AnAbandonedBandedCaptureSaysSo) {
 // The progressive size from the pixels (captured in bands, quantised in
 // place, its scans on threads) is the progressive save's, for gray, both
 // samplings, smoothing and its regions, with metadata, on one thread and on
-// four; an abandoned one says so and leaves no thread.
+// four, with the smaller file too (and from its sequential stream); an
+// abandoned one says so and leaves no thread.
 TEST(CapturedTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
   std::vector<uint8_t> exif(300, 0x5A);
   memcpy(exif.data(), "Exif\0\0", 6);
@@ -213,6 +233,10 @@ TEST(CapturedTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
       {301, 203, false, settingsOf(90, 0, 1, 1, 1, Both)},
       {301, 203, false, settingsOf(20, 40, 0, 1, 1, Fore)},
       {250, 97, false, settingsOf(75, 10, 0, 1, 1, Both)},
+      {1, 1, false, smallerOf(settingsOf(75, 0, 0, 1, 1, Both))},
+      {17, 33, true, smallerOf(settingsOf(50, 30, 0, 1, 1, Both))},
+      {301, 203, false, smallerOf(settingsOf(90, 0, 1, 1, 1, Both))},
+      {301, 203, false, smallerOf(settingsOf(20, 40, 0, 1, 1, Back))},
   };
   for (const Case& c : cases) {
     TestImage image = c.gray ? grayImage(c.width, c.height, 3) : colourImage(c.width, c.height, 6);
@@ -227,6 +251,19 @@ TEST(CapturedTransform, ProgressiveSizeFromThePixelsEqualsTheSave) {
       SizingAnswer answer;
       ProgressiveSizeRun run(source, c.settings);
       run.start(threads, &answer, nullptr, 0, 0, 0);
+      run.wait();
+      ASSERT_EQ(answer.state, TrialState::measured);
+      EXPECT_EQ(answer.bytes, saved);
+    }
+    if (c.settings.smallerFile) {
+      // From the sequential smaller file's stream: the same coefficients,
+      // and the smallest of the same scripts.
+      CompressionSettings sequential = c.settings;
+      sequential.progressive = 0;
+      const std::vector<uint8_t> stream = jobSavedFile(image, sequential, metadata);
+      SizingAnswer answer;
+      ProgressiveSizeRun run(stream.data(), stream.size(), source.shape, sequential, metadata);
+      run.start(4, &answer, nullptr, 0, 0, 0);
       run.wait();
       ASSERT_EQ(answer.state, TrialState::measured);
       EXPECT_EQ(answer.bytes, saved);

@@ -19,6 +19,7 @@
 #include "engine/preview/TileSource.h"
 #include "engine/preview/TileStream.h"
 #include "helpers/GuardedBuffer.h"
+#include "helpers/JobSave.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "helpers/SettingsCases.h"
@@ -213,6 +214,86 @@ TEST(PreviewTiles, EveryTileIsPlainLibjpegsCompressionAndDecodeOfThatTile) {
     EXPECT_FALSE(job->smoothed);
     expectTilesLikePlainLibjpeg(Pane(tiles, image.width, image.height), sourceOf(*job, image),
                                 image.width, image.height, c.plain);
+  }
+}
+
+CompressionSettings smallerFile(CompressionSettings settings) {
+  settings.smallerFile = 1;
+  return settings;
+}
+
+// The tile at x0, y0 of the source as an image of its own, RGB.
+TestImage tileImageOf(const TileSourceImage& source, uint32_t x0, uint32_t y0, uint32_t width,
+                      uint32_t height) {
+  TestImage tile;
+  tile.width = width;
+  tile.height = height;
+  tile.rowBytes = int32_t(width * 3);
+  tile.pixels.resize(size_t(tile.rowBytes) * height);
+  for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t x = 0; x < width; x++) {
+      const uint8_t* pixel = source.pixels.data() + size_t(y0 + y) * source.rowBytes +
+                             size_t(x0 + x) * source.components;
+      for (int c = 0; c < 3; c++) tile.pixel(x, y)[c] = pixel[source.components == 3 ? c : 0];
+    }
+  }
+  return tile;
+}
+
+// With the smaller file on, every tile is what the job's save of that tile
+// alone writes, decoded: the same tables and the same quantisation against
+// the tile's own first pass. A tile smoothed by region is saved smoothed,
+// with the library's smoothing off, as the tile is coded.
+TEST(PreviewTiles, SmallerFileTilesAreTheSavedFilesOfEachTile) {
+  const struct {
+    const char* name;
+    CompressionSettings settings;
+    bool gray;
+  } cases[] = {
+      {"defaults", smallerFile(CompressionSettings()), false},
+      {"quality 90 better image", smallerFile(settingsWith(90, 0, 1)), false},
+      {"quality 20 smoothing 50", smallerFile(settingsWith(20, 50)), false},
+      {"gray progressive", smallerFile(settingsWith(60, 20, 0, 1, 1)), true},
+      {"back better", smallerFile(settingsWith(80, 70, 1, 1, 0, Back)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestImage image = c.gray ? grayImage(100, 70, 3) : colourImage(100, 70, 3);
+    addMaskRamp(image);
+    auto job = jobFor(image);
+    PreviewTiles tiles(*job);
+    renderAll(tiles);
+    applySettings(*job, c.settings);
+    EXPECT_FALSE(tiles.isCurrent(1, 1)) << "the smaller file changes the pixels";
+    renderAll(tiles);
+    const Pane pane(tiles, image.width, image.height);
+    const TileSourceImage source = sourceOf(*job, image);
+    CompressionSettings tileSettings = c.settings;
+    if (tileSettings.smoothRegion != Both)
+      tileSettings.smoothRegion = Both, tileSettings.smoothing = 0;
+    for (uint32_t y0 = 0; y0 < image.height; y0 += 32) {
+      for (uint32_t x0 = 0; x0 < image.width; x0 += 32) {
+        SCOPED_TRACE(testing::Message() << "tile at " << x0 << ", " << y0);
+        const uint32_t tw = image.width - x0 < 32 ? image.width - x0 : 32;
+        const uint32_t th = image.height - y0 < 32 ? image.height - y0 : 32;
+        TestImage tile = tileImageOf(source, x0, y0, tw, th);
+        const std::vector<uint8_t> file = jobSavedFile(tile, tileSettings);
+        DecodedJpeg saved;
+        ASSERT_TRUE(decodeJpeg(file.data(), file.size(), &saved)) << saved.error;
+        int differences = 0;
+        for (uint32_t y = 0; y < th; y++) {
+          for (uint32_t x = 0; x < tw; x++) {
+            const uint8_t* expected = saved.pixels.data() + (size_t(y) * tw + x) * saved.pixelBytes;
+            const uint8_t* shown = pane.pixel(x0 + x, y0 + y);
+            const uint8_t red = expected[0];
+            const uint8_t green = saved.pixelBytes == 3 ? expected[1] : red;
+            const uint8_t blue = saved.pixelBytes == 3 ? expected[2] : red;
+            differences += shown[0] != blue || shown[1] != green || shown[2] != red;
+          }
+        }
+        EXPECT_EQ(differences, 0);
+      }
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "engine/progressive/ScanStart.h"
 #include "engine/progressive/StreamCoefficients.h"
 #include "engine/sizing/ProgressiveSizeRun.h"
+#include "engine/tuned/ScanScripts.h"
 #include "helpers/FileBytes.h"
 #include "helpers/JobSave.h"
 #include "helpers/ScratchFile.h"
@@ -84,6 +85,23 @@ TEST(ProgressiveSize, EqualsTheProgressiveSaveWithOneThreadAndWithFour) {
           EXPECT_EQ(progressiveFileSize(coefficients.planes(), imageShape, source, written, threads,
                                         &notAbandoned),
                     progressive.size());
+        }
+        // The smaller file's candidates sized at once, the scans they share
+        // coded once: each the size of its own script coded whole.
+        const CompressionSettings progressiveSettings = settingsOf(quality, kind == 2, 1);
+        ScriptToSize scripts[maxScanScripts];
+        uint32_t sizes[maxScanScripts] = {};
+        for (int i = 0; i < scanScriptCount(); i++) {
+          const ScanScript script = scanScript(coefficients.planes().count, i);
+          scripts[i] = {script.scans, script.count};
+        }
+        progressiveFileSizes(coefficients.planes(), imageShape, progressiveSettings, written,
+                             scripts, scanScriptCount(), 4, &notAbandoned, sizes);
+        for (int i = 0; i < scanScriptCount(); i++) {
+          EXPECT_EQ(sizes[i], progressiveFileSize(coefficients.planes(), imageShape,
+                                                  progressiveSettings, written, scripts[i].scans,
+                                                  scripts[i].count, 1, &notAbandoned))
+              << "script " << i;
         }
       }
     }

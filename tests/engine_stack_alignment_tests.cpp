@@ -14,7 +14,7 @@
 #include "engine/kernels/BlurRow.h"
 #include "engine/measures/ImageMeasures.h"
 #include "engine/settings/CompressionSettings.h"
-#include "engine/sizing/SymbolCounts.h"
+#include "engine/transform/SymbolCounts.h"
 
 // Calls call(context) with the stack pointer `offset` bytes below a multiple
 // of 16 at the call, where the i386 convention GCC assumes has it at one.

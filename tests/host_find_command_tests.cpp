@@ -95,6 +95,19 @@ TEST_F(HostFind, RunsTheModulesSearchAndKeepsTheNearestSize) {
          return s;
        }(),
        settingsWith(50, 0, 0, 1, 1)},
+      // The smaller file: its trials from kept transforms, several at once,
+      // against its measures one at a time.
+      {5 * 1024,
+       [] {
+         AcceptedSettings s;
+         s.smallerFile = 1;
+         return s;
+       }(),
+       [] {
+         CompressionSettings s = settingsWith(50, 10);
+         s.smallerFile = 1;
+         return s;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

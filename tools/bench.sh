@@ -13,9 +13,11 @@
 # compressions. --dialog-only measures only the dialog; --sizing-only only the
 # curve and the costs; --find-only only the whole find runs beside ImageMagick
 # and jpegoptim; --batch-only only the batches of many photographs beside
-# cjpeg and ImageMagick run by xargs.
+# cjpeg and ImageMagick run by xargs; --smaller-only only the smaller file
+# against the standard coding and the peers (bytes at equal SSIMULACRA2, one
+# thread, the whole save of LARGE).
 #   tools/bench.sh [PHOTO.jpg [LARGE.jpg]]
-#                  [--dialog-only | --sizing-only | --find-only | --batch-only]
+#                  [--dialog-only | --sizing-only | --find-only | --batch-only | --smaller-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -104,7 +106,9 @@ kestrel_find() {
 }
 
 dialog_only=0
-case " ${options[*]:-} " in *" --dialog-only "* | *" --sizing-only "*) dialog_only=1 ;; esac
+case " ${options[*]:-} " in
+  *" --dialog-only "* | *" --sizing-only "* | *" --smaller-only "*) dialog_only=1 ;;
+esac
 find_only=0
 case " ${options[*]:-} " in *" --find-only "*) find_only=1 ;; esac
 search=()

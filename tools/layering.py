@@ -12,8 +12,10 @@ module's internals.
 Inside `engine/` the rooms stand on each other too, top first; a room includes
 only rooms on a lower floor (rooms on one floor know nothing of each other):
 
-    5  sizing, preview             many exact sizes at once; the preview tiles and reduced views
-    4  job                         the compression job: its setters, runs, write and target search
+    6  sizing, preview             many exact sizes at once; the preview tiles and reduced views
+    5  job                         the compression job: its setters, runs, write and target search
+    4  tuned                       the smaller-file coding: rate-distortion quantisation of a
+                                   captured transform, its tables and its scan scripts
     3  reading, transform,         the decoder and what it learns of the original file; the
        progressive                 forward DCT captured from the pixels; a progressive file's
                                    size from its coefficients, its scans coded on threads
@@ -32,8 +34,9 @@ import sys
 FOLDERS = {'shell': 4, 'about': 3, 'dialog': 3, 'persist': 2, 'engine': 1, 'support': 0}
 SIBLINGS = {'about', 'dialog'}
 ROOMS = {
-    'sizing': 5, 'preview': 5,
-    'job': 4,
+    'sizing': 6, 'preview': 6,
+    'job': 5,
+    'tuned': 4,
     'reading': 3, 'transform': 3, 'progressive': 3,
     'codec': 2, 'measures': 2,
     'kernels': 1, 'metadata': 1,

@@ -48,11 +48,15 @@ JBLOCKARRAY accessStoredArray(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIME
 
 }  // namespace
 
-CoefficientStore::~CoefficientStore() {
+CoefficientStore::~CoefficientStore() { release(); }
+
+void CoefficientStore::release() {
   for (Array& array : arrays_) {
     free(array.rows);
     free(array.blocks);
+    array = Array();
   }
+  used_ = 0;
 }
 
 void CoefficientStore::lendTo(j_compress_ptr cinfo) {

@@ -47,6 +47,8 @@ class CoefficientStore {
 
   // The bytes held for the arrays and their row pointers.
   size_t bytes() const;
+  // Frees them; not while a compression it was lent to runs.
+  void release();
 
   // Which array a request fills; internal to the memory manager's callbacks.
   struct Array {

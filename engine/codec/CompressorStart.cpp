@@ -2,10 +2,8 @@
 
 #include "engine/codec/LibrarySettings.h"
 
-namespace {
-
-void describeImage(j_compress_ptr cinfo, const ImageShape& shape,
-                   const CompressionSettings& settings) {
+void describeCompression(j_compress_ptr cinfo, const ImageShape& shape,
+                         const CompressionSettings& settings) {
   cinfo->image_width = shape.width;
   cinfo->image_height = shape.height;
   cinfo->input_components = shape.gray ? 1 : 3;
@@ -13,12 +11,10 @@ void describeImage(j_compress_ptr cinfo, const ImageShape& shape,
   applySettings(cinfo, settings, SettingsUse::wholeFile);
 }
 
-}  // namespace
-
 void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                 const CompressionSettings& settings,
                                 const MetadataToWrite& metadata) {
-  describeImage(cinfo, shape, settings);
+  describeCompression(cinfo, shape, settings);
   // TRUE: a complete interchange stream, with every table.
   jpeg_start_compress(cinfo, TRUE);
   writeMetadataMarkers(cinfo, metadata);
@@ -27,8 +23,12 @@ void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
 void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                  const CompressionSettings& settings,
                                  const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
-                                 bool tablesGiven) {
-  describeImage(cinfo, shape, settings);
+                                 bool tablesGiven, const jpeg_scan_info* script, int scanCount) {
+  describeCompression(cinfo, shape, settings);
+  if (script && settings.progressive) {
+    cinfo->scan_info = script;
+    cinfo->num_scans = scanCount;
+  }
   // Optimised codes only add the gather pass and change no marker but the
   // tables' contents, which the caller's own are.
   if (tablesGiven) cinfo->optimize_coding = FALSE;

@@ -18,6 +18,12 @@ struct ImageShape {
   bool gray;  // one grayscale component; otherwise RGB input
 };
 
+// Describes the image to cinfo and applies the settings, no more: the
+// parameters, tables and sampling of a save, for whoever needs them without a
+// compression.
+void describeCompression(j_compress_ptr cinfo, const ImageShape& shape,
+                         const CompressionSettings& settings);
+
 // Describes the image to cinfo, applies the settings, starts the compressor
 // and writes the document's metadata markers. cinfo has been created and has
 // its destination.
@@ -30,8 +36,11 @@ void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
 // jpeg_write_coefficients with `arrays` (one per component, accessed only
 // from jpeg_finish_compress on) and the metadata markers. With
 // `tablesGiven` the library does not optimise the Huffman codes itself: the
-// caller sets the optimal tables before jpeg_finish_compress.
+// caller sets the optimal tables before jpeg_finish_compress. A `script` of
+// `scanCount` scans, which outlives the compression, replaces a progressive
+// save's own.
 void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                  const CompressionSettings& settings,
                                  const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
-                                 bool tablesGiven);
+                                 bool tablesGiven, const jpeg_scan_info* script = nullptr,
+                                 int scanCount = 0);

@@ -1,6 +1,9 @@
-// The one mapping from the six settings to the library's compression
-// parameters, shared by the file, the measuring runs and the preview tiles, so
-// that a tile and a file of the same settings quantise alike.
+// The one mapping from the settings to the library's compression parameters,
+// shared by the file, the measuring runs and the preview tiles, so that a tile
+// and a file of the same settings quantise alike. With the smaller file on,
+// its own tables come in here too; how it quantises by them is the tuned
+// coding's (engine/tuned/TunedCoding.h), which every compression with the
+// switch on goes through.
 #pragma once
 
 #include <stdio.h>  // jpeglib.h needs FILE and size_t first

@@ -48,6 +48,12 @@ void CompressionJob::compressOnWorker(CompressionRun& run) {
   try {
     const uint8_t* source = pixels;
     if (!hasRowLayout()) throw errParameter;
+    if (run.settings.smallerFile) {
+      compressTunedImage(run, true);
+      run.completed = true;
+      if (run.poster) run.poster(RunEvent::ended, run.serial);
+      return;
+    }
     if (run.settings.smoothRegion != Both) {
       source = smoothedFor(run.settings, run.smoothedPending, &run);
       run.smoothedPending = false;

@@ -4,7 +4,11 @@
 #include "engine/codec/CompressorStart.h"
 #include "engine/codec/FileDestination.h"
 
-bool canWriteInBands(const CompressionSettings& settings) { return settings.smoothRegion == Both; }
+bool canWriteInBands(const CompressionSettings& settings) {
+  // The smaller file quantises against the code lengths of the whole image,
+  // so it needs the whole transform before its first byte.
+  return settings.smoothRegion == Both && !settings.smallerFile;
+}
 
 void writeInBands(const CompressionSettings& settings, const MetadataToWrite& metadata,
                   uint32_t width, uint32_t height, int components, HANDLE file, RowSupplier& rows) {

@@ -4,7 +4,8 @@
 // only a few rows at a time; with optimised codes or progressive scans it
 // keeps the image's coefficients (as it does on the whole-image path too),
 // but not the pixels beside them. Smoothing confined to a region blends a
-// blurred copy of the whole image and is not for it: canWriteInBands says
+// blurred copy of the whole image, and the smaller file quantises against
+// the whole image's statistics: neither is for it, and canWriteInBands says
 // which settings are.
 #pragma once
 

@@ -95,11 +95,16 @@ void CompressionJob::run() {
 // their own; the job keeps the count.
 void CompressionJob::measureOrWrite() {
   // The source first: a smoothing buffer that cannot be had stops the run
-  // before a single byte reaches the file.
-  const uint8_t* source = sourceRows();
+  // before a single byte reaches the file. The smaller file blends its rows
+  // from the blurred copy as it captures them.
+  const uint8_t* source = settings().smallerFile ? nullptr : sourceRows();
   CompressionRun run(settings(), metadata, mode == RunWrite ? RunOutput::file : RunOutput::count,
                      0);
-  compressWholeImage(run, source, false);
+  if (run.settings.smallerFile) {
+    compressTunedImage(run, false);
+  } else {
+    compressWholeImage(run, source, false);
+  }
   bytesWritten = run.bytesWritten.load();
   bytesConsumed = run.bytesConsumed.load();
 }
@@ -112,6 +117,7 @@ const uint8_t* CompressionJob::sourceRows() {
 void CompressionJob::setUpCompressor(jpeg_compress_struct* cinfo, CompressionRun& run,
                                      bool stoppable) {
   run.compressor = cinfo;
+  tunedScratch.release();
   jpeg_create_compress(cinfo);
   if (run.output == RunOutput::file) {
     installFileDestination(cinfo, outputFile);

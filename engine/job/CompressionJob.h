@@ -10,6 +10,7 @@
 //   BackgroundEstimate.cpp  the dialog run (RunDialog) on its worker thread:
 //                        start, stop, progress and end
 //   SpreadSample.cpp     the early estimate from a spread sample of the image
+//   TunedImage.cpp       the whole-image compression with the smaller file on
 //
 // Threads (engine/threads/README.md): the job belongs to the host's thread,
 // which is the dialog's while the options dialog is open. While a dialog run is active
@@ -35,6 +36,7 @@
 #include "engine/settings/DocumentSettings.h"
 #include "engine/settings/PresetList.h"
 #include "engine/threads/RunWorker.h"
+#include "engine/transform/CapturedTransform.h"
 #include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
@@ -154,6 +156,11 @@ class CompressionJob {
   // The whole-image coefficients of the estimating and measuring runs, kept
   // from run to run and freed with the job.
   CoefficientStore coefficientStore;
+  // The smaller file's transform, quantised in place by each run that
+  // captures it; kept so that its memory serves one run after another. Each
+  // kind of run frees the other's, so that a job holds one image's
+  // coefficients whichever way the switch was last set.
+  CapturedTransform tunedScratch;
   // Tests hold a worker's run here: called on the compressing thread before
   // each row that the whole-image compression feeds.
   std::function<void(const CompressionRun& run, uint32_t row)> beforeRow;
@@ -200,6 +207,9 @@ class CompressionJob {
   // the counts (and the stream); a stoppable run checks for a stop at every
   // row, block of output and step of the library's last passes.
   void compressWholeImage(CompressionRun& run, const uint8_t* source, bool stoppable);
+  // The same with the smaller file on, from the pixels (and for a region the
+  // blurred copy) through a captured transform.
+  void compressTunedImage(CompressionRun& run, bool stoppable);
   const uint8_t* sourceRows();
   void setUpCompressor(jpeg_compress_struct* cinfo, CompressionRun& run, bool stoppable);
   void feedRow(CompressionRun& run, uint8_t* grayRow);

@@ -49,8 +49,14 @@ class CompressionRun {
   void addOutput(const uint8_t* bytes, size_t count);
   void addConsumed(uint32_t bytes);
   // Asked from any thread; the compressing thread honours it at its next check.
-  void requestStop(RunStop why) { stopAsked.store(uint8_t(why)); }
+  void requestStop(RunStop why) {
+    stopAsked.store(uint8_t(why));
+    InterlockedExchange(&stopSignal_, why == RunStop::none ? 0 : 1);
+  }
   RunStop stopRequested() const { return RunStop(stopAsked.load()); }
+  // The same request as a flag, for the loops that poll one (the smaller
+  // file's capture and quantisation).
+  const volatile LONG* stopSignal() const { return &stopSignal_; }
   // On the compressing thread, at a row group, a block of output or a step of
   // the library's last passes: ends the compression through the library's
   // error exit when a stop was asked; otherwise may post progress.
@@ -91,6 +97,7 @@ class CompressionRun {
 
  private:
   std::atomic<uint8_t> stopAsked{uint8_t(RunStop::none)};
+  volatile LONG stopSignal_ = 0;
   std::atomic<bool> progressPending{false};
   DWORD lastProgress_ = 0;
   bool reported_ = false;

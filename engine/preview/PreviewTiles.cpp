@@ -18,7 +18,7 @@ uint32_t partOfTile(uint32_t side, uint32_t index) {
 
 bool samePixels(const CompressionSettings& a, const CompressionSettings& b) {
   return a.quality == b.quality && a.smoothing == b.smoothing && a.betterImage == b.betterImage &&
-         a.smoothRegion == b.smoothRegion;
+         a.smoothRegion == b.smoothRegion && a.smallerFile == b.smallerFile;
 }
 
 PreviewTiles::PreviewTiles(CompressionJob& job)

@@ -6,10 +6,15 @@
 #include "engine/preview/TileDestination.h"
 #include "engine/preview/TileSource.h"
 #include "engine/preview/TileStream.h"
+#include "engine/tuned/TunedCoding.h"
 #include "support/ErrorCodes.h"
 
 TileCodec::TileCodec(const CompressionSettings& settings, bool gray, TileStream& stream)
-    : stream_(stream), gray_(gray) {
+    : stream_(stream), gray_(gray), tuned_(settings) {
+  if (tuned_.smoothRegion != Both) {
+    tuned_.smoothRegion = Both;
+    tuned_.smoothing = 0;
+  }
   setUpCompressor(settings);
   jpeg_create_decompress(decompressor_.get());
   installTileSource(decompressor_.get(), &stream_);
@@ -31,6 +36,10 @@ void TileCodec::render(const TilePixels& tile) {
 
 void TileCodec::compress(const uint8_t* source, int32_t rowBytes, uint32_t width, uint32_t height) {
   if (width > tileSize || height > tileSize) throw errParameter;
+  if (tuned_.smallerFile) {
+    compressTuned(source, rowBytes, width, height);
+    return;
+  }
   jpeg_compress_struct* cinfo = compressor_.get();
   stream_.clear();
   cinfo->image_width = width;
@@ -53,6 +62,19 @@ void TileCodec::compress(const uint8_t* source, int32_t rowBytes, uint32_t width
                          cinfo->image_height - cinfo->next_scanline);
   }
   jpeg_finish_compress(cinfo);
+}
+
+// The tile's pixels as the source of a capture: RGB rows, of which a gray
+// image's capture reads the first byte of each pixel.
+void TileCodec::compressTuned(const uint8_t* source, int32_t rowBytes, uint32_t width,
+                              uint32_t height) {
+  SizingSource tile;
+  tile.shape = {width, height, gray_};
+  tile.pixels = source;
+  tile.rowBytes = rowBytes;
+  stream_.clear();
+  const volatile LONG notAbandoned = 0;
+  captureAndCompressTuned(compressor_.get(), scratch_, tile, tuned_, 1, 1, &notAbandoned);
 }
 
 void TileCodec::decompress(uint8_t* target, int32_t rowBytes, uint32_t width, uint32_t height) {

@@ -8,12 +8,20 @@
 // are created and given their parameters once, and each tile still gets a
 // stream of its own with every table in it, so that its pixels are those of a
 // fresh codec. Both objects are destroyed with the codec.
+//
+// With the smaller file on, a tile is coded as the smaller file of the tile
+// alone would be (engine/tuned/TunedCoding.h): its tables, and its blocks
+// quantised against the code lengths of the tile's own first pass. The
+// file's blocks are quantised against the whole image's code lengths
+// instead, which differ a little; a tile's own needs no pass over the image
+// before the first tile shows, and a tile looks as a file of it would.
 #pragma once
 
 #include <stdint.h>
 
 #include "engine/codec/CodecErrors.h"
 #include "engine/settings/CompressionSettings.h"
+#include "engine/transform/CapturedTransform.h"
 
 class TileStream;
 
@@ -53,10 +61,15 @@ class TileCodec {
 
  private:
   void setUpCompressor(const CompressionSettings& settings);
+  void compressTuned(const uint8_t* source, int32_t rowBytes, uint32_t width, uint32_t height);
 
   Compressor compressor_;
   Decompressor decompressor_;
   TileStream& stream_;
   bool gray_;
+  // The smaller file's: the settings its tiles are captured with (a tile
+  // smoothed by region comes smoothed), and the transform kept for its memory.
+  CompressionSettings tuned_;
+  CapturedTransform scratch_;
   uint8_t grayRows_[tileSize][tileSize];
 };

@@ -1,5 +1,6 @@
 #include "engine/progressive/ProgressiveSize.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -104,12 +105,96 @@ uint32_t codeAllJobs(const ProgressiveInput& input, unsigned threads,
   return totalOf(board);
 }
 
+bool sameScan(const jpeg_scan_info& a, const jpeg_scan_info& b) {
+  if (a.comps_in_scan != b.comps_in_scan || a.Ss != b.Ss || a.Se != b.Se || a.Ah != b.Ah ||
+      a.Al != b.Al)
+    return false;
+  for (int i = 0; i < a.comps_in_scan; i++)
+    if (a.component_index[i] != b.component_index[i]) return false;
+  return true;
+}
+
+bool sameJob(const ScanJob& a, const ScanJob& b) {
+  if (a.countsHeader != b.countsHeader || a.leadIn != b.leadIn || a.scans.size() != b.scans.size())
+    return false;
+  for (size_t i = 0; i < a.scans.size(); i++)
+    if (!sameScan(a.scans[i], b.scans[i])) return false;
+  return true;
+}
+
+// The jobs of every script, each distinct one once, heaviest first; `uses`
+// says which jobs each script's file is the sum of.
+std::vector<ScanJob> sharedJobs(const CoefficientPlanes& planes, const ScriptToSize* scripts,
+                                int count, std::vector<std::vector<size_t>>& uses) {
+  std::vector<ScanJob> jobs;
+  uses.assign(size_t(count), std::vector<size_t>());
+  for (int s = 0; s < count; s++) {
+    for (ScanJob& job :
+         scanJobsOf(scripts[s].scans, scripts[s].count, planes.count, blocksOf(planes), true)) {
+      size_t at = 0;
+      while (at < jobs.size() && !sameJob(jobs[at], job)) at++;
+      if (at == jobs.size()) jobs.push_back(std::move(job));
+      uses[size_t(s)].push_back(at);
+    }
+  }
+  std::vector<size_t> order(jobs.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return jobs[a].weight > jobs[b].weight; });
+  std::vector<size_t> placeOf(jobs.size());
+  std::vector<ScanJob> sorted;
+  for (size_t i = 0; i < order.size(); i++) {
+    placeOf[order[i]] = i;
+    sorted.push_back(std::move(jobs[order[i]]));
+  }
+  for (std::vector<size_t>& used : uses)
+    for (size_t& job : used) job = placeOf[job];
+  return sorted;
+}
+
 }  // namespace
+
+void progressiveFileSizes(const CoefficientPlanes& planes, const ImageShape& shape,
+                          const CompressionSettings& settings, const MetadataToWrite& metadata,
+                          const ScriptToSize* scripts, int count, unsigned threads,
+                          const volatile LONG* abandoned, uint32_t* sizes) {
+  const ProgressiveInput input = {&planes, shape, settings, metadata, nullptr, 0};
+  try {
+    JobBoard board;
+    board.input = &input;
+    board.abandoned = abandoned;
+    std::vector<std::vector<size_t>> uses;
+    board.jobs = sharedJobs(planes, scripts, count, uses);
+    board.bytes.assign(board.jobs.size(), 0);
+    const unsigned wanted = threadsWanted(board.jobs, threads);
+    {
+      HelperThreads helpers;
+      helpers.start(wanted > 1 ? wanted - 1 : 0, helperMain, &board);
+      codeJobs(board);
+    }
+    totalOf(board);  // throws what the jobs met
+    for (int s = 0; s < count; s++) {
+      uint64_t total = 0;
+      for (size_t job : uses[size_t(s)]) total += board.bytes[job];
+      if (total > UINT32_MAX) throw errOverflow;
+      sizes[s] = uint32_t(total);
+    }
+  } catch (const std::bad_alloc&) {
+    throw errNoMemory;
+  }
+}
 
 uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
                              const CompressionSettings& settings, const MetadataToWrite& metadata,
                              unsigned threads, const volatile LONG* abandoned) {
-  const ProgressiveInput input = {&planes, shape, settings, metadata};
+  return progressiveFileSize(planes, shape, settings, metadata, nullptr, 0, threads, abandoned);
+}
+
+uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
+                             const CompressionSettings& settings, const MetadataToWrite& metadata,
+                             const jpeg_scan_info* script, int scanCount, unsigned threads,
+                             const volatile LONG* abandoned) {
+  const ProgressiveInput input = {&planes, shape, settings, metadata, script, scanCount};
   try {
     return codeAllJobs(input, threads, abandoned);
   } catch (const std::bad_alloc&) {

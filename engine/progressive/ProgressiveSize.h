@@ -28,6 +28,30 @@ uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& 
                              const CompressionSettings& settings, const MetadataToWrite& metadata,
                              unsigned threads, const volatile LONG* abandoned);
 
+// The same for a script of the caller's (`scanCount` scans) in place of
+// jpeg_simple_progression's; it is split into jobs when its first scan sends
+// every component's DC.
+uint32_t progressiveFileSize(const CoefficientPlanes& planes, const ImageShape& shape,
+                             const CompressionSettings& settings, const MetadataToWrite& metadata,
+                             const jpeg_scan_info* script, int scanCount, unsigned threads,
+                             const volatile LONG* abandoned);
+
+// A script to size among others.
+struct ScriptToSize {
+  const jpeg_scan_info* scans;
+  int count;
+};
+
+// The sizes of the files of several scripts (`count` of them) at once, into
+// `sizes`: each script is cut into a job per scan, and a job two scripts
+// share (the same scan after the same lead-in, as a scan's bytes depend only
+// on the coefficients and its own parameters) is coded once for both. Throws
+// as above.
+void progressiveFileSizes(const CoefficientPlanes& planes, const ImageShape& shape,
+                          const CompressionSettings& settings, const MetadataToWrite& metadata,
+                          const ScriptToSize* scripts, int count, unsigned threads,
+                          const volatile LONG* abandoned, uint32_t* sizes);
+
 // Threads of the process coding a progressive size right now, the calling
 // ones included; only ever changed and read with interlocked operations.
 LONG progressiveSizeThreads();

@@ -33,6 +33,8 @@ void describe(j_compress_ptr cinfo, const ProgressiveInput& input) {
 }  // namespace
 
 std::vector<jpeg_scan_info> progressiveScript(const ProgressiveInput& input) {
+  if (input.script)
+    return std::vector<jpeg_scan_info>(input.script, input.script + input.scanCount);
   Compressor compressor;
   jpeg_create_compress(compressor.get());
   describe(compressor.get(), input);

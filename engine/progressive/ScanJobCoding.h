@@ -20,9 +20,13 @@ struct ProgressiveInput {
   ImageShape shape;
   CompressionSettings settings;  // progressive
   MetadataToWrite metadata;
+  // A script of the caller's in place of the save's own, or null.
+  const jpeg_scan_info* script = nullptr;
+  int scanCount = 0;
 };
 
-// The script a progressive save of these settings codes.
+// The script a progressive save of these settings codes: the input's own, or
+// the library's.
 std::vector<jpeg_scan_info> progressiveScript(const ProgressiveInput& input);
 
 // The bytes of the job's counted scans, with the stream's header (metadata

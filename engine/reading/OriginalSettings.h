@@ -8,7 +8,8 @@
 
 struct OriginalSettings {
   bool known = false;  // the document was read from a JPEG file
-  bool exact = false;  // its tables are the standard ones at settings.quality
+  bool exact = false;  // its tables are the standard ones at settings.quality,
+                       // or the smaller file's when settings.smallerFile
   uint8_t hSampling = 0;
   uint8_t vSampling = 0;
   // The original's quality, progressive flag and colour sampling; no

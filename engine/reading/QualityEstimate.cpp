@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "engine/codec/CodecErrors.h"
+#include "engine/codec/TunedTables.h"
 
 namespace {
 
@@ -61,6 +62,25 @@ QualityEstimate nearestQuality(const FileTables& file) {
   return best;
 }
 
+bool sameTable(const JQUANT_TBL* file, const uint16_t* values) {
+  for (int i = 0; i < tableEntries; i++)
+    if (file->quantval[i] != values[i]) return false;
+  return true;
+}
+
+// The quality whose smaller-file tables the file has, from the top as above;
+// 0 when none.
+uint8_t smallerFileQuality(const FileTables& file) {
+  uint16_t luma[tableEntries], chroma[tableEntries];
+  for (int quality = 100; quality >= 1; quality--) {
+    tunedQuantTables(quality, luma, chroma);
+    if (sameTable(file.luminance, luma) &&
+        (!file.chrominance || sameTable(file.chrominance, chroma)))
+      return uint8_t(quality);
+  }
+  return 0;
+}
+
 }  // namespace
 
 QualityEstimate estimateQuality(j_decompress_ptr codec) {
@@ -69,5 +89,12 @@ QualityEstimate estimateQuality(j_decompress_ptr codec) {
   tables.luminance = tableOf(codec, 0);
   if (codec->num_components >= 3) tables.chrominance = tableOf(codec, 1);
   if (!tables.luminance || (codec->num_components >= 3 && !tables.chrominance)) return {};
-  return nearestQuality(tables);
+  QualityEstimate estimate = nearestQuality(tables);
+  if (estimate.exact) return estimate;
+  const uint8_t smaller = smallerFileQuality(tables);
+  if (smaller == 0) return estimate;
+  estimate.quality = smaller;
+  estimate.exact = true;
+  estimate.smallerFile = true;
+  return estimate;
 }

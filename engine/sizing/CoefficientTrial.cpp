@@ -7,6 +7,8 @@
 #include "engine/codec/ExactQuantiser.h"
 #include "engine/kernels/BlendRow.h"
 #include "engine/sizing/OptimalCodes.h"
+#include "engine/threads/HelperThreads.h"
+#include "engine/tuned/TunedCoding.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -85,6 +87,11 @@ void compressFromTransform(const CapturedTransform& transform, const SizingSourc
   Compressor compressor;
   jpeg_create_compress(compressor.get());
   installTrialDestination(compressor.get(), output);
+  if (settings.smallerFile) {
+    compressTuned(compressor.get(), transform, store, source.shape, settings, source.metadata,
+                  HelperThreads::processors(), output->abandoned);
+    return;
+  }
   store.lendTo(compressor.get());
   jvirt_barray_ptr arrays[MAX_COMPONENTS] = {};
   provideArrays(compressor.get(), transform, store, arrays);
@@ -102,4 +109,14 @@ void compressFromTransform(const CapturedTransform& transform, const SizingSourc
   QuantisingFiller filler(compressor.get(), transform, output->abandoned);
   FillerLoan loan(store, &filler);
   jpeg_finish_compress(compressor.get());
+}
+
+void compressTunedFromPixels(const SizingSource& source, const CompressionSettings& settings,
+                             TrialOutput* output) {
+  CapturedTransform transform;
+  Compressor compressor;
+  jpeg_create_compress(compressor.get());
+  installTrialDestination(compressor.get(), output);
+  captureAndCompressTuned(compressor.get(), transform, source, settings, 0,
+                          HelperThreads::processors(), output->abandoned);
 }

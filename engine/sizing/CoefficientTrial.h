@@ -6,7 +6,9 @@
 // (zero AC, the DC of the block before) as a compression from pixels does.
 // Optimised sequential codes are counted while quantising (OptimalCodes.h);
 // plain codes and progressive scans quantise each row as the library first
-// reads it and leave the rest to the library.
+// reads it and leave the rest to the library. With the smaller file on, the
+// transform is quantised and written by the smaller file's own coding
+// (engine/tuned/TunedCoding.h), as its save does.
 #pragma once
 
 #include "engine/codec/CoefficientStore.h"
@@ -22,3 +24,10 @@
 void compressFromTransform(const CapturedTransform& transform, const SizingSource& source,
                            const CompressionSettings& settings, TrialOutput* output,
                            CoefficientStore& store);
+
+// A smaller-file trial from the pixels: the source captured into a transform
+// of the trial's own, quantised in place and written as a save of `settings`
+// writes it. Throws as above, and errParameter (smoothing by region without
+// the mask).
+void compressTunedFromPixels(const SizingSource& source, const CompressionSettings& settings,
+                             TrialOutput* output);

@@ -6,8 +6,8 @@
 #include "engine/codec/CodecInternals.h"
 #include "engine/codec/ExactQuantiser.h"
 #include "engine/kernels/BlendRow.h"
-#include "engine/sizing/SymbolCounts.h"
 #include "engine/threads/HelperThreads.h"
+#include "engine/transform/SymbolCounts.h"
 #include "support/ErrorCodes.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/progressive/StreamCoefficients.h"
 #include "engine/transform/CapturedTransform.h"
 #include "engine/transform/TransformPlanes.h"
+#include "engine/tuned/TunedCoding.h"
 #include "support/ErrorCodes.h"
 
 ProgressiveSizeRun::ProgressiveSizeRun(const uint8_t* stream, size_t bytes, const ImageShape& shape,
@@ -61,6 +62,11 @@ void ProgressiveSizeRun::answer() {
 
 uint32_t ProgressiveSizeRun::sizeFromStream() {
   const StreamCoefficients coefficients(stream_.data(), stream_.size(), &abandoned_);
+  // A smaller file's coefficients are the same in either; its script is the
+  // smallest of its candidates.
+  if (settings_.smallerFile)
+    return tunedProgressiveSize(coefficients.planes(), shape_, settings_, metadata_, threads_,
+                                &abandoned_);
   return progressiveFileSize(coefficients.planes(), shape_, settings_, metadata_, threads_,
                              &abandoned_);
 }
@@ -69,6 +75,11 @@ uint32_t ProgressiveSizeRun::sizeFromStream() {
 uint32_t ProgressiveSizeRun::sizeFromPixels() {
   CapturedTransform own;
   CapturedTransform& transform = scratch_ ? *scratch_ : own;
+  if (settings_.smallerFile) {
+    const CoefficientPlanes planes =
+        captureTunedPlanes(transform, *source_, settings_, threads_, threads_, &abandoned_);
+    return tunedProgressiveSize(planes, shape_, settings_, metadata_, threads_, &abandoned_);
+  }
   transform.capture(*source_, settings_, &abandoned_, threads_);
   const TransformPlanes planes(transform, shape_, settings_, &abandoned_, threads_);
   return progressiveFileSize(planes.planes(), shape_, settings_, metadata_, threads_, &abandoned_);

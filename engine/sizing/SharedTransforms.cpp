@@ -9,12 +9,14 @@ namespace {
 
 // Measured on 18 megapixels, in captures' time: an optimised sequential
 // trial takes 3 from the pixels and 1.6 from the transform; one of plain
-// codes 1.2 and 0.9; a progressive one 7 and 6.7.
+// codes 1.2 and 0.9; a progressive one 7 and 6.7. A smaller-file trial from
+// the pixels captures a transform of its own first: a whole capture more.
 bool waitsForCapture(const CompressionSettings& settings) {
-  return settings.optimizeHuffman && !settings.progressive;
+  return settings.smallerFile || (settings.optimizeHuffman && !settings.progressive);
 }
 
 unsigned savingOf(const CompressionSettings& settings) {
+  if (settings.smallerFile) return 10;
   return waitsForCapture(settings) ? 14 : 3;
 }
 

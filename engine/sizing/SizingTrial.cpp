@@ -80,6 +80,9 @@ void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingA
   output.abandoned = abandoned;
   if (transform) {
     compressFromTransform(*transform, source, item.settings, &output, store);
+  } else if (item.settings.smallerFile) {
+    // The smaller file is coded from a transform: the trial captures its own.
+    compressTunedFromPixels(source, item.settings, &output);
   } else {
     compressTrial(source, item.settings, &output, store);
   }

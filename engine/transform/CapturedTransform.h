@@ -62,6 +62,11 @@ class CapturedTransform {
   JDIMENSION arrayRows(int i) const { return coefficients_.array(i).rowCount; }
   JDIMENSION arrayBlocksPerRow(int i) const { return coefficients_.array(i).blocksPerRow; }
   size_t bytes() const { return coefficients_.bytes(); }
+  // Frees the blocks: no transform any more, until the next capture.
+  void release() {
+    coefficients_.release();
+    components_ = 0;
+  }
 
  private:
   void keepLayout(j_compress_ptr cinfo);

@@ -16,6 +16,7 @@ std::vector<uint8_t> jobSavedFile(TestImage& image, const CompressionSettings& s
   job.setOptimizeHuffman(settings.optimizeHuffman);
   job.setProgressive(settings.progressive);
   job.setSmoothRegion(settings.smoothRegion);
+  job.setSmallerFile(settings.smallerFile);
   ScratchFile file;
   {
     OwnedHandle handle(file.open(GENERIC_WRITE));

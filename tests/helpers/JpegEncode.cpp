@@ -18,14 +18,28 @@ void jumpBack(j_common_ptr cinfo) {
 
 void ignoreMessage(j_common_ptr, int) {}
 
+// Tables given in natural order in place of the quality's, or none.
+struct GivenTables {
+  const uint16_t* luma = nullptr;
+  const uint16_t* chroma = nullptr;
+};
+
+void setTable(jpeg_compress_struct* cinfo, int number, const uint16_t* values) {
+  unsigned int table[DCTSIZE2];
+  for (int i = 0; i < DCTSIZE2; i++) table[i] = values[i];
+  jpeg_add_quant_table(cinfo, number, table, 100, TRUE);
+}
+
 void setParameters(jpeg_compress_struct* cinfo, const PlainImage& image,
-                   const LibraryParameters& parameters) {
+                   const LibraryParameters& parameters, const GivenTables& tables) {
   cinfo->image_width = image.width;
   cinfo->image_height = image.height;
   cinfo->input_components = image.components;
   cinfo->in_color_space = image.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(cinfo);
   jpeg_set_quality(cinfo, parameters.quality, TRUE);
+  if (tables.luma) setTable(cinfo, 0, tables.luma);
+  if (tables.chroma) setTable(cinfo, 1, tables.chroma);
   cinfo->smoothing_factor = parameters.smoothingFactor;
   cinfo->optimize_coding = parameters.optimizeCoding ? TRUE : FALSE;
   if (parameters.fullResolutionFirst) {
@@ -49,7 +63,7 @@ void writeRows(jpeg_compress_struct* cinfo, const PlainImage& image) {
 // when the library failed.
 template <typename InstallDestination>
 bool compress(const PlainImage& image, const LibraryParameters& parameters,
-              InstallDestination installDestination) {
+              InstallDestination installDestination, const GivenTables& tables = GivenTables()) {
   jpeg_compress_struct cinfo = {};
   JumpingErrors errors;
   cinfo.err = jpeg_std_error(&errors.pub);
@@ -61,7 +75,7 @@ bool compress(const PlainImage& image, const LibraryParameters& parameters,
   }
   jpeg_create_compress(&cinfo);
   installDestination(&cinfo);
-  setParameters(&cinfo, image, parameters);
+  setParameters(&cinfo, image, parameters, tables);
   writeRows(&cinfo, image);
   jpeg_destroy_compress(&cinfo);
   return true;
@@ -84,4 +98,21 @@ std::vector<uint8_t> encodeJpeg(const PlainImage& image, const LibraryParameters
 bool encodeJpegToFile(const PlainImage& image, const LibraryParameters& parameters, FILE* file) {
   return compress(image, parameters,
                   [&](jpeg_compress_struct* cinfo) { jpeg_stdio_dest(cinfo, file); });
+}
+
+std::vector<uint8_t> encodeJpegWithTables(const PlainImage& image,
+                                          const LibraryParameters& parameters, const uint16_t* luma,
+                                          const uint16_t* chroma) {
+  unsigned char* stream = nullptr;
+  unsigned long size = 0;
+  GivenTables tables;
+  tables.luma = luma;
+  tables.chroma = chroma;
+  const bool encoded = compress(
+      image, parameters, [&](jpeg_compress_struct* cinfo) { jpeg_mem_dest(cinfo, &stream, &size); },
+      tables);
+  std::vector<uint8_t> bytes;
+  if (encoded) bytes.assign(stream, stream + size);
+  free(stream);
+  return bytes;
 }

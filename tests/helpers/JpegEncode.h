@@ -31,3 +31,8 @@ struct LibraryParameters {
 std::vector<uint8_t> encodeJpeg(const PlainImage& image, const LibraryParameters& parameters);
 // The same into an open stdio file; false on a library error.
 bool encodeJpegToFile(const PlainImage& image, const LibraryParameters& parameters, FILE* file);
+// The same with quantisation tables of the caller's (natural order, 64
+// values each) in place of the quality's: plain rounding by given tables.
+std::vector<uint8_t> encodeJpegWithTables(const PlainImage& image,
+                                          const LibraryParameters& parameters, const uint16_t* luma,
+                                          const uint16_t* chroma);

@@ -9,7 +9,8 @@ decompression) makes of that file:
     structural_similarity(gaussian_weights=True, sigma=1.5,
     use_sample_covariance=False, data_range=255) on luma 0.299 R + 0.587 G +
     0.114 B in float64; PSNR over all channels, "inf" for an identical file
-  - estimate: every cost equals the difference of two batch saves
+  - estimate: every cost equals the difference of two batch saves, with the
+    smaller file on as well
   - find --min-ssim: the chosen quality meets the floor and the one below
     does not; with --target as well, a choice below the floor writes nothing
 
@@ -127,6 +128,8 @@ CHANGE_ARGUMENTS = {
 
 def arguments_of(label, smoothing, base_arguments):
     """The batch save's arguments for the settings one change away."""
+    if label == "smaller file off":
+        return [a for a in base_arguments if a != "--smaller"] + ["--smoothing", str(smoothing)]
     if label.startswith("smoothing "):
         return base_arguments + ["--smoothing", label.split()[1]]
     if label.startswith("region "):
@@ -211,11 +214,15 @@ def main():
     check_curve(PHOTO, photo, folder)
     check_curve(gray_path, gray, folder)
     check_curve(PHOTO, photo, folder, ("--progressive", "--better-image", "--smoothing", "0"))
+    check_curve(PHOTO, photo, folder, ("--smaller",))
+    check_curve(gray_path, gray, folder, ("--smaller", "--progressive"))
     for name, pixels in hard_images(photo).items():
         path = os.path.join(folder, name)
         write_pnm(path, np.ascontiguousarray(pixels))
         check_curve(path, pixels, folder)
     check_costs(PHOTO, folder, 10, [])
+    smaller_labels = check_costs(PHOTO, folder, 10, ["--smaller"])
+    check("smaller file off" in smaller_labels, "with --smaller its cost is listed as a change")
     labels = check_costs(alpha_path, folder, 40, ["--region", "fore"])
     check({"region both", "region back"} <= set(labels), "an alpha document's regions are listed")
     check_floor(PHOTO, photo, folder, 0.95)

@@ -1,4 +1,4 @@
-#include "engine/sizing/SymbolCounts.h"
+#include "engine/transform/SymbolCounts.h"
 
 #include <emmintrin.h>
 #include <stdint.h>
