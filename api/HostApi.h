@@ -196,7 +196,11 @@ struct FormatRecord {
   HostPoint imageSize;
   int16_t depth;
   int16_t planes;
-  int32_t imageHRes;  // 16.16 fixed point, pixels per inch; the module leaves them
+  // 16.16 fixed point, pixels per inch. ReadStart sets them from the file's
+  // JFIF marker when it states a resolution (in inches or centimetres) and
+  // leaves them otherwise; a write states them in the file's JFIF marker, or
+  // no resolution when they are 0 or less.
+  int32_t imageHRes;
   int32_t imageVRes;
 
   // One pixel transfer: planes loPlane..hiPlane of theRect into or out of data.

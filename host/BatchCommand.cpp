@@ -148,6 +148,7 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
   // What the host changed, on the file's line.
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
+  if (options.dpi) setPrintResolution(document, options.dpi);
   const bool prepared = preparePixels(document, options.pixels, &notes, &outcome->error);
   for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
   if (!prepared) return;

@@ -1,5 +1,6 @@
 #include "host/MetadataReport.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "api/MetadataRecord.h"
@@ -254,8 +255,27 @@ std::string metadataSizesText(const std::vector<uint8_t>& record, uint8_t kinds)
   return text.empty() ? "none" : text;
 }
 
+std::string printResolutionText(const Document& document) {
+  if (document.hRes <= 0 || document.vRes <= 0) return "none";
+  auto dpi = [](int32_t resolution) {
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", resolution / 65536.0);
+    std::string trimmed = text;
+    while (trimmed.back() == '0') trimmed.pop_back();
+    if (trimmed.back() == '.') trimmed.pop_back();
+    return trimmed;
+  };
+  if (document.hRes == document.vRes) return dpi(document.hRes) + " dpi";
+  return dpi(document.hRes) + " x " + dpi(document.vRes) + " dpi";
+}
+
+void setPrintResolution(Document* document, uint16_t dpi) {
+  document->hRes = document->vRes = int32_t(dpi) << 16;
+}
+
 void printOpenedMetadata(const Document& document) {
   printOut("  metadata: %s\n", metadataSizesText(document.metadata).c_str());
+  printOut("  print resolution: %s\n", printResolutionText(document).c_str());
   MetadataReader reader(document.metadata.data(), document.metadata.size());
   MetadataEntry entry;
   DroppedMetadata dropped;
@@ -283,6 +303,7 @@ void printSavedMetadata(const Document& document, bool hadProfile) {
     leftOut |= stripExif | stripXmp | stripIptc | stripComment;
   if (hasRecord && record.dropsColourProfile) leftOut |= stripIcc;
   printOut("  metadata kept: %s\n", metadataSizesText(document.metadata, leftOut).c_str());
+  printOut("  print resolution: %s\n", printResolutionText(document).c_str());
   const bool profileWritten = hasColourProfile(document.metadata) && !(leftOut & stripIcc);
   if (hadProfile && !profileWritten)
     printError(
@@ -307,6 +328,7 @@ bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSett
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
   printNotes(notes, programName());
+  if (options.dpi) setPrintResolution(document, options.dpi);
   if (!options.qualitySame) return true;
   const int quality = originalQuality(*document);
   if (quality == 0) {

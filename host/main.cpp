@@ -471,6 +471,7 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.allowAboveOriginal = options.allowAboveOriginal;
   batch.keepRecord = !options.noRecord;
   batch.stripKinds = options.stripKinds;
+  batch.dpi = options.dpi;
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
   batch.pixels = options.pixels;

@@ -101,6 +101,7 @@ void ReadStart(PluginGlobals* globals) {
   describeImage(globals, image);
   noteFileProperties(storedOptions(globals), image);
   noteOriginalSettings(storedOptions(globals), image);
+  deliverPrintResolution(record, image.density);
   deliverMetadata(globals, image);
 }
 

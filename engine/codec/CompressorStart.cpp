@@ -5,12 +5,17 @@
 namespace {
 
 void describeImage(j_compress_ptr cinfo, const ImageShape& shape,
-                   const CompressionSettings& settings) {
+                   const CompressionSettings& settings, const PrintDensity& density) {
   cinfo->image_width = shape.width;
   cinfo->image_height = shape.height;
   cinfo->input_components = shape.gray ? 1 : 3;
   cinfo->in_color_space = shape.gray ? JCS_GRAYSCALE : JCS_RGB;
   applySettings(cinfo, settings, SettingsUse::wholeFile);
+  // After jpeg_set_defaults, which resets them; the JFIF marker is the same
+  // length whatever it says, so a count without metadata counts it right.
+  cinfo->density_unit = density.unit;
+  cinfo->X_density = density.x;
+  cinfo->Y_density = density.y;
 }
 
 }  // namespace
@@ -18,7 +23,7 @@ void describeImage(j_compress_ptr cinfo, const ImageShape& shape,
 void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                 const CompressionSettings& settings,
                                 const MetadataToWrite& metadata) {
-  describeImage(cinfo, shape, settings);
+  describeImage(cinfo, shape, settings, metadata.density);
   // TRUE: a complete interchange stream, with every table.
   jpeg_start_compress(cinfo, TRUE);
   writeMetadataMarkers(cinfo, metadata);
@@ -28,7 +33,7 @@ void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                  const CompressionSettings& settings,
                                  const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
                                  bool tablesGiven) {
-  describeImage(cinfo, shape, settings);
+  describeImage(cinfo, shape, settings, metadata.density);
   // Optimised codes only add the gather pass and change no marker but the
   // tables' contents, which the caller's own are.
   if (tablesGiven) cinfo->optimize_coding = FALSE;

@@ -382,6 +382,8 @@ EOF
     export KESTREL_WINEPREFIX=$build/wineprefix-metadata-dialog
     own_prefix=1
     camera_photo
+    exiftool -q -overwrite_original -JFIF:ResolutionUnit=inches -JFIF:XResolution=300 \
+      -JFIF:YResolution=300 camera.jpg
     # No settings on the command line: the dialog shows, starts from the
     # original's settings, and is accepted once its estimate is done.
     out=$(host save camera.jpg dialog.jpg)
@@ -394,6 +396,48 @@ EOF
     written=$(sed -n 's/^wrote found.jpg at quality [0-9]*: \([0-9]*\) bytes.*/\1/p' <<<"$out")
     [ "$written" = "$(stat -c %s found.jpg)" ] || fail "find said $written bytes"
     expect_camera_metadata found.jpg
+    for file in dialog.jpg found.jpg; do
+      [ "$(tag JFIF:XResolution $file) $(tag JFIF:ResolutionUnit $file)" = "300 inches" ] ||
+        fail "$file lost the print resolution"
+    done
+    ;;
+  PrintResolutionIsCarried)
+    # The JFIF density of the opened file, as ImageMagick writes it, in the
+    # saved one; --dpi sets it, for a netpbm input too, in every form of save.
+    density() { exiftool -s3 -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution "$1" | tr '\n' ' '; }
+    convert -seed 1 -size 96x64 plasma:fractal -depth 8 ppm:photo.ppm
+    while IFS='|' read -r name args expected printed; do
+      # shellcheck disable=SC2086
+      convert photo.ppm $args "$name.jpg"
+      [ "$(density "$name.jpg")" = "$expected" ] || fail "$name: ImageMagick wrote $(density "$name.jpg")"
+      expect_in "$(host open "$name.jpg" out.ppm)" "print resolution: $printed"
+      out=$(host save "$name.jpg" "saved-$name.jpg" --quality 80)
+      expect_in "$out" "print resolution: $printed"
+      [ "$(density "saved-$name.jpg")" = "$expected" ] ||
+        fail "$name: saved as $(density "saved-$name.jpg"), not $expected"
+    done <<'TABLE'
+dpi300|-density 300 -units PixelsPerInch|inches 300 300 |300 dpi
+dpi72|-density 72 -units PixelsPerInch|inches 72 72 |72 dpi
+uneven|-density 300x150 -units PixelsPerInch|inches 300 150 |300 x 150 dpi
+centimetres|-density 118 -units PixelsPerCentimeter|cm 118 118 |299.72 dpi
+none||None 1 1 |none
+TABLE
+    [ "$(identify -format '%x %y %U' saved-dpi300.jpg)" = "300 300 PixelsPerInch" ] ||
+      fail "identify reads $(identify -format '%x %y %U' saved-dpi300.jpg)"
+    host save photo.ppm plain.jpg --quality 80 >/dev/null || fail "plain save"
+    [ "$(density plain.jpg)" = "None 1 1 " ] || fail "a netpbm input got $(density plain.jpg)"
+    expect_in "$(host save photo.ppm ppm.jpg --quality 80 --dpi 240)" "print resolution: 240 dpi"
+    expect_in "$(host find photo.ppm found.jpg --target 3K --dpi 240)" "print resolution: 240 dpi"
+    expect_in "$(host save dpi300.jpg over.jpg --quality 80 --dpi 96)" "print resolution: 96 dpi"
+    mkdir batch
+    host save photo.ppm centimetres.jpg --out-dir batch --quality 80 --dpi 240 >/dev/null ||
+      fail "batch save"
+    host find photo.ppm --out-dir batch/found --target 3K --dpi 240 >/dev/null || fail "batch find"
+    for file in ppm.jpg found.jpg batch/photo.jpg batch/centimetres.jpg batch/found/photo.jpg; do
+      [ "$(density "$file")" = "inches 240 240 " ] || fail "$file has $(density "$file")"
+    done
+    [ "$(density over.jpg)" = "inches 96 96 " ] || fail "--dpi did not replace the file's"
+    host open photo.ppm out.ppm --dpi 10 >/dev/null && fail "--dpi taken by open"
     ;;
   *)
     fail "unknown case"
