@@ -189,7 +189,7 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
       return usageError("--strip needs a list of exif, gps, xmp, iptc, icc, comment, or all");
     ++*i;
-    options->metadataChosen = true;
+    options->metadataChosen = options->accepted.metadataChosen = true;
   } else if (argument == "--background") {
     if (!hasValue || !parseColour(arguments[*i + 1], options->pixels.background))
       return usageError(
@@ -209,7 +209,7 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     ++*i;
   } else if (argument == "--keep") {
     options->stripKinds = 0;
-    options->metadataChosen = true;
+    options->metadataChosen = options->accepted.metadataChosen = true;
   } else if (argument == "--dpi") {
     char* end = nullptr;
     const long dpi = hasValue ? strtol(arguments[*i + 1].c_str(), &end, 10) : 0;

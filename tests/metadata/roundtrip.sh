@@ -401,6 +401,27 @@ EOF
         fail "$file lost the print resolution"
     done
     ;;
+  SpareRecordBitsDropNothing)
+    # A record kept from before byte 19 held the metadata choice may hold any
+    # bits there: the file as read keeps all its blocks, with or without
+    # --keep, in a save, a find and a batch, and a batch's record has none.
+    camera_photo
+    host save camera.jpg first.jpg --quality 80 >/dev/null || fail "first save"
+    printf '\xff' | dd of=first.jpg.revert bs=1 seek=19 conv=notrunc status=none
+    # The record is taken: the original's quality comes from it.
+    out=$(host open first.jpg out.ppm)
+    expect_in "$out" "original file: quality 80"
+    expect_not_in "$out" "belongs to another version"
+    host save first.jpg plain.jpg --quality 80 >/dev/null || fail "plain save"
+    host save first.jpg kept.jpg --quality 80 --keep >/dev/null || fail "save --keep"
+    host find first.jpg found.jpg --target 200K --keep >/dev/null || fail "find --keep"
+    host save first.jpg --out-dir batch --quality 80 >/dev/null || fail "batch save"
+    for file in plain.jpg kept.jpg found.jpg batch/first.jpg; do
+      expect_camera_metadata "$file"
+    done
+    choices=$(od -An -tu1 -j19 -N1 batch/first.jpg.revert | tr -d ' ')
+    [ $((choices & 3)) -eq 0 ] || fail "the batch's record drops metadata (byte 19 is $choices)"
+    ;;
   PrintResolutionIsCarried)
     # The JFIF density of the opened file, as ImageMagick writes it, in the
     # saved one; --dpi sets it, for a netpbm input too, in every form of save.
