@@ -46,6 +46,9 @@ DecodedImage describe(const jpeg_decompress_struct& codec) {
 }  // namespace
 
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
+  // Refused before any decoding: the progress monitor would stop the flood
+  // only after decoding the first largestScanCount scans over the image.
+  if (tooManyScans(file)) throw errGeneric;
   ScanLimit scanLimit;
   Decompressor codec;
   jpeg_create_decompress(codec.get());
