@@ -246,7 +246,10 @@ struct FormatRecord {
   //   5 a kind the module does not keep, 6 no room: with marker 0 the host
   //   gave no handle for all of the file's metadata and the whole record is
   //   this one entry; otherwise the block lies past the 32 MB of metadata a
-  //   file may keep),
+  //   file may keep; 7 its parts disagree about its size, 8 extended XMP
+  //   chunks overlap, 9 extended XMP without a main XMP, 10 extended XMP the
+  //   main XMP does not name; 11 a profile kept without the bytes past the
+  //   size its header states, which this entry counts),
   //   u8 0, u32 the bytes it held.
   int32_t keepsMetadata;
   Handle metadata;

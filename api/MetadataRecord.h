@@ -29,6 +29,13 @@ enum MetadataDropReason : uint8_t {
   // Marker 0: the host gave no handle for all of the file's metadata; any
   // other: the block lies past the most metadata a file may keep.
   DropNoRoom = 6,
+  DropDisagrees = 7,   // its parts or its header disagree about its size
+  DropOverlap = 8,     // extended XMP whose chunks overlap
+  DropNoMainXmp = 9,   // extended XMP in a file without a main XMP packet
+  DropWrongGuid = 10,  // extended XMP that the main packet does not name
+  // Not dropped but cut: a profile holding bytes past the size its header
+  // states is kept without them; the entry counts the bytes cut off.
+  DropTrailingBytes = 11,
 };
 
 constexpr char metadataRecordTag[4] = {'K', 'M', 'D', '1'};

@@ -74,7 +74,7 @@ const char* markerName(uint8_t marker) {
 std::string claimedName(uint8_t kind) {
   switch (kind) {
     case MetadataExif: return "the EXIF block";
-    case MetadataXmpExtension: return "an extended XMP chunk";
+    case MetadataXmpExtension: return "the extended XMP";
     case MetadataIptc: return "the IPTC block";
     case MetadataIcc: return "the colour profile (ICC)";
     default: return "a block";
@@ -88,6 +88,10 @@ std::string reasonText(uint8_t reason) {
     case DropOverrun: return "it claims more bytes than it has";
     case DropNoRoom: return "the file holds more metadata than the 32 MB kept of it";
     case DropNotKept: return "a new file has no use for it (multi-picture or FlashPix data)";
+    case DropDisagrees: return "its parts disagree about its size";
+    case DropOverlap: return "its chunks overlap";
+    case DropNoMainXmp: return "the file has no main XMP for it to extend";
+    case DropWrongGuid: return "its GUID is not the one the main XMP names";
     default: return "its contents are not recognised";
   }
 }
@@ -96,6 +100,14 @@ void warnDropped(const DroppedMetadata& dropped) {
   if (dropped.reason == DropNoRoom && dropped.marker == 0) {
     printError("%s: warning: no memory for the file's %s B of metadata: none of it is kept\n",
                programName().c_str(), grouped(dropped.bytes).c_str());
+    return;
+  }
+  if (dropped.reason == DropTrailingBytes) {
+    printError(
+        "%s: warning: cut %s B off %s (in %s): they lie past the size its header states; "
+        "the rest is kept\n",
+        programName().c_str(), grouped(dropped.bytes).c_str(),
+        claimedName(dropped.claimedKind).c_str(), markerName(dropped.marker));
     return;
   }
   printError("%s: warning: dropped %s (%s B in %s): %s; the image is not affected\n",

@@ -3,7 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "api/MetadataRecord.h"
+#include "engine/metadata/ExtendedXmp.h"
 #include "engine/metadata/IccChunks.h"
 #include "engine/metadata/MetadataChecks.h"
 #include "support/ErrorCodes.h"
@@ -102,6 +105,8 @@ void MetadataRecordBuilder::appendDropped(uint8_t marker, uint8_t claimedKind, u
 }
 
 void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record) {
+  const jpeg_marker_struct* mainXmp = nullptr;
+  std::vector<XmpExtensionChunk> extendedXmp;
   for (jpeg_saved_marker_ptr marker = codec->marker_list; marker; marker = marker->next) {
     if (marker->marker == JPEG_APP0 + 2) continue;
     Sorted sorted = sortMarker(*marker);
@@ -110,9 +115,15 @@ void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record) {
     if (sorted.fault) {
       record.appendDropped(uint8_t(marker->marker), sorted.kind, sorted.fault,
                            marker->original_length);
+    } else if (sorted.kind == MetadataXmpExtension) {
+      // Kept or dropped with the rest of its part, below.
+      extendedXmp.push_back({marker->data, marker->data_length});
     } else {
+      if (sorted.kind == MetadataXmp && !mainXmp) mainXmp = marker;
       record.append(sorted.kind, marker->data, marker->data_length);
     }
   }
+  collectExtendedXmp(mainXmp ? mainXmp->data : nullptr, mainXmp ? mainXmp->data_length : 0,
+                     extendedXmp, record);
   collectIccProfile(codec->marker_list, record);
 }

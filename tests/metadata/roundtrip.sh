@@ -315,6 +315,47 @@ case $case in
         fail "$file: a damaged block was written"
     done
     ;;
+  DamagedXmpAndProfileAreMended)
+    # Extended XMP whose chunks are each whole but do not make a whole part
+    # is dropped, all of it, with a warning that names it; exiftool then
+    # finds no incomplete part. A profile holding junk past the size its
+    # header states is kept without it.
+    plain_photo
+    cp plain.jpg tagged.jpg
+    exiftool -q -overwrite_original -Make=Kestrel -Comment=kept tagged.jpg
+    markers xmp tagged.jpg xmp-whole.jpg
+    out=$(host save xmp-whole.jpg out-xmp-whole.jpg --quality 80)
+    expect_not_in "$out" "warning"
+    [ "$(tag XMP-dc:Description out-xmp-whole.jpg | wc -c)" -gt 180000 ] || fail "the whole part was lost"
+    while IFS='|' read -r fault reason; do
+      markers xmp tagged.jpg "xmp-$fault.jpg" "$fault"
+      [ -n "$(exiftool -q -warning "xmp-$fault.jpg")" ] || fail "$fault: exiftool finds no fault"
+      out=$(host save "xmp-$fault.jpg" "out-$fault.jpg" --quality 80) || fail "$fault: $out"
+      expect_in "$out" "dropped the extended XMP ("
+      expect_in "$out" "in APP1): $reason"
+      [ -z "$(exiftool -q -warning "out-$fault.jpg")" ] ||
+        fail "$fault: exiftool says $(exiftool -q -warning "out-$fault.jpg")"
+      [ -z "$(tag XMP-dc:Description "out-$fault.jpg")" ] || fail "$fault: the part was written"
+      [ "$(tag Make "out-$fault.jpg")" = Kestrel ] || fail "$fault: the EXIF was lost"
+      [ "$(tag File:Comment "out-$fault.jpg")" = kept ] || fail "$fault: the comment was lost"
+      if [ "$fault" != nomain ]; then
+        [ "$(tag XMP-dc:Title "out-$fault.jpg")" = Storm ] || fail "$fault: the main XMP was lost"
+      fi
+      expect_whole_image "out-$fault.jpg"
+    done <<'TABLE'
+missing|a chunk of its sequence is missing
+totals|its parts disagree about its size
+overlap|its chunks overlap
+guid|its GUID is not the one the main XMP names
+nomain|the file has no main XMP for it to extend
+TABLE
+    markers profile 150000 camera.icc
+    markers icc tagged.jpg icc-undersized.jpg camera.icc 65519 undersized
+    out=$(host save icc-undersized.jpg out-icc.jpg --quality 80)
+    expect_in "$out" "cut 1,000 B off the colour profile (ICC) (in APP2)"
+    expect_in "$out" "ICC 150,000 B"
+    exiftool -b -ICC_Profile out-icc.jpg | cmp -s - camera.icc || fail "the profile was not mended"
+    ;;
   ExtendedXmpIsKept)
     plain_photo
     cp plain.jpg large.jpg
