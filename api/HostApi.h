@@ -250,7 +250,10 @@ struct FormatRecord {
   //   chunks overlap, 9 extended XMP without a main XMP, 10 extended XMP the
   //   main XMP does not name; 11 a profile kept without the bytes past the
   //   size its header states, which this entry counts),
-  //   u8 0, u32 the bytes it held.
+  //   u8 0, u32 the bytes it held, then (when the payload has 12 bytes) u32
+  //   the number of blocks the entry stands for: like blocks one after
+  //   another (the same marker, kind and reason) share an entry, whose
+  //   bytes are theirs together.
   int32_t keepsMetadata;
   Handle metadata;
 };

@@ -110,10 +110,45 @@ void warnDropped(const DroppedMetadata& dropped) {
         claimedName(dropped.claimedKind).c_str(), markerName(dropped.marker));
     return;
   }
+  if (dropped.count > 1) {
+    printError(
+        "%s: warning: dropped %s, %s times (%s B in all, in %s): %s; the image is not affected\n",
+        programName().c_str(), claimedName(dropped.claimedKind).c_str(),
+        grouped(dropped.count).c_str(), grouped(dropped.bytes).c_str(), markerName(dropped.marker),
+        reasonText(dropped.reason).c_str());
+    return;
+  }
   printError("%s: warning: dropped %s (%s B in %s): %s; the image is not affected\n",
              programName().c_str(), claimedName(dropped.claimedKind).c_str(),
              grouped(dropped.bytes).c_str(), markerName(dropped.marker),
              reasonText(dropped.reason).c_str());
+}
+
+// Like warnings (the same marker, kind and reason) said once, with their
+// count, in the order each was first seen: a file of a million empty markers
+// gets one line, not a million.
+std::vector<DroppedMetadata> droppedOnce(const std::vector<uint8_t>& record) {
+  std::vector<DroppedMetadata> once;
+  MetadataReader reader(record.data(), record.size());
+  MetadataEntry entry;
+  DroppedMetadata dropped;
+  while (reader.next(&entry)) {
+    if (!readDroppedMetadata(entry, &dropped)) continue;
+    bool counted = false;
+    for (DroppedMetadata& seen : once) {
+      if (seen.marker != dropped.marker || seen.claimedKind != dropped.claimedKind ||
+          seen.reason != dropped.reason)
+        continue;
+      seen.count =
+          dropped.count > UINT32_MAX - seen.count ? UINT32_MAX : seen.count + dropped.count;
+      seen.bytes =
+          dropped.bytes > UINT32_MAX - seen.bytes ? UINT32_MAX : seen.bytes + dropped.bytes;
+      counted = true;
+      break;
+    }
+    if (!counted) once.push_back(dropped);
+  }
+  return once;
 }
 
 void printOriginal(const OriginalReading& original, bool gray) {
@@ -288,11 +323,7 @@ void setPrintResolution(Document* document, uint16_t dpi) {
 void printOpenedMetadata(const Document& document) {
   printOut("  metadata: %s\n", metadataSizesText(document.metadata).c_str());
   printOut("  print resolution: %s\n", printResolutionText(document).c_str());
-  MetadataReader reader(document.metadata.data(), document.metadata.size());
-  MetadataEntry entry;
-  DroppedMetadata dropped;
-  while (reader.next(&entry))
-    if (readDroppedMetadata(entry, &dropped)) warnDropped(dropped);
+  for (const DroppedMetadata& dropped : droppedOnce(document.metadata)) warnDropped(dropped);
   RecordReading record;
   if (readDocumentRecord(document, &record))
     printOriginal(record.original, document.mode() == plugInModeGrayScale);

@@ -18,7 +18,10 @@
     jpeg_markers.py add IN.jpg OUT.jpg KIND    adds one block after the first
         segment: junk-app1 (64 KB of noise in APP1), mpf (a multi-picture
         index in APP2), iptc-overrun (a
-        Photoshop resource that claims more bytes than the block has)
+        Photoshop resource that claims more bytes than the block has),
+        empty-app1-million (1,000,000 empty APP1 markers)
+    jpeg_markers.py add-last IN.jpg OUT.jpg KIND   the same, after the last
+        segment before the scan
     jpeg_markers.py markers IN.jpg             prints each marker and length
 """
 import random
@@ -109,6 +112,8 @@ def xmp_blocks(fault):
 def block(kind):
     if kind == "junk-app1":
         return [(0xE1, bytes(random.Random(64).randrange(256) for _ in range(65533)))]
+    if kind == "empty-app1-million":
+        return [(0xE1, b"")] * 1000000
     if kind == "mpf":
         return [(0xE2, b"MPF\0II*\0" + bytes(40))]
     if kind == "iptc-overrun":
@@ -135,6 +140,9 @@ def main(argv):
         extra = xmp_blocks(argv[4] if len(argv) > 4 else None)
     elif command == "add":
         extra = block(argv[4])
+    elif command == "add-last":
+        open(argv[3], "wb").write(joined(found + block(argv[4]), rest))
+        return
     else:
         raise SystemExit(__doc__)
     open(argv[3], "wb").write(joined(found[:1] + extra + found[1:], rest))

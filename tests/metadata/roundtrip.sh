@@ -315,6 +315,28 @@ case $case in
         fail "$file: a damaged block was written"
     done
     ;;
+  RepeatedWarningsAreSaidOnce)
+    # A warning that many blocks share is said once, with their count: a
+    # million empty APP1 markers in a row, and junk blocks on either side of
+    # a good one.
+    plain_photo
+    cp plain.jpg tagged.jpg
+    exiftool -q -overwrite_original -Make=Kestrel tagged.jpg
+    markers add tagged.jpg flood.jpg empty-app1-million
+    [ "$(stat -c %s flood.jpg)" -gt 4000000 ] || fail "the flood is not there"
+    "$build/wine-run" ./kestrel-host.exe --unattended save flood.jpg out.jpg --quality 80 \
+      >save.log 2>warnings.log || fail "the save failed: $(tail -3 save.log)"
+    [ "$(wc -l <warnings.log)" -eq 1 ] || fail "$(wc -l <warnings.log) warning lines"
+    expect_in "$(cat warnings.log)" \
+      "dropped a block, 1,000,000 times (0 B in all, in APP1): its contents are not recognised"
+    [ "$(tag Make out.jpg)" = Kestrel ] || fail "the EXIF was lost"
+    markers add tagged.jpg junk-before.jpg junk-app1
+    markers add-last junk-before.jpg junk-apart.jpg junk-app1
+    out=$(host save junk-apart.jpg out-apart.jpg --quality 80)
+    expect_in "$out" "dropped a block, 2 times (131,066 B in all, in APP1)"
+    [ "$(grep -c 'warning: dropped' <<<"$out")" -eq 1 ] || fail "like warnings apart said twice"
+    [ "$(tag Make out-apart.jpg)" = Kestrel ] || fail "the EXIF between them was lost"
+    ;;
   DamagedXmpAndProfileAreMended)
     # Extended XMP whose chunks are each whole but do not make a whole part
     # is dropped, all of it, with a warning that names it; exiftool then
