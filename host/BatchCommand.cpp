@@ -352,7 +352,9 @@ int runBatch(PluginModule& module, const BatchOptions& options,
       options.addressSpace ? std::vector<uint64_t>{options.addressSpace} : freeAddressRegions();
   const FilesAtOnce plan = filesAtOnce(blocks, most, regions);
   const unsigned workers = plan.count;
-  if (workers > 1) removeStaleModuleCopies();
+  // Every batch, whether it makes copies or not: a killed batch's copies
+  // would otherwise wait for a batch with more than one worker.
+  removeStaleModuleCopies();
   std::string why;
   if (plan.lowered)
     why = " (the address space holds no more of these files at once" +
