@@ -41,10 +41,13 @@ bool tieUntiedRecord(const std::string& jpegTarget, const std::string& recordTar
 bool placeRecord(PendingFile* record, const std::string& recordTarget, std::string* error) {
   pausePoint("place-jpeg-done");
   if (record) return record->placeAtTarget(error);
-  if (DeleteFileW(widen(recordTarget).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
-    return true;
-  *error =
-      recordTarget + ": cannot remove the old record (" + systemErrorText(GetLastError()) + ")";
+  const std::wstring path = widen(recordTarget);
+  const bool deleted = DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  const DWORD code = deleted ? ERROR_ACCESS_DENIED : GetLastError();
+  // Wine deletes on close and says nothing when the unlink then fails (an
+  // immutable file): only a record that is gone is removed.
+  if (deleted && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  *error = recordTarget + ": cannot remove the old record (" + systemErrorText(code) + ")";
   return false;
 }
 

@@ -2,7 +2,8 @@
 # A save whose record cannot be put in place (OUT.revert is a pipe, a link to
 # a device, an immutable file or a folder) fails and leaves OUT and OUT.revert
 # as they were, through save, find and a batch; so does one without an old
-# OUT, which then leaves none. No working file stays behind.
+# OUT, which then leaves none, and a save without a record whose old record
+# cannot be removed. No working file stays behind.
 source "$(dirname "$0")/common.sh" "$@"
 immutable=()
 trap 'for f in "${immutable[@]}"; do chattr -i "$f" 2>/dev/null || true; done; rm -rf "$work"' EXIT
@@ -63,4 +64,22 @@ for kind in pipe device immutable folder; do
     done
   done
 done
+# --no-record removes the old record: one that cannot be removed fails the
+# save the same way (Wine reports such a removal as done; the record stays).
+dir=$work/no-record
+mkdir -p "$dir"
+out=$dir/out.jpg
+"$kestrel" save "$images/testorig.ppm" "$out" --quality 10 >/dev/null 2>&1 || fail "no-record: old save"
+cp "$out" "$dir/old.jpg"
+cp "$out.revert" "$dir/old.revert"
+if chattr +i "$out.revert" 2>/dev/null; then
+  immutable+=("$out.revert")
+  status=0
+  "$kestrel" save "$images/testorig.ppm" "$out" --quality 90 --no-record >"$dir/run.log" 2>&1 ||
+    status=$?
+  [ $status -eq 1 ] || { cat "$dir/run.log"; fail "no-record: status $status, not 1"; }
+  cmp -s "$out" "$dir/old.jpg" || fail "no-record: OUT was replaced"
+  cmp -s "$out.revert" "$dir/old.revert" || fail "no-record: OUT.revert changed"
+  [ -z "$(find "$dir" -name '*.part')" ] || fail "no-record: working files left"
+fi
 finish
