@@ -165,7 +165,8 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
       outcome->error = "--lossless saves grayscale and colour JPEG files, not CMYK";
       return;
     }
-    const LosslessChoices choices{settings.progressive != 0, settings.optimizeHuffman != 0};
+    const LosslessChoices choices{settings.progressive != 0, settings.optimizeHuffman != 0,
+                                  options.dpi};
     outcome->written = saveLossless(outcome->input, document, outcome->output, choices,
                                     options.keepRecord, &outcome->error);
     outcome->quality = originalQuality(*document);

@@ -269,7 +269,8 @@ int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& opti
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
-  const LosslessChoices choices{accepted.progressive != 0, accepted.optimizeHuffman != 0};
+  const LosslessChoices choices{accepted.progressive != 0, accepted.optimizeHuffman != 0,
+                                options.dpi};
   printOut("save %s without re-compressing: the coefficients of %s, %s, Huffman codes %s\n",
            output.c_str(), input.c_str(), choices.progressive ? "progressive" : "sequential",
            choices.optimizeHuffman ? "optimised" : "standard");

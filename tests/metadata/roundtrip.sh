@@ -521,6 +521,13 @@ TABLE
       [ "$(density "$file")" = "inches 240 240 " ] || fail "$file has $(density "$file")"
     done
     [ "$(density over.jpg)" = "inches 96 96 " ] || fail "--dpi did not replace the file's"
+    # A lossless copy keeps the file's, or takes --dpi's.
+    host save dpi300.jpg copy.jpg --lossless >/dev/null || fail "lossless save"
+    host save centimetres.jpg copy-cm.jpg --lossless >/dev/null || fail "lossless save in cm"
+    host save dpi300.jpg copy-dpi.jpg --lossless --dpi 150 >/dev/null || fail "lossless --dpi"
+    [ "$(density copy.jpg)" = "inches 300 300 " ] || fail "the lossless copy has $(density copy.jpg)"
+    [ "$(density copy-cm.jpg)" = "cm 118 118 " ] || fail "the lossless copy has $(density copy-cm.jpg)"
+    [ "$(density copy-dpi.jpg)" = "inches 150 150 " ] || fail "--lossless ignored --dpi"
     host open photo.ppm out.ppm --dpi 10 >/dev/null && fail "--dpi taken by open"
     ;;
   *)
