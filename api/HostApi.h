@@ -196,7 +196,11 @@ struct FormatRecord {
   HostPoint imageSize;
   int16_t depth;
   int16_t planes;
-  int32_t imageHRes;  // 16.16 fixed point, pixels per inch; the module leaves them
+  // 16.16 fixed point, pixels per inch. ReadStart sets them from the file's
+  // JFIF marker when it states a resolution (in inches or centimetres) and
+  // leaves them otherwise; a write states them in the file's JFIF marker, or
+  // no resolution when they are 0 or less.
+  int32_t imageHRes;
   int32_t imageVRes;
 
   // One pixel transfer: planes loPlane..hiPlane of theRect into or out of data.
@@ -242,8 +246,14 @@ struct FormatRecord {
   //   5 a kind the module does not keep, 6 no room: with marker 0 the host
   //   gave no handle for all of the file's metadata and the whole record is
   //   this one entry; otherwise the block lies past the 32 MB of metadata a
-  //   file may keep),
-  //   u8 0, u32 the bytes it held.
+  //   file may keep; 7 its parts disagree about its size, 8 extended XMP
+  //   chunks overlap, 9 extended XMP without a main XMP, 10 extended XMP the
+  //   main XMP does not name; 11 a profile kept without the bytes past the
+  //   size its header states, which this entry counts),
+  //   u8 0, u32 the bytes it held, then (when the payload has 12 bytes) u32
+  //   the number of blocks the entry stands for: like blocks one after
+  //   another (the same marker, kind and reason) share an entry, whose
+  //   bytes are theirs together.
   int32_t keepsMetadata;
   Handle metadata;
 };

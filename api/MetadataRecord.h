@@ -29,12 +29,22 @@ enum MetadataDropReason : uint8_t {
   // Marker 0: the host gave no handle for all of the file's metadata; any
   // other: the block lies past the most metadata a file may keep.
   DropNoRoom = 6,
+  DropDisagrees = 7,   // its parts or its header disagree about its size
+  DropOverlap = 8,     // extended XMP whose chunks overlap
+  DropNoMainXmp = 9,   // extended XMP in a file without a main XMP packet
+  DropWrongGuid = 10,  // extended XMP that the main packet does not name
+  // Not dropped but cut: a profile holding bytes past the size its header
+  // states is kept without them; the entry counts the bytes cut off.
+  DropTrailingBytes = 11,
 };
 
 constexpr char metadataRecordTag[4] = {'K', 'M', 'D', '1'};
 constexpr size_t metadataHeaderBytes = 12;
 constexpr size_t metadataEntryHeaderBytes = 8;
 constexpr size_t metadataDroppedPayloadBytes = 8;
+// With the count of like blocks the entry stands for (a payload of 8 bytes
+// stands for one).
+constexpr size_t metadataDroppedCountedBytes = 12;
 
 inline uint32_t metadataLe32(const uint8_t* bytes) {
   return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
@@ -56,7 +66,8 @@ struct DroppedMetadata {
   uint8_t marker = 0;
   uint8_t claimedKind = 0;
   uint8_t reason = 0;
-  uint32_t bytes = 0;
+  uint32_t bytes = 0;  // all the blocks' bytes together
+  uint32_t count = 1;  // blocks of this marker, kind and reason
 };
 
 inline bool readDroppedMetadata(const MetadataEntry& entry, DroppedMetadata* dropped) {
@@ -65,6 +76,9 @@ inline bool readDroppedMetadata(const MetadataEntry& entry, DroppedMetadata* dro
   dropped->claimedKind = entry.payload[1];
   dropped->reason = entry.payload[2];
   dropped->bytes = metadataLe32(entry.payload + 4);
+  dropped->count = 1;
+  if (entry.length >= metadataDroppedCountedBytes && metadataLe32(entry.payload + 8) > 1)
+    dropped->count = metadataLe32(entry.payload + 8);
   return true;
 }
 

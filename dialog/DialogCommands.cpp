@@ -96,7 +96,9 @@ void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state
 void findTarget(OptionsDialogState& state) {
   if (state.job.running) return;
   state.view.costs().release();
+  state.view.focusQualityBox();
   findTargetSize(state.job, state.window);
+  state.view.keepFocusOnLiveControl();
 }
 
 // The curve's workers and the costs' would share the processors and the
@@ -106,7 +108,9 @@ void showCurve(OptionsDialogState& state) {
   if (state.job.running) return;
   const unsigned before = state.job.settings().quality;
   state.view.costs().release();
+  state.view.focusQualityBox();
   showQualityCurve(state.job, state.window);
+  state.view.keepFocusOnLiveControl();
   if (state.job.settings().quality == before && !state.job.running) state.view.costs().measure();
 }
 

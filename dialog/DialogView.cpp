@@ -83,13 +83,37 @@ RunPoster DialogView::runPoster() {
   };
 }
 
+// A control disabled while it has the focus leaves the dialog with none, and
+// the keys (the zoom keys among them) with nowhere to go until a click: after
+// "Find" or a click in the curve, the button that was pressed has it. The
+// focus goes first to the quality box, which shows the quality they chose.
+void DialogView::disableKeepingFocus(int id) {
+  HWND control = GetDlgItem(dialog_, id);
+  if (control && GetFocus() == control) focusQualityBox();
+  EnableWindow(control, FALSE);
+}
+
+void DialogView::focusQualityBox() {
+  SendMessageA(dialog_, WM_NEXTDLGCTL, WPARAM(GetDlgItem(dialog_, IDC_QUALITY_EDIT)), TRUE);
+}
+
+void DialogView::keepFocusOnLiveControl() {
+  // A modal box over the dialog that closes gives the focus back to the
+  // control that had it, which the run its choice started may have disabled
+  // meanwhile.
+  // Not while another window is active: the focus there is not ours.
+  if (GetActiveWindow() != dialog_) return;
+  HWND focus = GetFocus();
+  if (!focus || !IsWindowEnabled(focus)) focusQualityBox();
+}
+
 void DialogView::runStarted() {
   // The costs' trials are abandoned and joined before the worker starts: it
   // owns the job's smoothing caches from now until its end is taken over.
   costs_.cancel();
-  EnableWindow(GetDlgItem(dialog_, IDC_FIND), FALSE);
+  disableKeepingFocus(IDC_FIND);
   if (panes_) panes_->settingsChanged();
-  EnableWindow(GetDlgItem(dialog_, IDC_CURVE), FALSE);
+  disableKeepingFocus(IDC_CURVE);
   showMetadataNote(job_, dialog_);
   updateReadout(false);
   estimateThrottle_.wrote();

@@ -50,7 +50,19 @@ class DialogView : public JobView {
   // and the size beside "JPEG" (1064) when `final`.
   void updateReadout(bool final);
 
+  // Before a modal box over the dialog (Find's progress, the curve): the
+  // focus on the quality box, which shows the quality they choose. The
+  // dialog gives the focus back, when it is active again, to the control
+  // that had it before the box; the button pressed would be disabled by
+  // then, by the run the choice starts, and the dialog left with no focus.
+  void focusQualityBox();
+  // After such a box: the focus on the quality box when the dialog is
+  // active and no enabled control has it.
+  void keepFocusOnLiveControl();
+
  private:
+  // Disables the control, moving the focus to the quality box first if it has it.
+  void disableKeepingFocus(int id);
   // The text last written into a static control; unknown until written once.
   struct ShownText {
     bool known = false;

@@ -112,6 +112,13 @@ void AlertWatcher::watch() {
   }
 }
 
+namespace {
+
+// DestroyWindow hides a window before it tears it down.
+bool stillShown(HWND dialog) { return IsWindow(dialog) && IsWindowVisible(dialog); }
+
+}  // namespace
+
 void AlertWatcher::handle(HWND dialog) {
   // A dialog that went or was hidden since it was found (one that is
   // closing), or that did not answer, is no box with an empty caption: it is
@@ -120,7 +127,11 @@ void AlertWatcher::handle(HWND dialog) {
   if (!readWindowText(dialog, &caption) || !IsWindowVisible(dialog)) return;
   if (!caption_.empty() && caption != caption_) return;
   if (startsWith(caption, ignoredPrefix_)) return;
+  // Described as it went, it is not reported either; the caption reported is
+  // the one read while it was shown.
   SeenDialog seen = describeDialog(dialog);
+  if (!stillShown(dialog)) return;
+  seen.caption = caption;
   handled_.push_back(dialog);
   if (action_ == WatchAction::observe) {
     if (onSeen_) onSeen_(seen);

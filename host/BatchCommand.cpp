@@ -154,6 +154,7 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
   // What the host changed, on the file's line.
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
+  if (options.dpi) setPrintResolution(document, options.dpi);
   const bool prepared = preparePixels(document, options.pixels, &notes, &outcome->error);
   for (const std::string& line : notes) outcome->note += (outcome->note.empty() ? "" : "; ") + line;
   if (!prepared) return;
@@ -170,7 +171,8 @@ void saveOne(PluginModule& module, HWND owner, const BatchOptions& options, uint
       outcome->error = "--lossless saves grayscale and colour JPEG files, not CMYK";
       return;
     }
-    const LosslessChoices choices{settings.progressive != 0, settings.optimizeHuffman != 0};
+    const LosslessChoices choices{settings.progressive != 0, settings.optimizeHuffman != 0,
+                                  options.dpi};
     outcome->written = saveLossless(outcome->input, document, outcome->output, choices,
                                     options.keepRecord, &outcome->error);
     outcome->quality = originalQuality(*document);
@@ -378,7 +380,9 @@ int runBatch(PluginModule& module, const BatchOptions& options,
       options.addressSpace ? std::vector<uint64_t>{options.addressSpace} : freeAddressRegions();
   const FilesAtOnce plan = filesAtOnce(blocks, most, regions);
   const unsigned workers = plan.count;
-  if (workers > 1) removeStaleModuleCopies();
+  // Every batch, whether it makes copies or not: a killed batch's copies
+  // would otherwise wait for a batch with more than one worker.
+  removeStaleModuleCopies();
   std::string why;
   if (plan.lowered)
     why = " (the address space holds no more of these files at once" +

@@ -31,6 +31,7 @@ struct BatchOptions {
   bool allowAboveOriginal = false;  // find: a target may raise a JPEG above its quality
   bool keepRecord = true;
   uint8_t stripKinds = 0;    // --strip: metadata kinds left out of every output
+  uint16_t dpi = 0;          // --dpi: every output's print resolution; 0 each input's own
   bool qualitySame = false;  // --quality same: each input's own original quality
   unsigned jobs = 0;         // 0: as many as the cores, fewer when memory is short
   PixelChoices pixels;       // --background: what the host does to each document first

@@ -41,6 +41,8 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] [--v
                             exif keeps an orientation other than 1 (in a minimal
                             EXIF block), all does not
       --keep                keep everything (the default)
+      --dpi N               the print resolution (1..65535 dots per inch) instead of
+                            the one IN states (a JPEG's JFIF marker; none for netpbm)
   save, find, estimate and curve hand the module a document changed first by the host:
       --long-edge N         shrink it so that its longer side is N pixels at most
       --max-size WxH        shrink it into W x H pixels (both: into each); never
@@ -187,7 +189,7 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     if (!hasValue || !parseStripList(arguments[*i + 1], &options->stripKinds))
       return usageError("--strip needs a list of exif, gps, xmp, iptc, icc, comment, or all");
     ++*i;
-    options->metadataChosen = true;
+    options->metadataChosen = options->accepted.metadataChosen = true;
   } else if (argument == "--background") {
     if (!hasValue || !parseColour(arguments[*i + 1], options->pixels.background))
       return usageError(
@@ -207,7 +209,14 @@ int takeMetadataOption(const std::vector<std::string>& arguments, size_t* i,
     ++*i;
   } else if (argument == "--keep") {
     options->stripKinds = 0;
-    options->metadataChosen = true;
+    options->metadataChosen = options->accepted.metadataChosen = true;
+  } else if (argument == "--dpi") {
+    char* end = nullptr;
+    const long dpi = hasValue ? strtol(arguments[*i + 1].c_str(), &end, 10) : 0;
+    if (!hasValue || arguments[*i + 1].empty() || *end || dpi < 1 || dpi > 65535)
+      return usageError("--dpi needs a number of dots per inch from 1 to 65535");
+    options->dpi = uint16_t(dpi);
+    ++*i;
   } else {
     return notTaken;
   }
@@ -342,6 +351,7 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError(
         "--background, --long-edge and --max-size belong to the save, find, estimate and "
         "curve commands");
+  if (options.dpi && !saves) return usageError("--dpi belongs to the save and find commands");
   if ((find || curve) && options.qualityGiven)
     return usageError(options.command + " chooses the quality itself: --quality belongs to save");
   if (options.qualitySame && !saves)

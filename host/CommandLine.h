@@ -36,6 +36,7 @@ struct ProgramOptions {
   int32_t workers = 0;              // --workers for the module's sizing; 0 as many as fit
   uint8_t stripKinds = 0;           // --strip: metadata kinds left out (host/MetadataReport.h)
   bool metadataChosen = false;      // --strip or --keep was given
+  uint16_t dpi = 0;                 // --dpi: the print resolution saved; 0 the document's own
   bool qualitySame = false;         // --quality same: the original file's quality
   bool noRecord = false;            // --no-record: OUT without OUT.revert
   std::string outDir;               // --out-dir: save or find every file given into it

@@ -53,6 +53,8 @@ Document& Document::operator=(Document&& other) noexcept {
     channels_ = std::exchange(other.channels_, 0);
     revertInfo = std::move(other.revertInfo);
     metadata = std::move(other.metadata);
+    hRes = other.hRes;
+    vRes = other.vRes;
     path = std::move(other.path);
     inkInverted = std::exchange(other.inkInverted, false);
   }

@@ -74,6 +74,11 @@ class Document {
   // The metadata blocks the module read from the document's file, in the
   // record layout of api/HostApi.h; empty when there are none.
   std::vector<uint8_t> metadata;
+  // The print resolution, 16.16 pixels per inch across and down, as the
+  // module reads and writes it (FormatRecord's imageHRes and imageVRes); 0
+  // when none is known, which saves as none.
+  int32_t hRes = 0;
+  int32_t vRes = 0;
   // The file the document was opened from or last saved to.
   std::string path;
   // CMYK samples as a JPEG with Adobe's marker holds them, 0 = full ink; a

@@ -142,6 +142,8 @@ SequenceReport openDocument(PluginModule& module, HWND owner, const std::string&
   }
   incoming.revertInfo = session.revertInfoBytes();
   incoming.metadata = session.metadataBytes();
+  incoming.hRes = session.record().imageHRes;
+  incoming.vRes = session.record().imageVRes;
   incoming.path = path;
   *document = std::move(incoming);
   return report;

@@ -14,7 +14,6 @@ thread_local HostSession* activeSession = nullptr;
 
 // Buffer memory a host offers in the Prepare selectors; Kestrel takes none.
 constexpr int32_t offeredBufferMemory = 64 << 20;
-constexpr int32_t seventyTwoDpi = 72 << 16;
 
 }  // namespace
 
@@ -35,7 +34,8 @@ HostSession::HostSession(PluginModule& module, HWND owner) : module_(module) {
   record_.platformData = &platform_;
   record_.keepsMetadata = 1;
   record_.maxData = offeredBufferMemory;
-  record_.imageHRes = record_.imageVRes = seventyTwoDpi;
+  // No resolution known until a document or a file gives one.
+  record_.imageHRes = record_.imageVRes = 0;
   for (int16_t plane = 0; plane < 16; plane++) record_.planeMap[plane] = plane;
   fileSpec_.version = 1;
   record_.fileSpec = &fileSpec_;
@@ -72,6 +72,8 @@ void HostSession::serveDocument(const Document* document) {
   record_.imageSize.h = int16_t(document->width());
   record_.depth = 8;
   record_.planes = int16_t(document->channels());
+  record_.imageHRes = document->hRes;
+  record_.imageVRes = document->vRes;
 }
 
 void HostSession::receiveDocument(Document* target) {

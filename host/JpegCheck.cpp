@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/Owners.h"
+#include "api/ScanCount.h"
 #include "host/TextEncoding.h"
 
 namespace {
@@ -36,8 +37,19 @@ void collectWarning(j_common_ptr codec, int level) {
   if (warnings->count++ == 0) warnings->first = messageOf(codec);
 }
 
-// The most scans the module reads of a file.
-constexpr int mostScans = 256;
+const std::string tooManyScansText = "more than " + std::to_string(largestScanCount) + " scans";
+
+// Counted from the bytes, in a time that grows with the file, not the image:
+// a flood is refused before the library decodes any of it over the image.
+bool tooManyScans(FILE* file) {
+  JpegScanCounter counter(largestScanCount);
+  uint8_t chunk[16384];
+  size_t got;
+  while (!counter.finished() && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
+    counter.feed(chunk, got);
+  clearerr(file);
+  return counter.overLimit();
+}
 
 // Called by the library as it reads; a stop is thrown out of it as a fatal
 // error is, which the library's frames let pass.
@@ -94,8 +106,9 @@ class Decompressor {
       progress->warnings->first = "the check was stopped";
       throw FatalJpegError{};
     }
-    if (reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > mostScans) {
-      progress->warnings->first = "more than 256 scans";
+    // The streams whose scans the count could not follow.
+    if (reinterpret_cast<j_decompress_ptr>(codec)->input_scan_number > largestScanCount) {
+      progress->warnings->first = tooManyScansText;
       throw FatalJpegError{};
     }
   }
@@ -111,6 +124,14 @@ bool checkJpegData(const std::string& path, JpegWarnings* warnings, const std::a
   OwnedFile file(_wfopen(widen(path).c_str(), L"rb"));
   if (!file) {
     warnings->first = "cannot open the file";
+    return false;
+  }
+  if (tooManyScans(file.get())) {
+    warnings->first = tooManyScansText;
+    return false;
+  }
+  if (fseek(file.get(), 0, SEEK_SET) != 0) {
+    warnings->first = "cannot read the file again";
     return false;
   }
   try {

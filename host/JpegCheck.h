@@ -21,8 +21,10 @@ struct JpegWarnings {
 // cannot be read at all; `warnings` then holds the library's error text in
 // `first`.
 // It stops, answering false, once `stop` is set (the answer is no longer
-// wanted) or at a scan beyond the module's limit of 256 (the module refuses
-// such a file, and reading all of a hostile one took the host 20 s).
+// wanted) or for a file of more scans than the module's limit of 256 (the
+// module refuses such a file, and reading all of a hostile one took the host
+// 20 s): counted from its bytes before anything is decoded, and at the scan
+// past the limit for a stream the count could not follow.
 bool checkJpegData(const std::string& path, JpegWarnings* warnings,
                    const std::atomic<bool>* stop = nullptr);
 

@@ -81,6 +81,10 @@ class Copier {
     // and density when the source had one), the tables and sampling copied.
     jpeg_copy_critical_parameters(&source_, &target_);
     target_.optimize_coding = choices.optimizeHuffman ? TRUE : FALSE;
+    if (choices.dpi) {
+      target_.density_unit = 1;
+      target_.X_density = target_.Y_density = choices.dpi;
+    }
     if (choices.progressive) jpeg_simple_progression(&target_);
     jpeg_mem_dest(&target_, &buffer_, &size_);
     jpeg_write_coefficients(&target_, coefficients);

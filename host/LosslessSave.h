@@ -22,6 +22,7 @@
 struct LosslessChoices {
   bool progressive = false;  // else sequential, whatever the source was
   bool optimizeHuffman = true;
+  uint16_t dpi = 0;  // --dpi: the file's print resolution; 0 the source's kept
 };
 
 // Writes the coefficients of the JPEG file `source` with the document's

@@ -1,5 +1,6 @@
 #include "host/MetadataReport.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "api/MetadataRecord.h"
@@ -73,7 +74,7 @@ const char* markerName(uint8_t marker) {
 std::string claimedName(uint8_t kind) {
   switch (kind) {
     case MetadataExif: return "the EXIF block";
-    case MetadataXmpExtension: return "an extended XMP chunk";
+    case MetadataXmpExtension: return "the extended XMP";
     case MetadataIptc: return "the IPTC block";
     case MetadataIcc: return "the colour profile (ICC)";
     default: return "a block";
@@ -87,6 +88,10 @@ std::string reasonText(uint8_t reason) {
     case DropOverrun: return "it claims more bytes than it has";
     case DropNoRoom: return "the file holds more metadata than the 32 MB kept of it";
     case DropNotKept: return "a new file has no use for it (multi-picture or FlashPix data)";
+    case DropDisagrees: return "its parts disagree about its size";
+    case DropOverlap: return "its chunks overlap";
+    case DropNoMainXmp: return "the file has no main XMP for it to extend";
+    case DropWrongGuid: return "its GUID is not the one the main XMP names";
     default: return "its contents are not recognised";
   }
 }
@@ -97,10 +102,53 @@ void warnDropped(const DroppedMetadata& dropped) {
                programName().c_str(), grouped(dropped.bytes).c_str());
     return;
   }
+  if (dropped.reason == DropTrailingBytes) {
+    printError(
+        "%s: warning: cut %s B off %s (in %s): they lie past the size its header states; "
+        "the rest is kept\n",
+        programName().c_str(), grouped(dropped.bytes).c_str(),
+        claimedName(dropped.claimedKind).c_str(), markerName(dropped.marker));
+    return;
+  }
+  if (dropped.count > 1) {
+    printError(
+        "%s: warning: dropped %s, %s times (%s B in all, in %s): %s; the image is not affected\n",
+        programName().c_str(), claimedName(dropped.claimedKind).c_str(),
+        grouped(dropped.count).c_str(), grouped(dropped.bytes).c_str(), markerName(dropped.marker),
+        reasonText(dropped.reason).c_str());
+    return;
+  }
   printError("%s: warning: dropped %s (%s B in %s): %s; the image is not affected\n",
              programName().c_str(), claimedName(dropped.claimedKind).c_str(),
              grouped(dropped.bytes).c_str(), markerName(dropped.marker),
              reasonText(dropped.reason).c_str());
+}
+
+// Like warnings (the same marker, kind and reason) said once, with their
+// count, in the order each was first seen: a file of a million empty markers
+// gets one line, not a million.
+std::vector<DroppedMetadata> droppedOnce(const std::vector<uint8_t>& record) {
+  std::vector<DroppedMetadata> once;
+  MetadataReader reader(record.data(), record.size());
+  MetadataEntry entry;
+  DroppedMetadata dropped;
+  while (reader.next(&entry)) {
+    if (!readDroppedMetadata(entry, &dropped)) continue;
+    bool counted = false;
+    for (DroppedMetadata& seen : once) {
+      if (seen.marker != dropped.marker || seen.claimedKind != dropped.claimedKind ||
+          seen.reason != dropped.reason)
+        continue;
+      seen.count =
+          dropped.count > UINT32_MAX - seen.count ? UINT32_MAX : seen.count + dropped.count;
+      seen.bytes =
+          dropped.bytes > UINT32_MAX - seen.bytes ? UINT32_MAX : seen.bytes + dropped.bytes;
+      counted = true;
+      break;
+    }
+    if (!counted) once.push_back(dropped);
+  }
+  return once;
 }
 
 void printOriginal(const OriginalReading& original, bool gray) {
@@ -260,13 +308,28 @@ std::string metadataSizesText(const std::vector<uint8_t>& record, uint8_t kinds)
   return text.empty() ? "none" : text;
 }
 
+std::string printResolutionText(const Document& document) {
+  if (document.hRes <= 0 || document.vRes <= 0) return "none";
+  auto dpi = [](int32_t resolution) {
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", resolution / 65536.0);
+    std::string trimmed = text;
+    while (trimmed.back() == '0') trimmed.pop_back();
+    if (trimmed.back() == '.') trimmed.pop_back();
+    return trimmed;
+  };
+  if (document.hRes == document.vRes) return dpi(document.hRes) + " dpi";
+  return dpi(document.hRes) + " x " + dpi(document.vRes) + " dpi";
+}
+
+void setPrintResolution(Document* document, uint16_t dpi) {
+  document->hRes = document->vRes = int32_t(dpi) << 16;
+}
+
 void printOpenedMetadata(const Document& document) {
   printOut("  metadata: %s\n", metadataSizesText(document.metadata).c_str());
-  MetadataReader reader(document.metadata.data(), document.metadata.size());
-  MetadataEntry entry;
-  DroppedMetadata dropped;
-  while (reader.next(&entry))
-    if (readDroppedMetadata(entry, &dropped)) warnDropped(dropped);
+  printOut("  print resolution: %s\n", printResolutionText(document).c_str());
+  for (const DroppedMetadata& dropped : droppedOnce(document.metadata)) warnDropped(dropped);
   RecordReading record;
   if (readDocumentRecord(document, &record))
     printOriginal(record.original, document.mode() == plugInModeGrayScale);
@@ -289,6 +352,7 @@ void printSavedMetadata(const Document& document, bool hadProfile) {
     leftOut |= stripExif | stripXmp | stripIptc | stripComment;
   if (hasRecord && record.dropsColourProfile) leftOut |= stripIcc;
   printOut("  metadata kept: %s\n", metadataSizesText(document.metadata, leftOut).c_str());
+  printOut("  print resolution: %s\n", printResolutionText(document).c_str());
   const bool profileWritten = hasColourProfile(document.metadata) && !(leftOut & stripIcc);
   if (hadProfile && !profileWritten)
     printError(
@@ -313,6 +377,7 @@ bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSett
   std::vector<std::string> notes;
   document->metadata = strippedMetadata(document->metadata, options.stripKinds, &notes);
   printNotes(notes, programName());
+  if (options.dpi) setPrintResolution(document, options.dpi);
   if (!options.qualitySame) return true;
   const int quality = originalQuality(*document);
   if (quality == 0) {

@@ -60,6 +60,11 @@ void printSavedMetadata(const Document& document, bool hadProfile);
 
 bool hasColourProfile(const std::vector<uint8_t>& record);
 
+// "300 dpi", "299.72 dpi", "300 x 150 dpi", or "none" when none is known.
+std::string printResolutionText(const Document& document);
+// --dpi: the resolution across and down.
+void setPrintResolution(Document* document, uint16_t dpi);
+
 struct ProgramOptions;
 struct AcceptedSettings;
 

@@ -58,3 +58,32 @@ bool PendingFile::placeAtTarget(std::string* error) {
   placed_ = true;
   return true;
 }
+
+bool PendingFile::holdCopyOf(const std::string& existing, std::string* error) {
+  const std::wstring path = widen(path_);
+  // A stale one, from a save that was killed, would make the link fail.
+  DeleteFileW(path.c_str());
+  if (CreateHardLinkW(path.c_str(), widen(existing).c_str(), nullptr)) return true;
+  OwnedHandle source(CreateFileW(widen(existing).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!source.valid()) {
+    const DWORD code = GetLastError();
+    *error = existing + ": cannot read it to keep it (" + systemErrorText(code) + ")";
+    return false;
+  }
+  if (!create(error)) return false;
+  std::vector<uint8_t> chunk(1 << 16);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(source.get(), chunk.data(), DWORD(chunk.size()), &got, nullptr)) {
+      const DWORD code = GetLastError();
+      *error = existing + ": cannot read it to keep it (" + systemErrorText(code) + ")";
+      return false;
+    }
+    if (got == 0) break;
+    chunk.resize(got);
+    if (!write(chunk, error)) return false;
+    chunk.resize(1 << 16);
+  }
+  return finish(error);
+}

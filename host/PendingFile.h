@@ -36,6 +36,10 @@ class PendingFile {
   bool finish(std::string* error);
   // Puts the finished file in place of its target; from then on it is kept.
   bool placeAtTarget(std::string* error);
+  // Holds the bytes of the file at `existing` under this file's path, to put
+  // them back later: a second name for the same file when the folder allows
+  // it (nothing is copied), else a copy flushed to the disk.
+  bool holdCopyOf(const std::string& existing, std::string* error);
 
  private:
   bool fail(const char* what, std::string* error) const;

@@ -40,17 +40,34 @@ bool tieUntiedRecord(const std::string& jpegTarget, const std::string& recordTar
 // After the new JPEG is in place: its record, or no record at all.
 bool placeRecord(PendingFile* record, const std::string& recordTarget, std::string* error) {
   pausePoint("place-jpeg-done");
-  if (record) {
-    if (record->placeAtTarget(error)) return true;
-    *error += "; " + record->target() + " is the new file's, but its old record was left, " +
-              "which names the old file and is ignored";
-    return false;
-  }
-  if (DeleteFileW(widen(recordTarget).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND)
-    return true;
-  *error = recordTarget + ": cannot remove the old record (" + systemErrorText(GetLastError()) +
-           "); it names the old file and is ignored";
+  if (record) return record->placeAtTarget(error);
+  const std::wstring path = widen(recordTarget);
+  const bool deleted = DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  const DWORD code = deleted ? ERROR_ACCESS_DENIED : GetLastError();
+  // Wine deletes on close and says nothing when the unlink then fails (an
+  // immutable file): only a record that is gone is removed.
+  if (deleted && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  *error = recordTarget + ": cannot remove the old record (" + systemErrorText(code) + ")";
   return false;
+}
+
+// The record could not follow the new JPEG (a record that is a pipe, a device
+// or an immutable file refuses to be replaced): the old file goes back, in
+// one rename, so that the pair is the old one again. Without an old file the
+// new one goes.
+void putOldFileBack(PendingFile& oldFile, bool hadOldFile, const std::string& jpegTarget,
+                    std::string* error) {
+  std::string why;
+  const bool back = hadOldFile ? oldFile.placeAtTarget(&why)
+                               : (DeleteFileW(widen(jpegTarget).c_str()) != 0 ||
+                                  GetLastError() == ERROR_FILE_NOT_FOUND);
+  if (back) {
+    *error += "; " + jpegTarget + " was put back as it was";
+    return;
+  }
+  if (!hadOldFile) why = "cannot remove it (" + systemErrorText(GetLastError()) + ")";
+  *error += "; " + jpegTarget + " is the new file and could not be put back (" + why +
+            "): its old record names the old file and is ignored";
 }
 
 }  // namespace
@@ -72,7 +89,9 @@ bool isReplaceable(const std::string& path, std::string* error) {
 // The JPEG goes in first: until it is in place nothing has changed, and once
 // it is, the old record no longer matches OUT. MoveFileEx with
 // MOVEFILE_REPLACE_EXISTING is a rename(2) under Wine, which replaces its
-// target in one step.
+// target in one step. The old OUT is held under a second name until the
+// record is in place, so that a record that cannot be replaced costs nothing:
+// the old OUT is renamed back.
 bool placeSave(PendingFile& jpeg, PendingFile* record, const std::string& recordTarget,
                std::string* error) {
   if (interrupted()) {
@@ -84,6 +103,15 @@ bool placeSave(PendingFile& jpeg, PendingFile* record, const std::string& record
   pausePoint("place-begin");
   if (!tieUntiedRecord(jpeg.target(), recordTarget, error)) return false;
   pausePoint("place-record-tied");
+  PendingFile oldFile(jpeg.target(), jpeg.target() + ".previous.part");
+  const bool hadOldFile =
+      GetFileAttributesW(widen(jpeg.target()).c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (hadOldFile && !oldFile.holdCopyOf(jpeg.target(), error)) {
+    *error += ": nothing was replaced";
+    return false;
+  }
   if (!jpeg.placeAtTarget(error)) return false;
-  return placeRecord(record, recordTarget, error);
+  if (placeRecord(record, recordTarget, error)) return true;
+  putOldFileBack(oldFile, hadOldFile, jpeg.target(), error);
+  return false;
 }

@@ -7,7 +7,8 @@
 // once, and the record names the version of OUT it belongs to (its size and
 // CRC-32, host/RevertStore.h). So after a crash at any instant OUT and
 // OUT.revert are the old pair, the new pair, or the new OUT beside a record
-// that names the old one, which an open recognises and ignores.
+// that names the old one, which an open recognises and ignores (a stale
+// OUT.previous.part may lie beside them; the next save replaces it).
 #pragma once
 
 #include <string>
@@ -22,7 +23,8 @@ bool isReplaceable(const std::string& path, std::string* error);
 // Puts the finished `jpeg` in place of its target, then `record` (none when
 // the document has no record or none is wanted) in place of the target's
 // record; without one an old record is removed. Refused, with nothing changed,
-// once a signal has arrived. When the JPEG cannot be put in place the old file
-// and record are left as they were.
+// once a signal has arrived. When either cannot be put in place the old file
+// and record are left as they were: the old file, held under
+// "<target>.previous.part" meanwhile, is renamed back.
 bool placeSave(PendingFile& jpeg, PendingFile* record, const std::string& recordTarget,
                std::string* error);

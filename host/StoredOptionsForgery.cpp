@@ -103,6 +103,8 @@ std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
     putStored(reinterpret_cast<uint8_t*>(&record), settingRow(field.module),
               valueOf(settings, field));
   record.savedChoices |= settingsAccepted;
+  if (settings.metadataChosen)
+    record.savedChoices &= uint8_t(~(dropDescriptiveMetadata | dropColourProfile));
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
   return std::vector<uint8_t>(bytes, bytes + sizeof record);
 }

@@ -25,6 +25,9 @@ struct AcceptedSettings {
   uint8_t optimizeHuffman = 1;
   uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
   uint8_t smallerFile = 0;
+  // --strip or --keep was given: the host has left out what the user
+  // strips, and no choice kept in the record drops anything more.
+  bool metadataChosen = false;
 };
 
 // What the record knows of the JPEG file the document was read from.
@@ -56,7 +59,8 @@ size_t storedRecordSize();
 
 // The record as OptionsStart leaves it after OK: the settings, needsDialog 0,
 // writePending 1, settings accepted; fromFile, written, the original's
-// settings and the metadata choice kept from the document's record, if any.
+// settings and the metadata choice kept from the document's record, if any,
+// unless the command line made the choice (metadataChosen).
 std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
                                   const std::vector<uint8_t>& existingRecord);
 

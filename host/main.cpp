@@ -269,7 +269,8 @@ int runLosslessSave(PluginModule& module, HWND owner, const ProgramOptions& opti
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
   warnUnlessJpeg(output);
-  const LosslessChoices choices{accepted.progressive != 0, accepted.optimizeHuffman != 0};
+  const LosslessChoices choices{accepted.progressive != 0, accepted.optimizeHuffman != 0,
+                                options.dpi};
   printOut("save %s without re-compressing: the coefficients of %s, %s, Huffman codes %s\n",
            output.c_str(), input.c_str(), choices.progressive ? "progressive" : "sequential",
            choices.optimizeHuffman ? "optimised" : "standard");
@@ -471,6 +472,7 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.allowAboveOriginal = options.allowAboveOriginal;
   batch.keepRecord = !options.noRecord;
   batch.stripKinds = options.stripKinds;
+  batch.dpi = options.dpi;
   batch.qualitySame = options.qualitySame;
   batch.jobs = options.jobs;
   batch.pixels = options.pixels;

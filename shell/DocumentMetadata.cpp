@@ -11,6 +11,25 @@ namespace {
 
 bool hostKeepsMetadata(const FormatRecord* record) { return record->keepsMetadata == 1; }
 
+constexpr uint64_t oneInch = 1 << 16;  // 16.16 pixels per inch
+
+// 16.16 pixels per inch of `dots` per centimetre, rounded: 2.54 cm an inch.
+int32_t perInchOfPerCentimetre(uint16_t dots) {
+  return int32_t((uint64_t(dots) * 254 * oneInch + 50) / 100);
+}
+
+// The JFIF density nearest a 16.16 resolution in `unit`, 1 to 65535.
+uint16_t densityIn(int32_t resolution, uint8_t unit) {
+  const uint64_t dots = unit == 2 ? (uint64_t(resolution) * 100 + 127 * oneInch) / (254 * oneInch)
+                                  : (uint64_t(resolution) + oneInch / 2) / oneInch;
+  return uint16_t(dots < 1 ? 1 : dots > 65535 ? 65535 : dots);
+}
+
+bool wholeIn(int32_t resolution, uint8_t unit) {
+  const uint16_t dots = densityIn(resolution, unit);
+  return (unit == 2 ? perInchOfPerCentimetre(dots) : int32_t(dots * oneInch)) == resolution;
+}
+
 // A host that has no room for the metadata still gets the image, and one
 // entry that says what was lost.
 void deliverNoRoom(FormatRecord* record, size_t lostBytes) {
@@ -37,6 +56,24 @@ void deliverMetadata(PluginGlobals* globals, const DecodedImage& image) {
   }
   memcpy(*handle, image.metadata, image.metadataBytes);
   record->metadata = handle;
+}
+
+void deliverPrintResolution(FormatRecord* record, const PrintDensity& density) {
+  if ((density.unit != 1 && density.unit != 2) || density.x == 0 || density.y == 0) return;
+  if (density.unit == 1) {
+    record->imageHRes = int32_t(density.x * oneInch);
+    record->imageVRes = int32_t(density.y * oneInch);
+  } else {
+    record->imageHRes = perInchOfPerCentimetre(density.x);
+    record->imageVRes = perInchOfPerCentimetre(density.y);
+  }
+}
+
+PrintDensity densityForResolution(int32_t hRes, int32_t vRes) {
+  if (hRes <= 0 || vRes <= 0) return PrintDensity();
+  const uint8_t unit =
+      !(wholeIn(hRes, 1) && wholeIn(vRes, 1)) && wholeIn(hRes, 2) && wholeIn(vRes, 2) ? 2 : 1;
+  return PrintDensity{unit, densityIn(hRes, unit), densityIn(vRes, unit)};
 }
 
 void noteOriginalSettings(StoredOptions* options, const DecodedImage& image) {
@@ -84,6 +121,7 @@ MetadataToWrite documentMetadata(const PluginGlobals* globals, const StoredOptio
     // The host keeps at least the bytes the record's header states.
     metadata.recordBytes = metadataRecordTotal(metadata.record, UINT32_MAX);
   }
+  metadata.density = densityForResolution(record->imageHRes, record->imageVRes);
   if (options) {
     metadata.choice.keepDescriptive = (options->savedChoices & dropDescriptiveMetadata) == 0;
     metadata.choice.keepProfile = (options->savedChoices & dropColourProfile) == 0;

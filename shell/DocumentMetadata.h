@@ -16,6 +16,17 @@
 // still opens, with a record that only says the metadata was lost.
 void deliverMetadata(PluginGlobals* globals, const DecodedImage& image);
 
+// ReadStart: the print resolution the file states, in inches or centimetres,
+// into the host's imageHRes and imageVRes (16.16 pixels per inch); they are
+// left as the host set them for a file that states none.
+void deliverPrintResolution(FormatRecord* record, const PrintDensity& density);
+
+// The JFIF density for the host's resolution: dots per inch, or per
+// centimetre for a resolution that is a whole number of those and not of
+// inches (so a file in centimetres saves as it was read); none (0, 1 x 1)
+// when the host's is 0 or less.
+PrintDensity densityForResolution(int32_t hRes, int32_t vRes);
+
 // ReadStart: the file's quality, progressive flag and sampling into the record.
 void noteOriginalSettings(StoredOptions* options, const DecodedImage& image);
 

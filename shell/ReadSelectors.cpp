@@ -90,6 +90,10 @@ void ReadStart(PluginGlobals* globals) {
   options->needsDialog = 1;
   options->fromFile = 1;
   options->written = 0;
+  // The document is the file as read, with every block it has: a choice to
+  // drop some belonged to another document. A record that a host kept from
+  // before byte 19 held choices may have anything there.
+  options->savedChoices &= uint8_t(~(dropDescriptiveMetadata | dropColourProfile));
 
   OwnedFile file(fopen(record->fileSpec->path, "rb"));
   if (!file) throw errIO;
@@ -101,6 +105,7 @@ void ReadStart(PluginGlobals* globals) {
   describeImage(globals, image);
   noteFileProperties(storedOptions(globals), image);
   noteOriginalSettings(storedOptions(globals), image);
+  deliverPrintResolution(record, image.density);
   deliverMetadata(globals, image);
 }
 

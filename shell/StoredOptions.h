@@ -25,7 +25,9 @@
 //   18 u8    smoothRegion   0 Both, 1 Fore, 2 Back
 //   19 u8    savedChoices   bit 0 drop EXIF, XMP, IPTC and comments; bit 1
 //                           drop the colour profile; bit 7 settings have been
-//                           accepted for this document
+//                           accepted for this document; bits 2 to 6 not used.
+//                           ReadStart clears bits 0 and 1: a file read is
+//                           a document with all its blocks
 // Bytes 1 to 3 and 19 at 0 mean: no original known, every block kept,
 // nothing accepted yet, smallerFile off; a record that never set them reads
 // so. Readers that test only bits 0 to 2 of byte 2 read a record with bit 7

@@ -98,10 +98,14 @@ TEST(OptionsDialogPresets, SmallerFileBoxIsKeptAndShownAfterReopening) {
           }
           hand.click(IDC_SMALLER_FILE);
           seen->tickedAfterClick = hand.ticked(IDC_SMALLER_FILE);
-          // A change clears the costs until its own run is done: wait for a figure.
-          DialogHand::waitFor(
-              [&] { return hand.text(IDC_SMALLER_FILE_COST).find(" K (") != std::string::npos; });
-          seen->cost = hand.text(IDC_SMALLER_FILE_COST);
+          // A change clears the costs until its own run is done: wait for a figure,
+          // and keep the text that showed it, which the next run may clear.
+          DialogHand::waitFor([&] {
+            const std::string cost = hand.text(IDC_SMALLER_FILE_COST);
+            if (cost.find(" K (") == std::string::npos) return false;
+            seen->cost = cost;
+            return true;
+          });
           hand.click(IDOK);
         },
         cleanSlate);

@@ -857,6 +857,58 @@ TEST_F(OptionsDialog, CostsOfEveryOptionFollowEachCompletedRun) {
   EXPECT_EQ(progressiveSizeThreads(), 0);
 }
 
+// Where the focus of the dialog's thread is, in words.
+std::string describeFocus(HWND dialog) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info)) return "unknown";
+  if (!info.hwndFocus) return "none";
+  if (!IsWindowEnabled(info.hwndFocus)) return "a disabled control";
+  return IsChild(dialog, info.hwndFocus) || info.hwndFocus == dialog ? "a live control"
+                                                                     : "another window";
+}
+
+// "Find" and a click in the curve leave the focus on the button pressed,
+// which the run they start disables: the focus moves to a live control, so
+// that Ctrl+0/1/+/- and typing reach the dialog without a click first.
+TEST_F(OptionsDialog, FindAndTheCurveLeaveTheFocusOnALiveControl) {
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  for (const int button : {IDC_CURVE, IDC_FIND}) {
+    SCOPED_TRACE(button == IDC_CURVE ? "Curve" : "Find");
+    bool chosen = false;
+    std::string focus, focusAfterRun;
+    showDialog(photo, [&](DialogHand& hand) {
+      DialogHand::waitFor([&] { return runComplete(hand); });
+      const std::string before = hand.text(IDC_QUALITY_EDIT);
+      if (button == IDC_FIND) hand.type(IDC_TARGET_EDIT, "3");
+      PostMessageA(hand.item(button), BM_CLICK, 0, 0);
+      if (button == IDC_CURVE) {
+        HWND curve = nullptr;
+        if (!DialogHand::waitFor([&] {
+              curve = FindWindowA("KestrelQualityCurve",
+                                  "Curve: size and SSIM over quality, every point measured");
+              return curve != nullptr;
+            }))
+          return;
+        const RECT plot = curvePlotArea(curve);
+        const int x = plot.left + (plot.right - plot.left) * 80 / 100;
+        PostMessageA(curve, WM_LBUTTONUP, 0, MAKELPARAM(x, (plot.top + plot.bottom) / 2));
+      }
+      chosen = DialogHand::waitFor(
+          [&] { return hand.text(IDC_QUALITY_EDIT) != before && IsWindowEnabled(hand.dialog()); });
+      focus = describeFocus(hand.dialog());
+      DialogHand::waitFor([&] { return runComplete(hand); });
+      focusAfterRun = describeFocus(hand.dialog());
+      hand.click(IDCANCEL);
+    });
+    ASSERT_TRUE(chosen) << "no new quality was chosen";
+    EXPECT_EQ(focus, "a live control");
+    EXPECT_EQ(focusAfterRun, "a live control");
+  }
+}
+
 // "Curve" after a completed run: a window over the disabled dialog measures
 // its 21 points; a click on the plot at quality 80 closes it and sets 80,
 // which a new run then estimates and "OK" accepts.

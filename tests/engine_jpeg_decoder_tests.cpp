@@ -93,6 +93,19 @@ TEST(JpegDecoder, RefusesFilesOfMoreScansThanTheCap) {
   }
 }
 
+// A flood over a large frame is refused from its bytes before the library
+// holds any of the image: decoding the first largestScanCount empty scans of
+// a 4000 x 4000 frame took 0.7 s, and its coefficients 48 MB.
+TEST(JpegDecoder, RefusesAFloodBeforeDecodingIt) {
+  const std::vector<uint8_t> bytes = progressiveWithScans(2000, 4000, 4000);
+  ScratchFile file;
+  DecodedImage image;
+  resetJpegPeak();
+  const size_t bytesBefore = jpegMemoryUse().bytes;
+  EXPECT_EQ(decodeBytes(bytes, file, &image), errGeneric);
+  EXPECT_LT(jpegMemoryUse().peakBytes - bytesBefore, size_t(1) << 20);
+}
+
 // The rows go exactly where base and stride put them, and nothing between
 // them is touched: a caller may decode into rows with room to spare.
 TEST(JpegDecoder, ReadScanlinesFillsRowsAtTheirStride) {

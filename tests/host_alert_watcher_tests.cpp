@@ -41,4 +41,41 @@ TEST(AlertWatcher, ReadsABoxOnlyOnceItsCaptionAndTextAreSet) {
   EXPECT_EQ(seen.pressed, "OK");
 }
 
+// A window that goes as it is read (hidden, its caption read as empty) is
+// not reported: the unattended save printed `dialog "" shown` for the options
+// dialog as it closed. Its caption is read once whole and then as it goes.
+WNDPROC originalProc = nullptr;
+int captionReads = 0;
+
+LRESULT CALLBACK goingWhenRead(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETTEXT && ++captionReads >= 2) {
+    ShowWindow(window, SW_HIDE);
+    if (wParam > 0) reinterpret_cast<wchar_t*>(lParam)[0] = 0;
+    return 0;
+  }
+  return CallWindowProcW(originalProc, window, message, wParam, lParam);
+}
+
+TEST(AlertWatcher, IgnoresAWindowThatGoesAsItIsRead) {
+  TestDialog box(40, 40, 200, 80);
+  SetWindowTextW(box.get(), L"Going");
+  captionReads = 0;
+  originalProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(box.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(goingWhenRead)));
+  AlertWatcher watcher("", {}, WatchAction::observe);
+  for (int i = 0; i < 100 && captionReads < 2; i++) {
+    TestDialog::pump();
+    Sleep(10);
+  }
+  // Looks enough for a dialog without a caption, had it stayed.
+  for (int i = 0; i < 80; i++) {
+    TestDialog::pump();
+    Sleep(20);
+  }
+  EXPECT_GE(captionReads, 2);
+  EXPECT_EQ(watcher.count(), 0u) << "reported as \""
+                                 << (watcher.count() ? watcher.seen()[0].caption : "") << "\"";
+  SetWindowLongPtrW(box.get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc));
+}
+
 }  // namespace

@@ -111,6 +111,49 @@ TEST_F(HostMetadata, KeptBlocksReachTheSaveAndTheEstimate) {
   DeleteFileA((std::string(output.path()) + ".revert").c_str());
 }
 
+// The record's drop bits are a choice that a host keeps with the document;
+// --strip or --keep on the command line makes the choice instead. Reading a
+// file clears them: a record from before they were choices may hold any bits.
+TEST_F(HostMetadata, CommandLineChoiceAndReadingOverrideTheRecordsDropBits) {
+  constexpr size_t choicesByte = 19;
+  const struct {
+    const char* what;
+    bool chosen;  // --keep given
+    bool kept;
+  } cases[] = {
+      {"the record's choice stands", false, false},
+      {"--keep wins", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document document;
+    ASSERT_TRUE(
+        openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
+    ASSERT_EQ(document.revertInfo.size(), storedRecordSize());
+    EXPECT_EQ(document.revertInfo[choicesByte] & 3, 0);
+    document.revertInfo[choicesByte] |= 3;
+    AcceptedSettings settings;
+    settings.metadataChosen = c.chosen;
+    ScratchFile output;
+    ASSERT_TRUE(saveDocument(kestrelModule(), window.handle(), &document, output.path(), &settings)
+                    .succeeded());
+    const FoundMetadata found = metadataOf(fileBytes(output.path()));
+    EXPECT_EQ(found.exif, c.kept);
+    EXPECT_EQ(!found.profile.empty(), c.kept);
+    DeleteFileA((std::string(output.path()) + ".revert").c_str());
+  }
+  // An open hands the module a record whose byte holds every bit.
+  std::vector<uint8_t> stale(storedRecordSize(), 0);
+  stale[choicesByte] = 0xFF;
+  ASSERT_TRUE(
+      writeWholeFile((std::string(input.path()) + ".revert").c_str(), stale.data(), stale.size()));
+  Document document;
+  ASSERT_TRUE(openDocument(kestrelModule(), window.handle(), input.path(), &document).succeeded());
+  DeleteFileA((std::string(input.path()) + ".revert").c_str());
+  ASSERT_EQ(document.revertInfo.size(), storedRecordSize());
+  EXPECT_EQ(document.revertInfo[choicesByte], 0xFF & ~3);
+}
+
 // The sizing extension counts the metadata a save writes: every size it
 // answers is, to the byte, the file that a batch save of the same settings
 // writes with the document's EXIF block and profile (both checked in the file,

@@ -3,18 +3,23 @@
 #include "engine/codec/LibrarySettings.h"
 
 void describeCompression(j_compress_ptr cinfo, const ImageShape& shape,
-                         const CompressionSettings& settings) {
+                         const CompressionSettings& settings, const PrintDensity& density) {
   cinfo->image_width = shape.width;
   cinfo->image_height = shape.height;
   cinfo->input_components = shape.gray ? 1 : 3;
   cinfo->in_color_space = shape.gray ? JCS_GRAYSCALE : JCS_RGB;
   applySettings(cinfo, settings, SettingsUse::wholeFile);
+  // After jpeg_set_defaults, which resets them; the JFIF marker is the same
+  // length whatever it says, so a count without metadata counts it right.
+  cinfo->density_unit = density.unit;
+  cinfo->X_density = density.x;
+  cinfo->Y_density = density.y;
 }
 
 void startWholeImageCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                 const CompressionSettings& settings,
                                 const MetadataToWrite& metadata) {
-  describeCompression(cinfo, shape, settings);
+  describeCompression(cinfo, shape, settings, metadata.density);
   // TRUE: a complete interchange stream, with every table.
   jpeg_start_compress(cinfo, TRUE);
   writeMetadataMarkers(cinfo, metadata);
@@ -24,7 +29,7 @@ void startCoefficientCompression(j_compress_ptr cinfo, const ImageShape& shape,
                                  const CompressionSettings& settings,
                                  const MetadataToWrite& metadata, jvirt_barray_ptr* arrays,
                                  bool tablesGiven, const jpeg_scan_info* script, int scanCount) {
-  describeCompression(cinfo, shape, settings);
+  describeCompression(cinfo, shape, settings, metadata.density);
   if (script && settings.progressive) {
     cinfo->scan_info = script;
     cinfo->num_scans = scanCount;

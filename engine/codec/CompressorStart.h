@@ -18,11 +18,12 @@ struct ImageShape {
   bool gray;  // one grayscale component; otherwise RGB input
 };
 
-// Describes the image to cinfo and applies the settings, no more: the
-// parameters, tables and sampling of a save, for whoever needs them without a
-// compression.
+// Describes the image to cinfo and applies the settings and the print
+// density, no more: the parameters, tables and sampling of a save, for
+// whoever needs them without a compression.
 void describeCompression(j_compress_ptr cinfo, const ImageShape& shape,
-                         const CompressionSettings& settings);
+                         const CompressionSettings& settings,
+                         const PrintDensity& density = PrintDensity());
 
 // Describes the image to cinfo, applies the settings, starts the compressor
 // and writes the document's metadata markers. cinfo has been created and has

@@ -41,7 +41,9 @@ uint64_t imageFingerprint(const uint8_t* pixels, int32_t rowBytes, uint32_t widt
 uint64_t metadataFingerprint(const MetadataToWrite& metadata) {
   const uint64_t choice =
       uint64_t(metadata.choice.keepDescriptive) << 1 | uint64_t(metadata.choice.keepProfile);
-  const uint64_t hash = mixed(uint64_t(metadata.recordBytes), choice);
+  const uint64_t density = uint64_t(metadata.density.unit) << 32 |
+                           uint64_t(metadata.density.x) << 16 | metadata.density.y;
+  const uint64_t hash = mixed(mixed(uint64_t(metadata.recordBytes), choice), density);
   return metadata.record ? mixedBytes(hash, metadata.record, metadata.recordBytes) : hash;
 }
 

@@ -31,8 +31,8 @@ struct ImageIdentity {
 // changed byte changes it but for one chance in 2^64.
 uint64_t imageFingerprint(const uint8_t* pixels, int32_t rowBytes, uint32_t width, uint32_t height,
                           const uint8_t* mask, int32_t maskRowBytes);
-// A fingerprint of the blocks a stream carries: the record's bytes and the
-// choice of what is kept.
+// A fingerprint of the blocks a stream carries: the record's bytes, the
+// choice of what is kept and the print resolution.
 uint64_t metadataFingerprint(const MetadataToWrite& metadata);
 
 class FinishedStream {

@@ -71,7 +71,15 @@ void appendProfile(const ChunkSequence& sequence, MetadataRecordBuilder& record)
     record.appendDropped(app2, MetadataIcc, fault, sequence.dataBytes);
     return;
   }
-  record.append(MetadataIcc, profile.get(), at);
+  // Bytes past the size the header states belong to no tag: the profile is
+  // kept without them, and the cut is said.
+  const size_t stated = iccStatedBytes(profile.get(), at);
+  if (stated == 0) {
+    record.appendDropped(app2, MetadataIcc, DropDisagrees, sequence.dataBytes);
+    return;
+  }
+  record.append(MetadataIcc, profile.get(), stated);
+  if (stated < at) record.appendDropped(app2, MetadataIcc, DropTrailingBytes, at - stated);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // sequence order is the profile. A sequence with a chunk missing or repeated,
 // numbers that disagree, or a profile whose header claims more bytes than the
 // chunks hold is dropped whole; the library's own reader would refuse it too,
-// but would not say which fault it found.
+// but would not say which fault it found. A profile that holds more bytes
+// than its header states is kept without them when its tags lie inside the
+// stated size, and dropped when they do not.
 #pragma once
 
 #include <stdio.h>  // jpeglib.h needs FILE and size_t first

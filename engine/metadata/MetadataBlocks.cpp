@@ -3,7 +3,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
 #include "api/MetadataRecord.h"
+#include "engine/metadata/ExtendedXmp.h"
 #include "engine/metadata/IccChunks.h"
 #include "engine/metadata/MetadataChecks.h"
 #include "support/ErrorCodes.h"
@@ -56,7 +59,7 @@ MetadataRecordBuilder::~MetadataRecordBuilder() { free(bytes_); }
 uint8_t* MetadataRecordBuilder::release() {
   uint8_t* kept = bytes_;
   bytes_ = nullptr;
-  size_ = capacity_ = 0;
+  size_ = capacity_ = lastEntry_ = 0;
   count_ = 0;
   return kept;
 }
@@ -76,6 +79,7 @@ uint8_t* MetadataRecordBuilder::appendEntry(uint8_t kind, size_t length) {
   if (length > UINT32_MAX - metadataEntryHeaderBytes) throw errNoMemory;
   reserve(metadataEntryHeaderBytes + length);
   uint8_t* entry = bytes_ + size_;
+  lastEntry_ = size_;
   memset(entry, 0, metadataEntryHeaderBytes);
   entry[0] = kind;
   putMetadataLe32(entry + 4, uint32_t(length));
@@ -93,15 +97,31 @@ void MetadataRecordBuilder::append(uint8_t kind, const uint8_t* payload, size_t 
 
 void MetadataRecordBuilder::appendDropped(uint8_t marker, uint8_t claimedKind, uint8_t reason,
                                           size_t bytes) {
-  uint8_t* place = appendEntry(MetadataDropped, metadataDroppedPayloadBytes);
+  const uint32_t held = bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes);
+  if (lastEntry_ != 0) {
+    uint8_t* last = bytes_ + lastEntry_;
+    uint8_t* payload = last + metadataEntryHeaderBytes;
+    const uint32_t count = metadataLe32(payload + 8);
+    if (last[0] == MetadataDropped && payload[0] == marker && payload[1] == claimedKind &&
+        payload[2] == reason && count < UINT32_MAX) {
+      const uint32_t before = metadataLe32(payload + 4);
+      putMetadataLe32(payload + 4, held > UINT32_MAX - before ? UINT32_MAX : before + held);
+      putMetadataLe32(payload + 8, count + 1);
+      return;
+    }
+  }
+  uint8_t* place = appendEntry(MetadataDropped, metadataDroppedCountedBytes);
   place[0] = marker;
   place[1] = claimedKind;
   place[2] = reason;
   place[3] = 0;
-  putMetadataLe32(place + 4, bytes > UINT32_MAX ? UINT32_MAX : uint32_t(bytes));
+  putMetadataLe32(place + 4, held);
+  putMetadataLe32(place + 8, 1);
 }
 
 void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record) {
+  const jpeg_marker_struct* mainXmp = nullptr;
+  std::vector<XmpExtensionChunk> extendedXmp;
   for (jpeg_saved_marker_ptr marker = codec->marker_list; marker; marker = marker->next) {
     if (marker->marker == JPEG_APP0 + 2) continue;
     Sorted sorted = sortMarker(*marker);
@@ -110,9 +130,15 @@ void collectMetadata(j_decompress_ptr codec, MetadataRecordBuilder& record) {
     if (sorted.fault) {
       record.appendDropped(uint8_t(marker->marker), sorted.kind, sorted.fault,
                            marker->original_length);
+    } else if (sorted.kind == MetadataXmpExtension) {
+      // Kept or dropped with the rest of its part, below.
+      extendedXmp.push_back({marker->data, marker->data_length});
     } else {
+      if (sorted.kind == MetadataXmp && !mainXmp) mainXmp = marker;
       record.append(sorted.kind, marker->data, marker->data_length);
     }
   }
+  collectExtendedXmp(mainXmp ? mainXmp->data : nullptr, mainXmp ? mainXmp->data_length : 0,
+                     extendedXmp, record);
   collectIccProfile(codec->marker_list, record);
 }

@@ -24,6 +24,9 @@ class MetadataRecordBuilder {
   // would pass 4 GB).
   uint8_t* appendEntry(uint8_t kind, size_t length);
   void append(uint8_t kind, const uint8_t* payload, size_t length);
+  // A dropped block; one like the last entry's (the same marker, kind and
+  // reason) is counted in that entry, so that a file of a million empty
+  // markers makes one entry, not a million.
   void appendDropped(uint8_t marker, uint8_t claimedKind, uint8_t reason, size_t bytes);
 
   // Entries other than the header.
@@ -41,6 +44,7 @@ class MetadataRecordBuilder {
   size_t size_ = 0;
   size_t capacity_ = 0;
   uint32_t count_ = 0;
+  size_t lastEntry_ = 0;  // where the last entry starts; 0 before the first
 };
 
 // After jpeg_read_header: the markers that a MarkerKeeper kept sorted into the

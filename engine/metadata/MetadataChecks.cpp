@@ -93,6 +93,19 @@ uint8_t checkIptc(const uint8_t* payload, size_t length) {
   return allZero(payload + at, length - at) ? 0 : DropOverrun;
 }
 
+size_t iccStatedBytes(const uint8_t* profile, size_t length) {
+  const uint32_t stated = bigEndian32(profile);
+  if (stated == length) return length;
+  if (stated > length || stated < iccHeaderBytes + 4) return 0;
+  const uint32_t tags = bigEndian32(profile + iccHeaderBytes);
+  if (tags > (stated - iccHeaderBytes - 4) / 12) return 0;
+  for (uint32_t i = 0; i < tags; i++) {
+    const uint8_t* entry = profile + iccHeaderBytes + 4 + 12 * size_t(i);
+    if (uint64_t(bigEndian32(entry + 4)) + bigEndian32(entry + 8) > stated) return 0;
+  }
+  return stated;
+}
+
 uint8_t checkIccProfile(const uint8_t* profile, size_t length) {
   if (length < iccHeaderBytes) return DropOverrun;
   if (memcmp(profile + 36, "acsp", 4) != 0) return DropUnrecognised;

@@ -26,3 +26,7 @@ uint8_t checkIptc(const uint8_t* payload, size_t length);
 // A profile header whose size field is not more than the profile holds and
 // whose signature is "acsp".
 uint8_t checkIccProfile(const uint8_t* profile, size_t length);
+// The bytes of a checked profile to keep: all when its header states them
+// all; when it states fewer, that many if its tag table and every tag lie
+// inside them (the bytes past them are junk), else 0: the profile is damaged.
+size_t iccStatedBytes(const uint8_t* profile, size_t length);

@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "engine/metadata/PrintDensity.h"
+
 // Which parts the user keeps: the descriptive blocks (EXIF, XMP, IPTC,
 // comments) and the colour profile. Both by default.
 struct MetadataChoice {
@@ -17,12 +19,14 @@ struct MetadataChoice {
   bool keepProfile = true;
 };
 
-// The record to write (api/HostApi.h layout, not owned; null for none) and the
-// choice. A plain value, so that any run may take a copy.
+// The record to write (api/HostApi.h layout, not owned; null for none), the
+// choice and the print resolution for the JFIF marker. A plain value, so that
+// any run may take a copy.
 struct MetadataToWrite {
   const uint8_t* record = nullptr;
   size_t recordBytes = 0;
   MetadataChoice choice;
+  PrintDensity density;
 };
 
 // Writes the kept blocks in the usual order, EXIF, XMP, extended XMP, the

@@ -38,12 +38,17 @@ DecodedImage describe(const jpeg_decompress_struct& codec) {
   image.progressive = codec.progressive_mode != 0;
   image.firstHSampling = codec.comp_info[0].h_samp_factor;
   image.firstVSampling = codec.comp_info[0].v_samp_factor;
+  if (codec.saw_JFIF_marker)
+    image.density = PrintDensity{codec.density_unit, codec.X_density, codec.Y_density};
   return image;
 }
 
 }  // namespace
 
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
+  // Refused before any decoding: the progress monitor would stop the flood
+  // only after decoding the first largestScanCount scans over the image.
+  if (tooManyScans(file)) throw errGeneric;
   ScanLimit scanLimit;
   Decompressor codec;
   jpeg_create_decompress(codec.get());

@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "engine/metadata/PrintDensity.h"
 #include "engine/reading/QualityEstimate.h"
 
 // The library's default output for the file: YCbCr data arrives as RGB, YCCK
@@ -29,6 +30,8 @@ struct DecodedImage {
   int firstVSampling = 0;
   long warnings = 0;  // damage the library worked around (a file cut short)
   QualityEstimate quality;
+  // What its JFIF marker states; unit 0, 1 x 1 without one.
+  PrintDensity density;
   // The file's metadata blocks in the host's record layout (api/HostApi.h),
   // with an entry for each block that was dropped; null when the file has no
   // metadata at all. A malloc block that becomes the caller's, as the pixels.

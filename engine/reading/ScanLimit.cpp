@@ -18,6 +18,18 @@ void refuseScanFloods(j_common_ptr cinfo) {
 
 }  // namespace
 
+bool tooManyScans(FILE* file) {
+  const long start = ftell(file);
+  if (start < 0) return false;
+  JpegScanCounter counter(largestScanCount);
+  uint8_t chunk[16384];
+  size_t got;
+  while (!counter.finished() && (got = fread(chunk, 1, sizeof chunk, file)) > 0)
+    counter.feed(chunk, got);
+  clearerr(file);
+  return fseek(file, start, SEEK_SET) == 0 && counter.overLimit();
+}
+
 ScanLimit::ScanLimit() : monitor() { monitor.progress_monitor = refuseScanFloods; }
 
 void ScanLimit::install(j_decompress_ptr codec) { codec->progress = &monitor; }

@@ -9,10 +9,13 @@
 
 #include <jpeglib.h>
 
-// Real progressive files carry about ten scans, unusual scripts a few dozen;
-// 256 is four components with each of the 64 coefficients in a scan of its own,
-// the finest split a script can make without successive approximation.
-constexpr int largestScanCount = 256;
+#include "api/ScanCount.h"
+
+// True when the stream from the file's current position holds more than
+// largestScanCount scans, counted from its bytes in a time that grows with
+// the file's size, not the image's; the position is put back. False too when
+// the file cannot be read back, which leaves the cap to the progress monitor.
+bool tooManyScans(FILE* file);
 
 // The progress monitor that enforces the cap. It must outlive every call of
 // the decompressor it is installed in.

@@ -15,7 +15,7 @@ inputs=("$in/gray.pgm" "$in/rgb.ppm" "$in/alpha.pam" "$in/photo.jpg" "$in/bad.pp
 grep -q RGB_ALPHA "$in/alpha.pam" || fail "the alpha fixture has no alpha channel"
 
 # A batch killed outright leaves its module copies in Wine's temporary
-# folder: the next batch with copies of its own removes those of processes
+# folder: the next batch (of any number of workers) removes those of processes
 # no longer running (Wine's process ids are multiples of 4, so 999999 is
 # none), and leaves any other file alone.
 temp=$(find "${KESTREL_WINEPREFIX:-$build/wineprefix}/drive_c/users" -maxdepth 2 -iname temp \
@@ -49,6 +49,11 @@ done
 [ -z "$(find "$work" -name '*.part')" ] || fail "working files left"
 [ ! -e "$temp/kestrel-999999-3.dll" ] || fail "a killed batch's module copy was left"
 [ -e "$temp/kestrel-notes-1.dll" ] || fail "a file that is no module copy was removed"
+# A batch of one worker, which makes no copies, sweeps them too.
+printf 'stale copy' >"$temp/kestrel-999999-3.dll"
+"$kestrel" save "$in/gray.pgm" --out-dir "$work/one" --quality 60 -j 1 >"$work/one.log" 2>&1 ||
+  { cat "$work/one.log"; fail "a batch of one file"; }
+[ ! -e "$temp/kestrel-999999-3.dll" ] || fail "a batch of one worker left a killed batch's copy"
 
 "$kestrel" find "$in/rgb.ppm" "$in/gray.pgm" --out-dir "$work/found" --target 4KB -j 2 \
   >"$work/find.log" 2>&1 || { cat "$work/find.log"; fail "batch find"; }

@@ -6,11 +6,22 @@
     jpeg_markers.py icc IN.jpg OUT.jpg PROFILE CHUNK [FAULT]
         puts PROFILE into IN as APP2 chunks of at most CHUNK bytes each, right
         after its first segment; FAULT: missing (chunk 2 left out), repeated
-        (chunk 2 twice), oversized (the profile's size field claims more)
+        (chunk 2 twice), oversized (the profile's size field claims more),
+        undersized (it claims 1000 bytes fewer than the profile holds: the
+        bytes past it are junk)
+    jpeg_markers.py xmp IN.jpg OUT.jpg [FAULT]
+        puts a main XMP packet that names an extended XMP, and the extended
+        part (about 3 x 60 KB) in three chunks, into IN after its first
+        segment; FAULT: missing (chunk 2 left out), totals (chunk 3 states
+        another full length), overlap (chunk 3 starts inside chunk 2), guid
+        (chunk 3 carries another GUID), nomain (no main XMP)
     jpeg_markers.py add IN.jpg OUT.jpg KIND    adds one block after the first
         segment: junk-app1 (64 KB of noise in APP1), mpf (a multi-picture
         index in APP2), iptc-overrun (a
-        Photoshop resource that claims more bytes than the block has)
+        Photoshop resource that claims more bytes than the block has),
+        empty-app1-million (1,000,000 empty APP1 markers)
+    jpeg_markers.py add-last IN.jpg OUT.jpg KIND   the same, after the last
+        segment before the scan
     jpeg_markers.py markers IN.jpg             prints each marker and length
 """
 import random
@@ -52,6 +63,8 @@ def profile(size):
 def icc_chunks(data, chunk, fault):
     if fault == "oversized":
         data = struct.pack(">I", len(data) + 1000) + data[4:]
+    if fault == "undersized":
+        data = data + bytes(random.Random(7).randrange(256) for _ in range(1000))
     pieces = [data[i:i + chunk] for i in range(0, len(data), chunk)]
     numbered = list(enumerate(pieces, 1))
     if fault == "missing":
@@ -61,9 +74,46 @@ def icc_chunks(data, chunk, fault):
     return [(0xE2, b"ICC_PROFILE\0" + bytes([n, len(pieces)]) + p) for n, p in numbered]
 
 
+XMP_GUID = b"0123456789ABCDEF0123456789ABCDEF"
+OTHER_GUID = b"FEDCBA9876543210FEDCBA9876543210"
+
+
+def xmp_blocks(fault):
+    main = (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf='
+            b'"http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+            b' xmlns:dc="http://purl.org/dc/elements/1.1/"'
+            b' xmlns:xmpNote="http://ns.adobe.com/xmp/note/"'
+            b' xmpNote:HasExtendedXMP="' + XMP_GUID + b'"><dc:title><rdf:Alt>'
+            b'<rdf:li xml:lang="x-default">Storm</rdf:li></rdf:Alt></dc:title>'
+            b'</rdf:Description></rdf:RDF></x:xmpmeta>')
+    extended = (b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf='
+                b'"http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""'
+                b' xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:description><rdf:Alt>'
+                b'<rdf:li xml:lang="x-default">' + b"k" * 180000 + b'</rdf:li></rdf:Alt>'
+                b'</dc:description></rdf:Description></rdf:RDF></x:xmpmeta>')
+    part = 60000
+    chunks = []
+    for number, offset in enumerate(range(0, len(extended), part), 1):
+        guid, total, at = XMP_GUID, len(extended), offset
+        if number == 3 and fault == "totals":
+            total += 10
+        if number == 3 and fault == "overlap":
+            at -= 100
+        if number == 3 and fault == "guid":
+            guid = OTHER_GUID
+        if number == 2 and fault == "missing":
+            continue
+        chunks.append((0xE1, b"http://ns.adobe.com/xmp/extension/\0" + guid +
+                       struct.pack(">II", total, at) + extended[at:at + part]))
+    head = [] if fault == "nomain" else [(0xE1, b"http://ns.adobe.com/xap/1.0/\0" + main)]
+    return head + chunks
+
+
 def block(kind):
     if kind == "junk-app1":
         return [(0xE1, bytes(random.Random(64).randrange(256) for _ in range(65533)))]
+    if kind == "empty-app1-million":
+        return [(0xE1, b"")] * 1000000
     if kind == "mpf":
         return [(0xE2, b"MPF\0II*\0" + bytes(40))]
     if kind == "iptc-overrun":
@@ -86,8 +136,13 @@ def main(argv):
     if command == "icc":
         extra = icc_chunks(open(argv[4], "rb").read(), int(argv[5]),
                            argv[6] if len(argv) > 6 else None)
+    elif command == "xmp":
+        extra = xmp_blocks(argv[4] if len(argv) > 4 else None)
     elif command == "add":
         extra = block(argv[4])
+    elif command == "add-last":
+        open(argv[3], "wb").write(joined(found + block(argv[4]), rest))
+        return
     else:
         raise SystemExit(__doc__)
     open(argv[3], "wb").write(joined(found[:1] + extra + found[1:], rest))

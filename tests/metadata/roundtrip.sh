@@ -315,6 +315,69 @@ case $case in
         fail "$file: a damaged block was written"
     done
     ;;
+  RepeatedWarningsAreSaidOnce)
+    # A warning that many blocks share is said once, with their count: a
+    # million empty APP1 markers in a row, and junk blocks on either side of
+    # a good one.
+    plain_photo
+    cp plain.jpg tagged.jpg
+    exiftool -q -overwrite_original -Make=Kestrel tagged.jpg
+    markers add tagged.jpg flood.jpg empty-app1-million
+    [ "$(stat -c %s flood.jpg)" -gt 4000000 ] || fail "the flood is not there"
+    "$build/wine-run" ./kestrel-host.exe --unattended save flood.jpg out.jpg --quality 80 \
+      >save.log 2>warnings.log || fail "the save failed: $(tail -3 save.log)"
+    [ "$(wc -l <warnings.log)" -eq 1 ] || fail "$(wc -l <warnings.log) warning lines"
+    expect_in "$(cat warnings.log)" \
+      "dropped a block, 1,000,000 times (0 B in all, in APP1): its contents are not recognised"
+    [ "$(tag Make out.jpg)" = Kestrel ] || fail "the EXIF was lost"
+    markers add tagged.jpg junk-before.jpg junk-app1
+    markers add-last junk-before.jpg junk-apart.jpg junk-app1
+    out=$(host save junk-apart.jpg out-apart.jpg --quality 80)
+    expect_in "$out" "dropped a block, 2 times (131,066 B in all, in APP1)"
+    [ "$(grep -c 'warning: dropped' <<<"$out")" -eq 1 ] || fail "like warnings apart said twice"
+    [ "$(tag Make out-apart.jpg)" = Kestrel ] || fail "the EXIF between them was lost"
+    ;;
+  DamagedXmpAndProfileAreMended)
+    # Extended XMP whose chunks are each whole but do not make a whole part
+    # is dropped, all of it, with a warning that names it; exiftool then
+    # finds no incomplete part. A profile holding junk past the size its
+    # header states is kept without it.
+    plain_photo
+    cp plain.jpg tagged.jpg
+    exiftool -q -overwrite_original -Make=Kestrel -Comment=kept tagged.jpg
+    markers xmp tagged.jpg xmp-whole.jpg
+    out=$(host save xmp-whole.jpg out-xmp-whole.jpg --quality 80)
+    expect_not_in "$out" "warning"
+    [ "$(tag XMP-dc:Description out-xmp-whole.jpg | wc -c)" -gt 180000 ] || fail "the whole part was lost"
+    while IFS='|' read -r fault reason; do
+      markers xmp tagged.jpg "xmp-$fault.jpg" "$fault"
+      [ -n "$(exiftool -q -warning "xmp-$fault.jpg")" ] || fail "$fault: exiftool finds no fault"
+      out=$(host save "xmp-$fault.jpg" "out-$fault.jpg" --quality 80) || fail "$fault: $out"
+      expect_in "$out" "dropped the extended XMP ("
+      expect_in "$out" "in APP1): $reason"
+      [ -z "$(exiftool -q -warning "out-$fault.jpg")" ] ||
+        fail "$fault: exiftool says $(exiftool -q -warning "out-$fault.jpg")"
+      [ -z "$(tag XMP-dc:Description "out-$fault.jpg")" ] || fail "$fault: the part was written"
+      [ "$(tag Make "out-$fault.jpg")" = Kestrel ] || fail "$fault: the EXIF was lost"
+      [ "$(tag File:Comment "out-$fault.jpg")" = kept ] || fail "$fault: the comment was lost"
+      if [ "$fault" != nomain ]; then
+        [ "$(tag XMP-dc:Title "out-$fault.jpg")" = Storm ] || fail "$fault: the main XMP was lost"
+      fi
+      expect_whole_image "out-$fault.jpg"
+    done <<'TABLE'
+missing|a chunk of its sequence is missing
+totals|its parts disagree about its size
+overlap|its chunks overlap
+guid|its GUID is not the one the main XMP names
+nomain|the file has no main XMP for it to extend
+TABLE
+    markers profile 150000 camera.icc
+    markers icc tagged.jpg icc-undersized.jpg camera.icc 65519 undersized
+    out=$(host save icc-undersized.jpg out-icc.jpg --quality 80)
+    expect_in "$out" "cut 1,000 B off the colour profile (ICC) (in APP2)"
+    expect_in "$out" "ICC 150,000 B"
+    exiftool -b -ICC_Profile out-icc.jpg | cmp -s - camera.icc || fail "the profile was not mended"
+    ;;
   ExtendedXmpIsKept)
     plain_photo
     cp plain.jpg large.jpg
@@ -382,6 +445,8 @@ EOF
     export KESTREL_WINEPREFIX=$build/wineprefix-metadata-dialog
     own_prefix=1
     camera_photo
+    exiftool -q -overwrite_original -JFIF:ResolutionUnit=inches -JFIF:XResolution=300 \
+      -JFIF:YResolution=300 camera.jpg
     # No settings on the command line: the dialog shows, starts from the
     # original's settings, and is accepted once its estimate is done.
     out=$(host save camera.jpg dialog.jpg)
@@ -394,6 +459,76 @@ EOF
     written=$(sed -n 's/^wrote found.jpg at quality [0-9]*: \([0-9]*\) bytes.*/\1/p' <<<"$out")
     [ "$written" = "$(stat -c %s found.jpg)" ] || fail "find said $written bytes"
     expect_camera_metadata found.jpg
+    for file in dialog.jpg found.jpg; do
+      [ "$(tag JFIF:XResolution $file) $(tag JFIF:ResolutionUnit $file)" = "300 inches" ] ||
+        fail "$file lost the print resolution"
+    done
+    ;;
+  SpareRecordBitsDropNothing)
+    # A record kept from before byte 19 held the metadata choice may hold any
+    # bits there: the file as read keeps all its blocks, with or without
+    # --keep, in a save, a find and a batch, and a batch's record has none.
+    camera_photo
+    host save camera.jpg first.jpg --quality 80 >/dev/null || fail "first save"
+    printf '\xff' | dd of=first.jpg.revert bs=1 seek=19 conv=notrunc status=none
+    # The record is taken: the original's quality comes from it.
+    out=$(host open first.jpg out.ppm)
+    expect_in "$out" "original file: quality 80"
+    expect_not_in "$out" "belongs to another version"
+    host save first.jpg plain.jpg --quality 80 >/dev/null || fail "plain save"
+    host save first.jpg kept.jpg --quality 80 --keep >/dev/null || fail "save --keep"
+    host find first.jpg found.jpg --target 200K --keep >/dev/null || fail "find --keep"
+    host save first.jpg --out-dir batch --quality 80 >/dev/null || fail "batch save"
+    for file in plain.jpg kept.jpg found.jpg batch/first.jpg; do
+      expect_camera_metadata "$file"
+    done
+    choices=$(od -An -tu1 -j19 -N1 batch/first.jpg.revert | tr -d ' ')
+    [ $((choices & 3)) -eq 0 ] || fail "the batch's record drops metadata (byte 19 is $choices)"
+    ;;
+  PrintResolutionIsCarried)
+    # The JFIF density of the opened file, as ImageMagick writes it, in the
+    # saved one; --dpi sets it, for a netpbm input too, in every form of save.
+    density() { exiftool -s3 -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution "$1" | tr '\n' ' '; }
+    convert -seed 1 -size 96x64 plasma:fractal -depth 8 ppm:photo.ppm
+    while IFS='|' read -r name args expected printed; do
+      # shellcheck disable=SC2086
+      convert photo.ppm $args "$name.jpg"
+      [ "$(density "$name.jpg")" = "$expected" ] || fail "$name: ImageMagick wrote $(density "$name.jpg")"
+      expect_in "$(host open "$name.jpg" out.ppm)" "print resolution: $printed"
+      out=$(host save "$name.jpg" "saved-$name.jpg" --quality 80)
+      expect_in "$out" "print resolution: $printed"
+      [ "$(density "saved-$name.jpg")" = "$expected" ] ||
+        fail "$name: saved as $(density "saved-$name.jpg"), not $expected"
+    done <<'TABLE'
+dpi300|-density 300 -units PixelsPerInch|inches 300 300 |300 dpi
+dpi72|-density 72 -units PixelsPerInch|inches 72 72 |72 dpi
+uneven|-density 300x150 -units PixelsPerInch|inches 300 150 |300 x 150 dpi
+centimetres|-density 118 -units PixelsPerCentimeter|cm 118 118 |299.72 dpi
+none||None 1 1 |none
+TABLE
+    [ "$(identify -format '%x %y %U' saved-dpi300.jpg)" = "300 300 PixelsPerInch" ] ||
+      fail "identify reads $(identify -format '%x %y %U' saved-dpi300.jpg)"
+    host save photo.ppm plain.jpg --quality 80 >/dev/null || fail "plain save"
+    [ "$(density plain.jpg)" = "None 1 1 " ] || fail "a netpbm input got $(density plain.jpg)"
+    expect_in "$(host save photo.ppm ppm.jpg --quality 80 --dpi 240)" "print resolution: 240 dpi"
+    expect_in "$(host find photo.ppm found.jpg --target 3K --dpi 240)" "print resolution: 240 dpi"
+    expect_in "$(host save dpi300.jpg over.jpg --quality 80 --dpi 96)" "print resolution: 96 dpi"
+    mkdir batch
+    host save photo.ppm centimetres.jpg --out-dir batch --quality 80 --dpi 240 >/dev/null ||
+      fail "batch save"
+    host find photo.ppm --out-dir batch/found --target 3K --dpi 240 >/dev/null || fail "batch find"
+    for file in ppm.jpg found.jpg batch/photo.jpg batch/centimetres.jpg batch/found/photo.jpg; do
+      [ "$(density "$file")" = "inches 240 240 " ] || fail "$file has $(density "$file")"
+    done
+    [ "$(density over.jpg)" = "inches 96 96 " ] || fail "--dpi did not replace the file's"
+    # A lossless copy keeps the file's, or takes --dpi's.
+    host save dpi300.jpg copy.jpg --lossless >/dev/null || fail "lossless save"
+    host save centimetres.jpg copy-cm.jpg --lossless >/dev/null || fail "lossless save in cm"
+    host save dpi300.jpg copy-dpi.jpg --lossless --dpi 150 >/dev/null || fail "lossless --dpi"
+    [ "$(density copy.jpg)" = "inches 300 300 " ] || fail "the lossless copy has $(density copy.jpg)"
+    [ "$(density copy-cm.jpg)" = "cm 118 118 " ] || fail "the lossless copy has $(density copy-cm.jpg)"
+    [ "$(density copy-dpi.jpg)" = "inches 150 150 " ] || fail "--lossless ignored --dpi"
+    host open photo.ppm out.ppm --dpi 10 >/dev/null && fail "--dpi taken by open"
     ;;
   *)
     fail "unknown case"
