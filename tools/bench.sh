@@ -122,7 +122,29 @@ if [ "$find_only" -eq 0 ]; then
   "$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
     ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
 fi
+# The tuned coding against the standard one and the peers (jpegli, and
+# mozjpeg through npm's sharp): bytes saved at equal SSIMULACRA2 over scores
+# 60 to 90, the median over the tuning's validation photographs, kept apart
+# from those the tables were tuned on; then the score at each quality with
+# and without the switch. The measure needs the peer tools beside the
+# project (../shared/tools/peers) and says so when they are absent; its
+# results are kept in build/tuning, so a second run measures only what
+# changed (a rebuilt module is measured again).
+smaller_quality_lines() {
+  echo
+  echo "Smaller file at equal SSIMULACRA2 against the standard coding (goals: at least 18 %"
+  echo "baseline, 23 % progressive; jpegli sequential and mozjpeg baseline beside it):"
+  /usr/bin/python3 "$root/tools/tuning/photos.py" >/dev/null
+  KESTREL_BUILD=$build /usr/bin/python3 "$root/tools/tuning/rdmeasure.py" --set validation \
+    --coders standard,kestrel-smaller,kestrel-smaller-progressive,jpegli-seq,jpegli-prog,mozjpeg-baseline,mozjpeg \
+    | grep 'bytes saved'
+  echo "the score at each quality, with the switch and without (goal: not below, within 0.5):"
+  KESTREL_BUILD=$build /usr/bin/python3 "$root/tools/tuning/calibrate.py" \
+    --check-coder './kestrel save {in} {out} --quality {q} --smaller' | grep -v '^calibrate:'
+}
+case " ${options[*]:-} " in *" --smaller-only "*) smaller_quality_lines ;; esac
 [ "$dialog_only" -eq 1 ] && exit 0
+smaller_quality_lines
 
 echo
 echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
