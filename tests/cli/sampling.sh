@@ -105,6 +105,10 @@ bytes=$(awk '$1 == "sampling" && $2 == "4:2:0" { print $3 }' estimate422.txt)
 bytes=$(awk '$1 == "better" && $3 == "on" { print $4 }' estimate422.txt)
 [ "$bytes" = "$(stat -c %s s444.jpg)" ] || fail "from 4:2:2, better image on ($bytes) is not 4:4:4's"
 
+# curve's picture names the sampling it measured.
+"$kestrel" curve "$photo" --sampling 422 --svg curve.svg >/dev/null || fail "curve --sampling 422"
+grep -q "sampling 4:2:2" curve.svg || fail "curve's title does not name 4:2:2"
+
 # Refusals: exit 2, nothing written.
 refuse() {
   local status=0
