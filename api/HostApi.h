@@ -130,7 +130,7 @@ struct SizingEntry {
   uint8_t withMeasures;  // 1: SSIM and PSNR as well
   uint8_t keepFile;      // version 2, 1: keep the measured file for the save (below)
   uint8_t smallerFile;   // 1: the tuned coding; a host that leaves it 0 gets the standard one
-  uint8_t reserved;
+  uint8_t sampling422;   // 1: colour at half width only (4:2:2) when betterImage is 0
   // Out: result 0 when answered, else the module's error code.
   int32_t result;
   uint32_t bytes;  // the size of the file that a save with the settings writes

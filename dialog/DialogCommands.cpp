@@ -7,6 +7,7 @@
 #include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
+#include "dialog/SamplingCombo.h"
 #include "dialog/SpeedCombo.h"
 #include "dialog/TargetSearchDialog.h"
 #include "engine/job/CompressionJob.h"
@@ -119,6 +120,8 @@ void chooseMetadata(OptionsDialogState& state) {
   if (state.panes) state.panes->followMetadataChoice();
 }
 
+void chooseSampling(OptionsDialogState& state) { samplingChosen(state.job, state.window); }
+
 struct CommandRow {
   int id;
   int notification;
@@ -129,6 +132,7 @@ const CommandRow commandRows[] = {
     {IDOK, anyNotification, accept},
     {IDCANCEL, anyNotification, cancel},
     {IDC_SPEED_COMBO, CBN_SELCHANGE, chooseSpeed},
+    {IDC_SAMPLING_COMBO, CBN_SELCHANGE, chooseSampling},
     {IDC_SHOW_ORIGINAL, anyNotification, toggleShowOriginal},
     {IDC_SHOW_JPEG, anyNotification, toggleShowJpeg},
     {IDC_SHOW_DIFFERENCE, anyNotification, toggleDifference},

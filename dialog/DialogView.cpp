@@ -8,6 +8,7 @@
 #include "dialog/MetadataChoice.h"
 #include "dialog/NumberEditKeys.h"
 #include "dialog/PreviewPanes.h"
+#include "dialog/SamplingCombo.h"
 #include "dialog/ScaleSlider.h"
 #include "dialog/SizeReadout.h"
 #include "engine/job/CompressionJob.h"
@@ -55,7 +56,9 @@ void DialogView::showSmoothing(unsigned smoothing) {
 }
 
 void DialogView::showSwitch(const SettingRow& row, bool on) {
-  if (row.controlId) CheckDlgButton(dialog_, row.controlId, tick(on));
+  if (shownBySamplingCombo(row) || row.field == &CompressionSettings::betterImage)
+    showSampling(dialog_, job_.settings());
+  if (row.controlId && !shownBySamplingCombo(row)) CheckDlgButton(dialog_, row.controlId, tick(on));
 }
 
 void DialogView::showSmoothRegion(uint8_t region) {

@@ -67,8 +67,17 @@ void OptionCosts::addChanges(const CompressionSettings& settings) {
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].range != SettingRange::onOff || !rows[i].costId) continue;
-    const char* other = settings.*rows[i].field ? "Off: " : "On: ";
-    s.*rows[i].field ^= 1, add(switchPlace(i), other, s), s = settings;
+    s.*rows[i].field ^= 1;
+    const char* label = settings.*rows[i].field ? "Off: " : "On: ";
+    // Better Image's box reaches 4:4:4 or, from it, 4:2:0; the combo's cost
+    // is the sampling the box leaves out: 4:2:2, or 4:2:0 from 4:2:2.
+    if (rows[i].field == &CompressionSettings::sampling422) {
+      const bool half = colourSampling(settings) == ColourSampling::yuv422;
+      setColourSampling(&s, half ? ColourSampling::yuv420 : ColourSampling::yuv422);
+      label = half ? "4:2:0: " : "4:2:2: ";
+    }
+    setColourSampling(&s, colourSampling(s));
+    add(switchPlace(i), label, s), s = settings;
   }
   const int values[] = {0, settings.smoothing - 10, settings.smoothing + 10};
   for (int i = 0; i < 3; i++) {

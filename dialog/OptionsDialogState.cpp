@@ -9,6 +9,7 @@
 #include "dialog/ControlIds.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/Presets.h"
+#include "dialog/SamplingCombo.h"
 #include "dialog/SizeReadout.h"
 #include "dialog/SpeedCombo.h"
 #include "dialog/Tooltips.h"
@@ -66,7 +67,7 @@ void showInitialSettings(CompressionJob& job, HWND window) {
   CheckDlgButton(window, IDC_BACK, tick(region == Back));
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
-    if (rows[i].range == SettingRange::onOff && rows[i].controlId)
+    if (rows[i].range == SettingRange::onOff && rows[i].controlId && !shownBySamplingCombo(rows[i]))
       CheckDlgButton(window, rows[i].controlId, tick(settings.*rows[i].field));
   }
   showMetadataChoice(job, window);
@@ -115,6 +116,7 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   // GetProp, a call to the wine server, and a preset file may hold 65,535
   // presets.
   fillSpeedCombo(state.window, job.speedIndex);
+  fillSamplingCombo(state.window, settings);
   fillPresetCombo(job, state.window);
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,

@@ -51,6 +51,7 @@ const LineSpeed& lineSpeed(int32_t speedIndex) {
 uint32_t firstGuessSize(uint32_t rawSize, const CompressionSettings& settings) {
   uint32_t size = rawSize / qualityDivisor(settings.quality) + 50;
   if (settings.betterImage) size = scaled(size, 1.4);
+  if (!settings.betterImage && settings.sampling422) size = scaled(size, 1.2);
   if (settings.optimizeHuffman) size = scaled(size, 0.85);
   return size;
 }

@@ -118,6 +118,7 @@ bool settingsFor(const BatchOptions& options, const Document& document, Accepted
   if (!options.qualitySame) return true;
   settings->quality = originalQuality(document);
   settings->smallerFile = originalSmallerFile(document) ? 1 : 0;
+  if (!options.samplingGiven) takeOriginalSampling(document, settings);
   if (settings->quality != 0) return true;
   outcome->error = "--quality same needs a JPEG file: this input has no original quality";
   return false;

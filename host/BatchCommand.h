@@ -30,12 +30,13 @@ struct BatchOptions {
   double minSsim = -1;
   bool allowAboveOriginal = false;  // find: a target may raise a JPEG above its quality
   bool keepRecord = true;
-  uint8_t stripKinds = 0;    // --strip: metadata kinds left out of every output
-  uint16_t dpi = 0;          // --dpi: every output's print resolution; 0 each input's own
-  bool qualitySame = false;  // --quality same: each input's own original quality
-  unsigned jobs = 0;         // 0: as many as the cores, fewer when memory is short
-  PixelChoices pixels;       // --background: what the host does to each document first
-  bool lossless = false;     // --lossless: each JPEG's coefficients copied (host/LosslessSave.h)
+  uint8_t stripKinds = 0;      // --strip: metadata kinds left out of every output
+  uint16_t dpi = 0;            // --dpi: every output's print resolution; 0 each input's own
+  bool qualitySame = false;    // --quality same: each input's own original quality
+  bool samplingGiven = false;  // --sampling or --better-image: not the input's own
+  unsigned jobs = 0;           // 0: as many as the cores, fewer when memory is short
+  PixelChoices pixels;         // --background: what the host does to each document first
+  bool lossless = false;       // --lossless: each JPEG's coefficients copied (host/LosslessSave.h)
   // The address space that the files worked on at once share, each an equal
   // part for its document and its find's trials; 0: what is free when the
   // batch starts.

@@ -33,7 +33,11 @@ const char usageTemplate[] = R"(usage: {name} [--plugin DLL] [--unattended] [--v
                         ({defaults}):
       --quality N (0..100)  --smoothing N (0..100)  --region both|fore|back
       {switches}
-      --quality same        the quality of the JPEG file IN, estimated from its tables
+      --sampling 420|422|444
+                            the colour's sampling: half width and half height (the
+                            default), half width (4:2:2), or full (--better-image)
+      --quality same        the quality of the JPEG file IN, estimated from its tables,
+                            and its sampling unless --sampling or --better-image is given
   save and find keep the metadata of a JPEG file IN (EXIF, XMP, IPTC, the colour
   profile, comments); the dialog may leave parts out:
       --strip LIST          leave out any of exif,xmp,iptc,icc,comment, or all;
@@ -284,6 +288,18 @@ int takeOption(const std::vector<std::string>& arguments, size_t* i, ProgramOpti
         argument == "--progressive" || argument == "--no-optimize-huffman";
     if (!keepsCoefficients && options->reencodeOption.empty()) options->reencodeOption = argument;
     options->batch = true;
+  } else if (argument == "--sampling") {
+    const std::string value = hasValue ? arguments[*i + 1] : std::string();
+    if (value != "420" && value != "422" && value != "444")
+      return usageError("--sampling needs 420, 422 or 444");
+    ++*i;
+    options->sampling = atoi(value.c_str());
+    // --better-image is 444 already: a different sampling beside it is refused
+    // once every option is read.
+    if (options->sampling == 444) options->accepted.betterImage = 1;
+    options->accepted.sampling422 = options->sampling == 422 ? 1 : 0;
+    options->batch = true;
+    if (options->reencodeOption.empty()) options->reencodeOption = argument;
   } else if (argument == "--region") {
     if (!hasValue || !parseRegion(arguments[*i + 1], &options->accepted.smoothRegion))
       return usageError("--region needs both, fore or back");
@@ -356,6 +372,9 @@ int checkSizingOptions(const ProgramOptions& options) {
     return usageError(options.command + " chooses the quality itself: --quality belongs to save");
   if (options.qualitySame && !saves)
     return usageError("--quality same belongs to the save command");
+  if (options.sampling != 0 && options.sampling != 444 && options.accepted.betterImage)
+    return usageError("--better-image is --sampling 444: it cannot go with --sampling " +
+                      std::to_string(options.sampling));
   if (find && options.targetBytes == 0 && options.minSsim < 0)
     return usageError("find needs --target SIZE or --min-ssim X");
   if (find && options.atMost && options.targetBytes == 0)

@@ -38,6 +38,7 @@ struct ProgramOptions {
   bool metadataChosen = false;      // --strip or --keep was given
   uint16_t dpi = 0;                 // --dpi: the print resolution saved; 0 the document's own
   bool qualitySame = false;         // --quality same: the original file's quality
+  int sampling = 0;                 // --sampling: 420, 422 or 444; 0 when not given
   bool noRecord = false;            // --no-record: OUT without OUT.revert
   std::string outDir;               // --out-dir: save or find every file given into it
   unsigned jobs = 0;                // -j: files at once in a batch; 0 when not given

@@ -71,10 +71,10 @@ std::string curvePlot(const std::vector<SizingPoint>& points, const AcceptedSett
   if (ssim.low >= ssim.high) ssim.low = ssim.high - 0.01;
   char title[160];
   snprintf(title, sizeof title,
-           "size and SSIM over quality (smoothing %d, progressive %s, better image %s, "
+           "size and SSIM over quality (smoothing %d, progressive %s, sampling %s, "
            "optimize Huffman %s)",
-           int(settings.smoothing), settings.progressive ? "on" : "off",
-           settings.betterImage ? "on" : "off", settings.optimizeHuffman ? "on" : "off");
+           int(settings.smoothing), settings.progressive ? "on" : "off", samplingName(settings),
+           settings.optimizeHuffman ? "on" : "off");
   std::string svg =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"460\" "
       "font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"800\" height=\"460\" "

@@ -153,9 +153,10 @@ std::vector<DroppedMetadata> droppedOnce(const std::vector<uint8_t>& record) {
 
 void printOriginal(const OriginalReading& original, bool gray) {
   if (original.quality == 0) return;
-  const char* colour = gray                  ? "one gray component"
-                       : original.fullColour ? "full-resolution colour"
-                                             : "subsampled colour";
+  const char* colour = gray                       ? "one gray component"
+                       : original.fullColour      ? "full-resolution colour"
+                       : original.halfWidthColour ? "colour at half width, 4:2:2"
+                                                  : "subsampled colour";
   const char* tables = original.smallerFile ? "exact: the smaller file's tables at that quality"
                        : original.exact     ? "exact: the standard tables at that quality"
                                         : "estimated: its tables are the nearest to that quality's";
@@ -245,6 +246,13 @@ int originalQuality(const Document& document) {
 bool originalSmallerFile(const Document& document) {
   RecordReading record;
   return readDocumentRecord(document, &record) && record.original.smallerFile;
+}
+
+void takeOriginalSampling(const Document& document, AcceptedSettings* settings) {
+  RecordReading record;
+  if (!readDocumentRecord(document, &record) || record.original.quality == 0) return;
+  settings->betterImage = record.original.fullColour ? 1 : 0;
+  settings->sampling422 = record.original.halfWidthColour ? 1 : 0;
 }
 
 bool parseStripList(const std::string& text, uint8_t* kinds) {
@@ -391,7 +399,10 @@ bool prepareSave(Document* document, const ProgramOptions& options, AcceptedSett
   // The quality's meaning comes with it: the original's tables were the
   // smaller file's, or the standard ones.
   settings->smallerFile = originalSmallerFile(*document) ? 1 : 0;
-  printOut("  quality same as the original: %d%s\n", quality,
-           settings->smallerFile ? ", smaller file" : "");
+  const bool samplingGiven = options.sampling != 0 || options.accepted.betterImage;
+  if (!samplingGiven) takeOriginalSampling(*document, settings);
+  printOut("  quality same as the original: %d%s%s%s\n", quality,
+           settings->smallerFile ? ", smaller file" : "", samplingGiven ? "" : ", sampling ",
+           samplingGiven ? "" : samplingName(*settings));
   return true;
 }

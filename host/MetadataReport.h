@@ -45,6 +45,10 @@ std::string metadataSizesText(const std::vector<uint8_t>& record, uint8_t kinds 
 int originalQuality(const Document& document);
 // Whether that file's tables were the smaller file's.
 bool originalSmallerFile(const Document& document);
+struct AcceptedSettings;
+// --quality same without a sampling given: the original file's own (4:4:4,
+// 4:2:2 or else 4:2:0) into `settings`; nothing for a document without one.
+void takeOriginalSampling(const Document& document, AcceptedSettings* settings);
 
 // After an open through the module: the blocks the document carries, a
 // warning for each one that was dropped, and the original file's settings.

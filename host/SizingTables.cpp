@@ -29,6 +29,18 @@ OptionChange toggled(const AcceptedSettings& settings, const char* name,
                      uint8_t AcceptedSettings::*field) {
   OptionChange change = {std::string(name) + (settings.*field ? " off" : " on"), settings};
   change.settings.*field = settings.*field ? 0 : 1;
+  // Better Image on is 4:4:4 and off 4:2:0, as the dialog's box.
+  if (field == &AcceptedSettings::betterImage) change.settings.sampling422 = 0;
+  return change;
+}
+
+// The sampling that the better image switch does not reach: 4:2:2, or
+// 4:2:0 when 4:2:2 is in force. With the switch, every sampling not in force.
+OptionChange otherSampling(const AcceptedSettings& settings) {
+  const bool half = !settings.betterImage && settings.sampling422;
+  OptionChange change = {half ? "sampling 4:2:0" : "sampling 4:2:2", settings};
+  change.settings.betterImage = 0;
+  change.settings.sampling422 = half ? 0 : 1;
   return change;
 }
 
@@ -60,8 +72,10 @@ std::string csvOf(const std::vector<SizingPoint>& points) {
 
 std::vector<OptionChange> changesOneAway(const AcceptedSettings& settings, bool hasAlpha) {
   std::vector<OptionChange> changes;
-  for (const SwitchOption& option : switchOptions())
+  for (const SwitchOption& option : switchOptions()) {
     changes.push_back(toggled(settings, option.label, option.field));
+    if (option.field == &AcceptedSettings::betterImage) changes.push_back(otherSampling(settings));
+  }
   addSmoothing(changes, settings, 0);
   addSmoothing(changes, settings, settings.smoothing - 10);
   addSmoothing(changes, settings, settings.smoothing + 10);

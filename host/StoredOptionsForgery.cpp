@@ -24,6 +24,7 @@ const HostField hostFields[] = {
     {&CompressionSettings::optimizeHuffman, nullptr, &AcceptedSettings::optimizeHuffman},
     {&CompressionSettings::smallerFile, nullptr, &AcceptedSettings::smallerFile},
     {&CompressionSettings::smoothRegion, nullptr, &AcceptedSettings::smoothRegion},
+    {&CompressionSettings::sampling422, nullptr, &AcceptedSettings::sampling422},
 };
 static_assert(sizeof hostFields / sizeof hostFields[0] == settingCount, "every setting");
 
@@ -83,6 +84,7 @@ OriginalReading readOriginal(const StoredOptions& record) {
   original.smallerFile = (record.originalFlags & originalSmallerFile) != 0;
   original.progressive = (record.originalFlags & originalProgressive) != 0;
   original.fullColour = (record.originalFlags & originalFullColour) != 0;
+  original.halfWidthColour = (record.originalFlags & originalHalfWidthColour) != 0;
   original.hSampling = record.originalSampling >> 4;
   original.vSampling = record.originalSampling & 15;
   return original;
@@ -121,6 +123,11 @@ bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading) {
   reading->dropsDescriptiveMetadata = (record.savedChoices & dropDescriptiveMetadata) != 0;
   reading->dropsColourProfile = (record.savedChoices & dropColourProfile) != 0;
   return true;
+}
+
+const char* samplingName(const AcceptedSettings& settings) {
+  if (settings.betterImage) return "4:4:4";
+  return settings.sampling422 ? "4:2:2" : "4:2:0";
 }
 
 const char* regionName(uint8_t smoothRegion) {

@@ -25,6 +25,7 @@ struct AcceptedSettings {
   uint8_t optimizeHuffman = 1;
   uint8_t smoothRegion = 0;  // 0 Both, 1 Fore, 2 Back
   uint8_t smallerFile = 0;
+  uint8_t sampling422 = 0;  // 4:2:2 when betterImage is 0 (--sampling 422)
   // --strip or --keep was given: the host has left out what the user
   // strips, and no choice kept in the record drops anything more.
   bool metadataChosen = false;
@@ -37,6 +38,7 @@ struct OriginalReading {
   bool smallerFile = false;  // exact with the smaller file's tables
   bool progressive = false;
   bool fullColour = false;
+  bool halfWidthColour = false;  // 4:2:2: luma 2 x 1, the colour 1 x 1
   int hSampling = 0;
   int vSampling = 0;
 };
@@ -81,6 +83,9 @@ const std::vector<SwitchOption>& switchOptions();
 // clamps), and back.
 void putEntrySettings(SizingEntry* entry, const AcceptedSettings& settings);
 AcceptedSettings entrySettings(const SizingEntry& entry);
+
+// "4:2:0", "4:2:2" or "4:4:4": the sampling the settings ask for.
+const char* samplingName(const AcceptedSettings& settings);
 
 // "both", "fore", "back" or "unknown".
 const char* regionName(uint8_t smoothRegion);

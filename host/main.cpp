@@ -107,16 +107,18 @@ void printRecord(const Document& document) {
     printOut("  settings: not confirmed in the options dialog yet (the next save shows it)");
     if (record.fromFile)
       printOut(";\n    the file is %sprogressive, %s", settings.progressive ? "" : "not ",
-               settings.betterImage ? "full-resolution colour" : "subsampled colour");
+               settings.betterImage   ? "full-resolution colour"
+               : settings.sampling422 ? "colour at half width (4:2:2)"
+                                      : "subsampled colour");
     printOut("\n");
     return;
   }
   printOut(
       "  settings: quality %d, smoothing %d, progressive %s, better image %s,\n"
-      "    optimize Huffman %s, smaller file %s, region %s\n",
+      "    optimize Huffman %s, smaller file %s, sampling %s, region %s\n",
       int(settings.quality), int(settings.smoothing), yesNo(settings.progressive),
       yesNo(settings.betterImage), yesNo(settings.optimizeHuffman), yesNo(settings.smallerFile),
-      regionUsed(settings, document).c_str());
+      samplingName(settings), regionUsed(settings, document).c_str());
 }
 
 // A step that failed is printed all the same: it says what went wrong.
@@ -474,6 +476,7 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   batch.stripKinds = options.stripKinds;
   batch.dpi = options.dpi;
   batch.qualitySame = options.qualitySame;
+  batch.samplingGiven = options.sampling != 0 || options.accepted.betterImage;
   batch.jobs = options.jobs;
   batch.pixels = options.pixels;
   batch.lossless = options.lossless;

@@ -83,6 +83,7 @@ void noteOriginalSettings(StoredOptions* options, const DecodedImage& image) {
   if (image.firstHSampling == 1 && image.firstVSampling == 1) flags |= originalFullColour;
   if (image.quality.exact) flags |= originalExact;
   if (image.quality.smallerFile) flags |= originalSmallerFile;
+  if (image.halfWidthColour) flags |= originalHalfWidthColour;
   options->originalFlags = flags;
   options->originalSampling =
       uint8_t((image.firstHSampling & 15) << 4 | (image.firstVSampling & 15));
@@ -100,6 +101,7 @@ OriginalSettings originalSettingsOf(const StoredOptions* options) {
   original.settings.progressive = (options->originalFlags & originalProgressive) ? 1 : 0;
   original.settings.betterImage = (options->originalFlags & originalFullColour) ? 1 : 0;
   original.settings.smallerFile = (options->originalFlags & originalSmallerFile) ? 1 : 0;
+  original.settings.sampling422 = (options->originalFlags & originalHalfWidthColour) ? 1 : 0;
   original.startFromOriginal = (options->savedChoices & settingsAccepted) == 0;
   return original;
 }

@@ -53,8 +53,10 @@ void describeImage(PluginGlobals* globals, const DecodedImage& image) {
   record->data = globals->imageBuffer;
 }
 
+// After noteOriginalSettings, which writes the byte that holds sampling422.
 void noteFileProperties(StoredOptions* options, const DecodedImage& image) {
   options->betterImage = image.firstHSampling == 1 && image.firstVSampling == 1;
+  if (image.halfWidthColour) options->originalFlags |= storedSampling422;
   options->progressive = image.progressive ? 1 : 0;
 }
 
@@ -103,8 +105,8 @@ void ReadStart(PluginGlobals* globals) {
   HeapBlockOwner metadata(image.metadata);
   globals->imageBuffer = image.pixels;
   describeImage(globals, image);
-  noteFileProperties(storedOptions(globals), image);
   noteOriginalSettings(storedOptions(globals), image);
+  noteFileProperties(storedOptions(globals), image);
   deliverPrintResolution(record, image.density);
   deliverMetadata(globals, image);
 }

@@ -10,9 +10,12 @@
 //   2  u8    originalFlags     of that file: bit 0 progressive, bit 1
 //                              full-resolution colour, bit 2 the quality is
 //                              exact (standard tables), bit 3 exact with the
-//                              smaller file's tables; and bit 7, of the
-//                              accepted settings: smallerFile (written with
-//                              them, cleared when the document is read)
+//                              smaller file's tables, bit 4 4:2:2 colour
+//                              (luma 2 x 1, the others 1 x 1); and of the
+//                              accepted settings, written with them: bit 6
+//                              sampling422 (set when the document is read
+//                              from a 4:2:2 file), bit 7 smallerFile
+//                              (cleared when the document is read)
 //   3  u8    originalSampling  of that file's first component: h << 4 | v
 //   4  i32   quality        0..100
 //   8  i32   smoothing      0..100
@@ -29,9 +32,10 @@
 //                           ReadStart clears bits 0 and 1: a file read is
 //                           a document with all its blocks
 // Bytes 1 to 3 and 19 at 0 mean: no original known, every block kept,
-// nothing accepted yet, smallerFile off; a record that never set them reads
-// so. Readers that test only bits 0 to 2 of byte 2 read a record with bit 7
-// set as they always did. The settings' places are rows of
+// nothing accepted yet, smallerFile and sampling422 off (4:2:0 or, with
+// betterImage, 4:4:4); a record that never set them reads so. Readers that
+// test only bits 0 to 2 of byte 2 read a record with bits 3, 4, 6 or 7 set as
+// they always did. The settings' places are rows of
 // engine/settings/SettingsTable, which reads and writes them with the
 // setters' clamp.
 #pragma once
@@ -44,6 +48,10 @@ enum OriginalFlag : uint8_t {
   originalFullColour = 2,
   originalExact = 4,
   originalSmallerFile = 8,
+  originalHalfWidthColour = 16,
+  // Not of the original: the accepted settings' sampling422 (the settings
+  // table's place for it).
+  storedSampling422 = 64,
 };
 
 enum SavedChoice : uint8_t {

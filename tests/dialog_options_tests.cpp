@@ -25,6 +25,7 @@
 #include "helpers/JpegEncode.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/OptionsDialogDriver.h"
+#include "helpers/PersistedState.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
@@ -36,6 +37,7 @@
 #include "host/HostWindow.h"
 #include "host/Netpbm.h"
 #include "host/StoredOptionsForgery.h"
+#include "persist/RegistrySettings.h"
 
 namespace {
 
@@ -248,6 +250,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_CURVE,
                               IDC_PROGRESSIVE,
                               IDC_BETTER_IMAGE,
+                              IDC_SAMPLING_COMBO,
                               IDC_HUFFMAN,
                               IDC_SMALLER_FILE,
                               IDC_SHOW_ORIGINAL,
@@ -907,6 +910,87 @@ TEST_F(OptionsDialog, FindAndTheCurveLeaveTheFocusOnALiveControl) {
     EXPECT_EQ(focus, "a live control");
     EXPECT_EQ(focusAfterRun, "a live control");
   }
+}
+
+// The "Sampling:" combo and the Better Image box in step: 4:2:2 unticks the
+// box, ticking it is 4:4:4 and unticking it 4:2:0. Beside the combo stands
+// the cost of the sampling the box does not reach (4:2:2, or 4:2:0 from
+// 4:2:2), equal to the difference of the saves' sizes; OK at 4:2:2 writes a
+// 2 x 1 file of the size measured, and keeps 4:2:2 in the record.
+TEST_F(OptionsDialog, SamplingComboAndBetterImageBoxStayInStep) {
+  // OK keeps 4:2:2 in the registry: no other dialog may start from it.
+  PersistedStateLock lock;
+  clearPersistedState();
+  Document photo;
+  std::string error;
+  ASSERT_TRUE(readNetpbm(testImage("testorig.ppm"), &photo, &error)) << error;
+  struct Seen {
+    int chosen;
+    bool ticked;
+    std::string samplingCost;
+    std::string betterImageCost;
+  };
+  std::vector<Seen> seen;
+  CompressionSettings shown;
+  auto settle = [&](DialogHand& hand, const char* label) {
+    DialogHand::waitFor([&] {
+      return runComplete(hand) && hand.text(IDC_SAMPLING_COST).compare(0, 7, label) == 0 &&
+             !hand.text(IDC_BETTER_IMAGE_COST).empty();
+    });
+    seen.push_back({hand.chosen(IDC_SAMPLING_COMBO), hand.ticked(IDC_BETTER_IMAGE),
+                    hand.text(IDC_SAMPLING_COST), hand.text(IDC_BETTER_IMAGE_COST)});
+  };
+  const OSErr result = showDialog(photo, [&](DialogHand& hand) {
+    shown = shownSettings(hand);
+    settle(hand, "4:2:2: ");
+    hand.choose(IDC_SAMPLING_COMBO, 1);
+    settle(hand, "4:2:0: ");
+    holdForScreenshot("sampling-422");
+    hand.click(IDC_BETTER_IMAGE);
+    settle(hand, "4:2:2: ");
+    hand.click(IDC_BETTER_IMAGE);
+    settle(hand, "4:2:2: ");
+    hand.choose(IDC_SAMPLING_COMBO, 2);
+    seen.push_back({hand.chosen(IDC_SAMPLING_COMBO), hand.ticked(IDC_BETTER_IMAGE), "", ""});
+    hand.choose(IDC_SAMPLING_COMBO, 1);
+    settle(hand, "4:2:0: ");
+    hand.click(IDOK);
+  });
+  EXPECT_EQ(result, noErr);
+  CompressionSettings at420 = shown, at422 = shown, at444 = shown;
+  at422.sampling422 = 1;
+  at444.betterImage = 1;
+  const uint32_t size420 = measuredSize(photo, at420), size422 = measuredSize(photo, at422),
+                 size444 = measuredSize(photo, at444);
+  const std::string to420 = "4:2:0: " + costOf(size422, size420);
+  const std::string to422 = "4:2:2: " + costOf(size420, size422);
+  ASSERT_EQ(seen.size(), 6u);
+  const Seen expected[] = {
+      {0, false, to422, "On: " + costOf(size420, size444)},
+      {1, false, to420, "On: " + costOf(size422, size444)},
+      {2, true, "4:2:2: " + costOf(size444, size422), "Off: " + costOf(size444, size420)},
+      {0, false, to422, "On: " + costOf(size420, size444)},
+      {2, true, "", ""},
+      {1, false, to420, "On: " + costOf(size422, size444)},
+  };
+  for (size_t i = 0; i < seen.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].chosen, expected[i].chosen);
+    EXPECT_EQ(seen[i].ticked, expected[i].ticked);
+    EXPECT_EQ(seen[i].samplingCost, expected[i].samplingCost);
+    EXPECT_EQ(seen[i].betterImageCost, expected[i].betterImageCost);
+  }
+  const StoredOptions stored = record();
+  EXPECT_EQ(stored.betterImage, 0);
+  EXPECT_EQ(stored.originalFlags & 0x40, 0x40);
+  DWORD fileSize = 0;
+  const DecodedJpeg decoded = writeFile(&fileSize);
+  EXPECT_EQ(decoded.hSampling, (std::vector<int>{2, 1, 1}));
+  EXPECT_EQ(decoded.vSampling, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(fileSize, size422);
+  EXPECT_EQ(loadRegistrySettings().remembered.sampling422, 1);
+  EXPECT_EQ(alerts.count(), 0u);
+  clearPersistedState();
 }
 
 // "Curve" after a completed run: a window over the disabled dialog measures

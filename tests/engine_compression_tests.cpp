@@ -85,7 +85,8 @@ double meanError(const DecodedJpeg& decodedImage, const TestImage& source) {
 
 // Each row states what its settings mean to the library: quality with the
 // baseline tables, the smoothing factor, 1 × 1 sampling of the first component
-// for betterImage, the simple progression, optimised Huffman codes.
+// for betterImage (2 × 1 for 4:2:2), the simple progression, optimised Huffman
+// codes.
 struct SettingsCase {
   const char* name;
   CompressionSettings settings;
@@ -103,6 +104,12 @@ const SettingsCase settingsCases[] = {
     {"progressive unoptimised", settingsWith(60, 20, 1, 0, 1), {60, 20, true, true, false}, false},
     {"gray", settingsWith(80, 10), {80, 10, false, false, true}, true},
     {"gray progressive better", settingsWith(30, 0, 1, 1, 1), {30, 0, true, true, true}, true},
+    {"4:2:2", at422(settingsWith(75)), {75, 0, false, false, true, true}, false},
+    {"4:2:2 progressive unoptimised smoothed",
+     at422(settingsWith(60, 20, 0, 0, 1)),
+     {60, 20, false, true, false, true},
+     false},
+    {"gray 4:2:2", at422(settingsWith(80, 10)), {80, 10, false, false, true, true}, true},
 };
 
 TEST(CompressionJobWrite, WritesWhatPlainLibjpegWritesForTheSameSettings) {

@@ -27,6 +27,7 @@
 #include "helpers/FileBytes.h"
 #include "helpers/JobSave.h"
 #include "helpers/ScratchFile.h"
+#include "helpers/SettingsCases.h"
 #include "helpers/TestImage.h"
 
 namespace {
@@ -117,12 +118,15 @@ TEST(CapturedTransform, StreamsEqualSavesAtEveryQualityAndCoding) {
       {301, 203, false, settingsOf(0, 50, 1, 1, 0, Back)},
       {250, 97, true, settingsOf(0, 0, 1, 1, 0, Both)},
       {250, 97, false, settingsOf(0, 10, 0, 1, 0, Both)},
+      {23, 35, false, at422(settingsOf(0, 0, 0, 1, 0, Both))},
+      {301, 203, false, at422(settingsOf(0, 30, 0, 1, 0, Fore))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.width << "x" << c.height << (c.gray ? " gray" : "") << " smoothing "
                  << int(c.pixels.smoothing) << " region " << int(c.pixels.smoothRegion)
-                 << " better " << int(c.pixels.betterImage));
+                 << " better " << int(c.pixels.betterImage) << " 4:2:2 "
+                 << int(c.pixels.sampling422));
     TestImage image = c.gray ? grayImage(c.width, c.height, 3) : colourImage(c.width, c.height, 7);
     addMaskRamp(image);
     expectSavesFromOneTransform(image, c.pixels);
@@ -192,6 +196,7 @@ TEST(CapturedTransform, StreamsFromBandsEqualSaves) {
   addMaskRamp(image);
   expectSavesFromOneTransform(image, settingsOf(0, 30, 0, 1, 0, Both), MetadataToWrite(), 5);
   expectSavesFromOneTransform(image, settingsOf(0, 50, 1, 1, 0, Back), MetadataToWrite(), 3);
+  expectSavesFromOneTransform(image, at422(settingsOf(0, 30, 0, 1, 0, Fore)), MetadataToWrite(), 4);
 }
 
 // An abandoned banded capture ends with every band joined and says so.
@@ -346,9 +351,10 @@ SizingSource sourceOf(TestImage& image) {
 }
 
 TEST(SharedTransforms, SharedKeysGiveTheSavesSizesWithOneWorkerAndWithEight) {
-  const CompressionSettings keys[] = {settingsOf(0, 0, 0, 1, 0, Both),
-                                      settingsOf(0, 40, 1, 1, 0, Both),
-                                      settingsOf(0, 20, 0, 1, 0, Back)};
+  // The first and the last differ only in their sampling: keys of their own.
+  const CompressionSettings keys[] = {
+      settingsOf(0, 0, 0, 1, 0, Both), settingsOf(0, 40, 1, 1, 0, Both),
+      settingsOf(0, 20, 0, 1, 0, Back), at422(settingsOf(0, 0, 0, 1, 0, Both))};
   std::vector<SizingRequestItem> items;
   for (uint8_t quality : {100, 90, 50, 3}) {
     for (int coding = 0; coding < 3; coding++) {
@@ -394,7 +400,7 @@ TEST(SharedTransforms, SharedKeysGiveTheSavesSizesWithOneWorkerAndWithEight) {
       // One worker takes every item of a key after its capture; of eight,
       // those that find it running wait when their items code optimised
       // sequential scans and compress their pixels otherwise.
-      EXPECT_EQ(captured, 3u) << "one capture a key";
+      EXPECT_EQ(captured, 4u) << "one capture a key";
       if (workers == 1) {
         EXPECT_EQ(quantised, items.size());
       }

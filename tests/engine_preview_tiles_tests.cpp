@@ -36,6 +36,7 @@ struct PlainTileParameters {
   int quality;
   int smoothingFactor;
   bool fullResolutionColour;  // 1 × 1 sampling of the first component
+  bool twoByOne = false;      // 2 × 1 (4:2:2)
 };
 
 void throwOnError(j_common_ptr) { throw 1; }
@@ -65,6 +66,7 @@ std::vector<uint8_t> plainTileStream(const uint8_t* pixels, int32_t rowBytes, ui
       cinfo.comp_info[0].h_samp_factor = 1;
       cinfo.comp_info[0].v_samp_factor = 1;
     }
+    if (parameters.twoByOne) cinfo.comp_info[0].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
     for (uint32_t y = 0; y < height; y++) {
       JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(y) * rowBytes);
@@ -192,6 +194,8 @@ const TileCase tileCases[] = {
     {"gray better progressive", settingsWith(35, 0, 1, 1, 1), true, {35, 0, true}},
     {"fore", settingsWith(80, 70, 0, 0, 0, Fore), false, {80, 0, false}},
     {"back better", settingsWith(80, 70, 1, 1, 0, Back), false, {80, 0, true}},
+    {"4:2:2", at422(settingsWith(65, 15)), false, {65, 15, false, true}},
+    {"fore 4:2:2", at422(settingsWith(80, 70, 0, 0, 0, Fore)), false, {80, 0, false, true}},
 };
 
 TEST(PreviewTiles, EveryTileIsPlainLibjpegsCompressionAndDecodeOfThatTile) {
@@ -308,7 +312,8 @@ TEST(PreviewTiles, OnlySettingsThatChangePixelsMakeTilesStale) {
   EXPECT_TRUE(tiles.isCurrent(1, 1));
   for (auto change :
        {+[](CompressionJob& j) { j.setQuality(51); }, +[](CompressionJob& j) { j.setSmoothing(0); },
-        +[](CompressionJob& j) { j.setBetterImage(1); }}) {
+        +[](CompressionJob& j) { j.setBetterImage(1); },
+        +[](CompressionJob& j) { j.setSampling422(1); }}) {
     tiles.render(1, 1);
     change(*job);
     EXPECT_FALSE(tiles.isCurrent(1, 1));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 #include "helpers/RecordingView.h"
 #include "helpers/SmallJobTest.h"
 #include "helpers/TestImage.h"
@@ -219,6 +220,68 @@ TEST_F(SettingsSetters, SmallerFileShowsItsBoxAndRestartsARunningEstimate) {
   EXPECT_EQ(view.switches[0].which, &CompressionSettings::smallerFile);
   EXPECT_TRUE(view.switches[0].on);
   EXPECT_EQ(view.startRuns, 0);
+}
+
+// One sampling at a time: Better Image on turns 4:2:2 off and 4:2:2 on turns
+// Better Image off, each shown through its row; settings that ask for both
+// are 4:4:4. A preset (which carries Better Image only) leaves 4:2:2 alone
+// when its Better Image is off.
+TEST_F(SettingsSetters, BetterImageAndSampling422AreOneSampling) {
+  struct Case {
+    const char* name;
+    void (*act)(CompressionJob&);
+    ColourSampling expected;
+  };
+  const Case cases[] = {
+      {"4:2:2", [](CompressionJob& j) { j.setSampling422(1); }, ColourSampling::yuv422},
+      {"4:2:2, then Better Image",
+       [](CompressionJob& j) { j.setSampling422(1), j.setBetterImage(1); }, ColourSampling::yuv444},
+      {"Better Image, then 4:2:2",
+       [](CompressionJob& j) { j.setBetterImage(1), j.setSampling422(1); }, ColourSampling::yuv422},
+      {"Better Image on and off",
+       [](CompressionJob& j) { j.setBetterImage(1), j.setBetterImage(0); }, ColourSampling::yuv420},
+      {"4:2:2, then Better Image on and off",
+       [](CompressionJob& j) { j.setSampling422(1), j.setBetterImage(1), j.setBetterImage(0); },
+       ColourSampling::yuv420},
+      {"both asked at once",
+       [](CompressionJob& j) {
+         CompressionSettings both;
+         both.betterImage = 1, both.sampling422 = 1;
+         j.setSettings(both);
+       },
+       ColourSampling::yuv444},
+      {"a preset without Better Image",
+       [](CompressionJob& j) { j.setSampling422(1), j.applyPreset(PresetRecord()); },
+       ColourSampling::yuv422},
+      {"a preset with Better Image",
+       [](CompressionJob& j) {
+         PresetRecord preset;
+         preset.settings.betterImage = 1;
+         j.setSampling422(1), j.applyPreset(preset);
+       },
+       ColourSampling::yuv444},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView view;
+    auto job = makeJob();
+    job->setMode(RunDialog);
+    job->view = &view;
+    c.act(*job);
+    const CompressionSettings& settings = job->settings();
+    EXPECT_EQ(colourSampling(settings), c.expected);
+    // One spelling of each sampling.
+    EXPECT_EQ(settings.betterImage, c.expected == ColourSampling::yuv444 ? 1 : 0);
+    EXPECT_EQ(settings.sampling422, c.expected == ColourSampling::yuv422 ? 1 : 0);
+    // The view's last word on each switch is the switch's value.
+    bool shownBetter = false, shownHalf = false;
+    for (const auto& shown : view.switches) {
+      if (shown.which == &CompressionSettings::betterImage) shownBetter = shown.on;
+      if (shown.which == &CompressionSettings::sampling422) shownHalf = shown.on;
+    }
+    EXPECT_EQ(shownBetter, settings.betterImage != 0);
+    EXPECT_EQ(shownHalf, settings.sampling422 != 0);
+  }
 }
 
 // The presets combo box hands over its selected position, -1 when none is.

@@ -343,6 +343,7 @@ TEST_F(HostProgram, LargeImageSavedThroughTheDialogEqualsTheBatchSave) {
                          std::to_string(accepted.smoothing);
   if (accepted.progressive) settings += " --progressive";
   if (accepted.betterImage) settings += " --better-image";
+  if (accepted.originalFlags & 0x40) settings += " --sampling 422";
   if (!accepted.optimizeHuffman) settings += " --no-optimize-huffman";
   const ProgramRun batch =
       runHost("--unattended save " + inQuotes(input) + " " + inQuotes(batchOutput) + settings);

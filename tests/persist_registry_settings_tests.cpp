@@ -243,6 +243,28 @@ TEST_F(RegistrySettingsTest, SmallerFileIsAValueBesideTheOthers) {
   clearPersistedState();
 }
 
+// "Sampling 422", the dialog's memory of 4:2:2, which no preset carries: a key
+// written before it existed reads as off (4:2:0, or 4:4:4 with Better Image
+// from the last settings), 1 is on.
+TEST_F(RegistrySettingsTest, Sampling422IsAValueBesideTheOthers) {
+  clearPersistedState();
+  storeRaw("Show Original", REG_NONE, littleEndian(1));
+  storeRaw("Smaller File", REG_NONE, littleEndian(1));
+  EXPECT_EQ(loadRegistrySettings().remembered.sampling422, 0);
+  DialogMemory memory;
+  memory.remembered.sampling422 = 1;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Sampling 422").type, DWORD(REG_NONE));
+  EXPECT_EQ(queryRaw("Sampling 422").data, littleEndian(1));
+  EXPECT_EQ(loadRegistrySettings().remembered.sampling422, 1);
+  EXPECT_EQ(queryRaw("Smaller File").data, littleEndian(0)) << "the others as they were given";
+  memory.remembered.sampling422 = 0;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Sampling 422").data, littleEndian(0));
+  EXPECT_EQ(loadRegistrySettings().remembered.sampling422, 0);
+  clearPersistedState();
+}
+
 // Any type is taken when the data is exactly 4 bytes; other sizes count as not
 // read, with nothing of an earlier value left over in the number.
 TEST_F(RegistrySettingsTest, OnlyFourBytesOfDataAreANumber) {

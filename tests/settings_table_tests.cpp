@@ -268,6 +268,106 @@ TEST(SettingsTable, SmallerFileIsBit7OfByte2AndOldRecordsReadOff) {
   EXPECT_EQ(sizingSettings(entry).smallerFile, 1);
 }
 
+// 4:2:2 lives in bit 6 of byte 2, beside the original file's flags and the
+// smaller-file bit, which it leaves alone. Records and requests written before
+// it existed hold 0 there and read as they did: 4:2:0, or 4:4:4 with
+// betterImage; with betterImage the bit is 4:4:4's all the same.
+TEST(SettingsTable, Sampling422IsBit6OfByte2AndOldRecordsReadAsBefore) {
+  const struct Case {
+    uint8_t betterImage;
+    bool bit6;
+    ColourSampling expected;
+  } cases[] = {{0, false, ColourSampling::yuv420},
+               {1, false, ColourSampling::yuv444},
+               {0, true, ColourSampling::yuv422},
+               {1, true, ColourSampling::yuv444}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.betterImage) * 10 + int(c.bit6));
+    StoredOptions record = {};
+    record.originalFlags = originalProgressive | originalExact | 0x80 | (c.bit6 ? 0x40 : 0);
+    record.betterImage = c.betterImage;
+    record.quality = 80;
+    const CompressionSettings read = storedSettings(reinterpret_cast<const uint8_t*>(&record));
+    EXPECT_EQ(colourSampling(read), c.expected);
+    EXPECT_EQ(read.sampling422, c.expected == ColourSampling::yuv422 ? 1 : 0);
+    EXPECT_EQ(read.smallerFile, 1);
+    SizingEntry entry = {};
+    entry.betterImage = c.betterImage;
+    entry.sampling422 = c.bit6 ? 1 : 0;
+    EXPECT_EQ(colourSampling(sizingSettings(entry)), c.expected);
+  }
+  StoredOptions record = {};
+  record.originalFlags = originalProgressive | originalFullColour | originalExact | 0x80;
+  CompressionSettings settings;
+  settings.smallerFile = 1;
+  settings.sampling422 = 1;
+  storeSettings(reinterpret_cast<uint8_t*>(&record), settings);
+  EXPECT_EQ(record.originalFlags,
+            0x40 | originalProgressive | originalFullColour | originalExact | 0x80);
+  settings.sampling422 = 0;
+  storeSettings(reinterpret_cast<uint8_t*>(&record), settings);
+  EXPECT_EQ(record.originalFlags, originalProgressive | originalFullColour | originalExact | 0x80);
+  // The preset file's records stay as they are: no preset byte for it.
+  EXPECT_LT(settingRow(&CompressionSettings::sampling422).presetByte, 0);
+  EXPECT_EQ(sizeof(PresetRecord), 262u);
+}
+
+// --sampling on every command that saves or measures, and --better-image as
+// 444: the record a batch save hands the module and the entries of a sizing
+// request carry the sampling; a different sampling beside --better-image,
+// an unknown one and --sampling beside --lossless are usage errors.
+TEST(SettingsTable, SamplingFlagReachesTheRecordAndTheRequestOfEveryCommand) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"save", "in.ppm", "out.jpg"},
+      {"save", "a.ppm", "b.ppm", "--out-dir", "d"},
+      {"find", "in.ppm", "out.jpg", "--target", "5K"},
+      {"find", "in.ppm", "out.jpg", "--min-ssim", "0.9"},
+      {"find", "a.ppm", "b.ppm", "--out-dir", "d", "--target", "5K"},
+      {"estimate", "in.ppm"},
+      {"curve", "in.ppm", "--csv", "c.csv"},
+  };
+  const struct Given {
+    std::vector<std::string> flags;
+    ColourSampling expected;
+  } givens[] = {
+      {{}, ColourSampling::yuv420},
+      {{"--sampling", "420"}, ColourSampling::yuv420},
+      {{"--sampling", "422"}, ColourSampling::yuv422},
+      {{"--sampling", "444"}, ColourSampling::yuv444},
+      {{"--better-image"}, ColourSampling::yuv444},
+      {{"--better-image", "--sampling", "444"}, ColourSampling::yuv444},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    for (const Given& given : givens) {
+      std::vector<std::string> arguments = command;
+      arguments.insert(arguments.end(), given.flags.begin(), given.flags.end());
+      std::string trace;
+      for (const std::string& argument : arguments) trace += argument + " ";
+      SCOPED_TRACE(trace);
+      ProgramOptions options;
+      ASSERT_EQ(parseArguments(arguments, &options), -1);
+      const std::vector<uint8_t> record = forgedRecord(options.accepted, {});
+      EXPECT_EQ(colourSampling(storedSettings(record.data())), given.expected);
+      SizingEntry entry = {};
+      putEntrySettings(&entry, options.accepted);
+      EXPECT_EQ(colourSampling(sizingSettings(entry)), given.expected);
+    }
+  }
+  const std::vector<std::vector<std::string>> refused = {
+      {"save", "in.ppm", "out.jpg", "--sampling", "411"},
+      {"save", "in.ppm", "out.jpg", "--sampling"},
+      {"save", "in.ppm", "out.jpg", "--sampling", "422", "--better-image"},
+      {"save", "in.ppm", "out.jpg", "--better-image", "--sampling", "420"},
+      {"save", "in.jpg", "out.jpg", "--lossless", "--sampling", "422"},
+      {"open", "in.jpg", "out.ppm", "--sampling", "422"},
+  };
+  for (const std::vector<std::string>& arguments : refused) {
+    SCOPED_TRACE(arguments[arguments.size() - 1]);
+    ProgramOptions options;
+    EXPECT_EQ(parseArguments(arguments, &options), int(exitUsage));
+  }
+}
+
 // --smaller on every command that saves or measures: the host's settings,
 // the record a batch save hands the module and the entries of a sizing
 // request carry it, and the module's table reads it back from both.

@@ -30,6 +30,8 @@ void applySettings(jpeg_compress_struct* cinfo, const CompressionSettings& setti
   if (settings.betterImage) {
     cinfo->comp_info[0].h_samp_factor = 1;
     cinfo->comp_info[0].v_samp_factor = 1;
+  } else if (settings.sampling422) {
+    cinfo->comp_info[0].v_samp_factor = 1;
   }
   if (use == SettingsUse::pixelsOnly) {
     cinfo->optimize_coding = FALSE;

@@ -67,6 +67,8 @@ class CompressionJob {
 
   // Every change of a setting goes through these; none throws. `set` takes
   // any setting by its row; setSettings sets them all, in the rows' order.
+  // Better Image on turns sampling422 off and sampling422 on turns Better
+  // Image off, so that the settings hold one sampling.
   void set(const SettingRow& row, unsigned value);
   void setSettings(const CompressionSettings& settings);
   void setQuality(unsigned value);
@@ -75,6 +77,7 @@ class CompressionJob {
   void setBetterImage(uint8_t on);
   void setProgressive(uint8_t on);
   void setSmallerFile(uint8_t on);
+  void setSampling422(uint8_t on);
   void setSmoothRegion(int region);
   void requestRun();
   // The preset's six settings through their setters; the others stay.

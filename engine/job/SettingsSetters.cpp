@@ -15,6 +15,12 @@ void CompressionJob::set(const SettingRow& row, unsigned value) {
   if (row.smoothsRegions) smoothedStale = 1;
   setting = wanted;
   requestRun();
+  // One sampling at a time: 4:4:4 takes 4:2:2's place, and 4:2:2 unticks
+  // Better Image.
+  if (wanted && row.field == &CompressionSettings::betterImage)
+    set(settingRow(&CompressionSettings::sampling422), 0);
+  if (wanted && row.field == &CompressionSettings::sampling422)
+    set(settingRow(&CompressionSettings::betterImage), 0);
   if (!view) return;
   // The numbers follow only in the dialog's own mode: the target search
   // moves the quality in RunMeasure without touching the controls.
@@ -53,6 +59,10 @@ void CompressionJob::setSmallerFile(uint8_t on) {
   set(settingRow(&CompressionSettings::smallerFile), on);
 }
 
+void CompressionJob::setSampling422(uint8_t on) {
+  set(settingRow(&CompressionSettings::sampling422), on);
+}
+
 // A negative region, as an unsigned number, is out of range like any other.
 void CompressionJob::setSmoothRegion(int region) {
   set(settingRow(&CompressionSettings::smoothRegion), static_cast<unsigned>(region));
@@ -60,7 +70,9 @@ void CompressionJob::setSmoothRegion(int region) {
 
 void CompressionJob::setSettings(const CompressionSettings& settings) {
   const SettingRow* rows = settingRows();
-  for (size_t i = 0; i < settingCount; i++) set(rows[i], settings.*rows[i].field);
+  CompressionSettings wanted = settings;
+  setColourSampling(&wanted, colourSampling(settings));
+  for (size_t i = 0; i < settingCount; i++) set(rows[i], wanted.*rows[i].field);
 }
 
 void CompressionJob::requestRun() {

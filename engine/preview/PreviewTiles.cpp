@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/job/CompressionJob.h"
+#include "engine/settings/SettingsTable.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -17,8 +18,9 @@ uint32_t partOfTile(uint32_t side, uint32_t index) {
 }  // namespace
 
 bool samePixels(const CompressionSettings& a, const CompressionSettings& b) {
-  return a.quality == b.quality && a.smoothing == b.smoothing && a.betterImage == b.betterImage &&
-         a.smoothRegion == b.smoothRegion && a.smallerFile == b.smallerFile;
+  return a.quality == b.quality && a.smoothing == b.smoothing &&
+         colourSampling(a) == colourSampling(b) && a.smoothRegion == b.smoothRegion &&
+         a.smallerFile == b.smallerFile;
 }
 
 PreviewTiles::PreviewTiles(CompressionJob& job)

@@ -40,6 +40,11 @@ DecodedImage describe(const jpeg_decompress_struct& codec) {
   image.firstVSampling = codec.comp_info[0].v_samp_factor;
   if (codec.saw_JFIF_marker)
     image.density = PrintDensity{codec.density_unit, codec.X_density, codec.Y_density};
+  image.halfWidthColour =
+      codec.num_components == 3 && image.firstHSampling == 2 && image.firstVSampling == 1;
+  for (int i = 1; i < codec.num_components && image.halfWidthColour; i++)
+    image.halfWidthColour =
+        codec.comp_info[i].h_samp_factor == 1 && codec.comp_info[i].v_samp_factor == 1;
   return image;
 }
 

@@ -28,6 +28,8 @@ struct DecodedImage {
   bool progressive = false;
   int firstHSampling = 0;  // sampling factors of the file's first component
   int firstVSampling = 0;
+  // 4:2:2: the first component sampled 2 x 1 and every other 1 x 1.
+  bool halfWidthColour = false;
   long warnings = 0;  // damage the library worked around (a file cut short)
   QualityEstimate quality;
   // What its JFIF marker states; unit 0, 1 x 1 without one.

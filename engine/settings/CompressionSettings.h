@@ -25,6 +25,7 @@ struct CompressionSettings {
   uint8_t progressive = 0;
   uint8_t smoothRegion = Both;
   uint8_t smallerFile = 0;  // the tuned coding: fewer bytes for the same look
+  uint8_t sampling422 = 0;  // colour at half width only (4:2:2), when betterImage is off
 };
 
 // The six settings of a preset, in the order of the preset file.

@@ -40,6 +40,10 @@ constexpr SettingRow rows[] = {
        1083, "Toggle to save a smaller file that looks the same", 1084,
        {2, 1, 0x80}, -1, SIZING(smallerFile),
        "--smaller", "smaller file", "Smaller File", false},
+    {"sampling422", &CompressionSettings::sampling422, SettingRange::onOff, 0,
+       1087, "Select the colour sampling: 4:2:0, 4:2:2 (half width) or 4:4:4", 1088,
+       {2, 1, 0x40}, -1, SIZING(sampling422),
+       nullptr, "sampling 4:2:2", "Sampling 422", false},
 };
 // clang-format on
 
@@ -105,10 +109,21 @@ uint8_t smoothingWeight(const CompressionSettings& settings) {
   return clampedValue(settingRow(&CompressionSettings::smoothing), settings.smoothing);
 }
 
+ColourSampling colourSampling(const CompressionSettings& settings) {
+  if (settings.betterImage) return ColourSampling::yuv444;
+  return settings.sampling422 ? ColourSampling::yuv422 : ColourSampling::yuv420;
+}
+
+void setColourSampling(CompressionSettings* settings, ColourSampling sampling) {
+  settings->betterImage = sampling == ColourSampling::yuv444 ? 1 : 0;
+  settings->sampling422 = sampling == ColourSampling::yuv422 ? 1 : 0;
+}
+
 CompressionSettings clampedSettings(const CompressionSettings& settings, bool hasMask) {
   CompressionSettings clamped;
   for (const SettingRow& row : rows) clamped.*row.field = clampedValue(row, settings.*row.field);
   if (!hasMask) clamped.smoothRegion = Both;
+  setColourSampling(&clamped, colourSampling(clamped));
   return clamped;
 }
 
@@ -135,6 +150,7 @@ CompressionSettings storedSettings(const uint8_t* record) {
         row.stored.bit ? (*at & row.stored.bit) != 0 : readLittleEndian(at, row.stored.width);
     settings.*row.field = clampedValue(row, value);
   }
+  setColourSampling(&settings, colourSampling(settings));
   return settings;
 }
 
@@ -157,6 +173,7 @@ CompressionSettings sizingSettings(const SizingEntry& entry) {
     if (row.sizingWidth)
       settings.*row.field =
           clampedValue(row, readLittleEndian(bytes + row.sizingOffset, row.sizingWidth));
+  setColourSampling(&settings, colourSampling(settings));
   return settings;
 }
 

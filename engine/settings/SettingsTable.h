@@ -9,7 +9,9 @@
 // One clamp for every way in: a percentage above 100, a negative number seen
 // as unsigned included, becomes 100; an on/off byte other than 0 becomes 1; a
 // region other than Both, Fore and Back becomes Both, and without an alpha
-// channel every region is Both.
+// channel every region is Both. The colour sampling is two switches: Better
+// Image on is 4:4:4, whatever sampling422 says, and every way in leaves
+// sampling422 off then, so that one sampling has one spelling.
 #pragma once
 
 #include <stddef.h>
@@ -64,6 +66,10 @@ const SettingRow& settingRow(uint8_t CompressionSettings::*field);
 const SettingRow* settingRowOfControl(int controlId);
 
 uint8_t clampedValue(const SettingRow& row, uint32_t value);
+
+enum class ColourSampling : uint8_t { yuv420, yuv422, yuv444 };
+ColourSampling colourSampling(const CompressionSettings& settings);
+void setColourSampling(CompressionSettings* settings, ColourSampling sampling);
 // The region filter's weight: the smoothing as the clamp leaves it, for the
 // engine's parts that take settings from callers other than the setters.
 uint8_t smoothingWeight(const CompressionSettings& settings);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include "engine/settings/SettingsTable.h"
 #include "engine/sizing/SharedTransforms.h"
 #include "engine/threads/HelperThreads.h"
 #include "engine/transform/CaptureBands.h"
@@ -21,15 +22,17 @@ uint64_t blocksAcross(uint32_t side, unsigned sampling, unsigned largestSampling
   return mcus * sampling;
 }
 
-uint64_t coefficientBytes(const ImageShape& shape, bool fullColour) {
+uint64_t coefficientBytes(const ImageShape& shape, ColourSampling sampling) {
   if (shape.gray)
     return blocksAcross(shape.width, 1, 1) * blocksAcross(shape.height, 1, 1) * bytesPerBlock;
-  // The library's default samples colour at half resolution both ways.
-  const unsigned luma = fullColour ? 1 : 2;
+  // The luma's sampling factors over the colour's 1 x 1: 2 x 2 for the
+  // library's default, 2 x 1 for 4:2:2, 1 x 1 for full-resolution colour.
+  const unsigned across = sampling == ColourSampling::yuv444 ? 1 : 2;
+  const unsigned down = sampling == ColourSampling::yuv420 ? 2 : 1;
   const uint64_t lumaBlocks =
-      blocksAcross(shape.width, luma, luma) * blocksAcross(shape.height, luma, luma);
+      blocksAcross(shape.width, across, across) * blocksAcross(shape.height, down, down);
   const uint64_t chromaBlocks =
-      blocksAcross(shape.width, 1, luma) * blocksAcross(shape.height, 1, luma);
+      blocksAcross(shape.width, 1, across) * blocksAcross(shape.height, 1, down);
   return (lumaBlocks + 2 * chromaBlocks) * bytesPerBlock;
 }
 
@@ -45,7 +48,7 @@ uint64_t freeAddressSpace() {
 uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
                              bool fromTransform) {
   const CompressionSettings& settings = item.settings;
-  const uint64_t coefficients = coefficientBytes(shape, settings.betterImage != 0);
+  const uint64_t coefficients = coefficientBytes(shape, colourSampling(settings));
   const uint64_t rowBytes = uint64_t(shape.width) * 3;
   // The library's strips of a few MCU rows, the trial's own rows.
   uint64_t total = 64 * rowBytes + (1u << 20);
@@ -62,7 +65,7 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
 }
 
 uint64_t transformMemoryEstimate(const ImageShape& shape, const CompressionSettings& settings) {
-  return coefficientBytes(shape, settings.betterImage != 0);
+  return coefficientBytes(shape, colourSampling(settings));
 }
 
 uint64_t captureMemoryEstimate(const ImageShape& shape) {

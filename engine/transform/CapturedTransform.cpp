@@ -13,7 +13,7 @@ PixelKey pixelKeyOf(const CompressionSettings& settings) {
   // Smoothing by region clamps the weight as TrialRows does.
   const uint8_t smoothing =
       settings.smoothRegion != Both ? smoothingWeight(settings) : settings.smoothing;
-  return PixelKey{uint8_t(settings.betterImage ? 1 : 0), settings.smoothRegion, smoothing};
+  return PixelKey{uint8_t(colourSampling(settings)), settings.smoothRegion, smoothing};
 }
 
 void CapturedTransform::capture(const SizingSource& source, const CompressionSettings& settings,

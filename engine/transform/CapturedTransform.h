@@ -16,11 +16,11 @@
 // The settings that decide the samples the DCT sees; quality, optimised codes
 // and progressive scans only change what comes after it.
 struct PixelKey {
-  uint8_t betterImage;
+  uint8_t sampling;  // ColourSampling
   uint8_t smoothRegion;
   uint8_t smoothing;
   bool operator==(const PixelKey& other) const {
-    return betterImage == other.betterImage && smoothRegion == other.smoothRegion &&
+    return sampling == other.sampling && smoothRegion == other.smoothRegion &&
            smoothing == other.smoothing;
   }
 };

@@ -17,6 +17,7 @@ std::vector<uint8_t> jobSavedFile(TestImage& image, const CompressionSettings& s
   job.setProgressive(settings.progressive);
   job.setSmoothRegion(settings.smoothRegion);
   job.setSmallerFile(settings.smallerFile);
+  job.setSampling422(settings.sampling422);
   ScratchFile file;
   {
     OwnedHandle handle(file.open(GENERIC_WRITE));

@@ -46,6 +46,7 @@ void setParameters(jpeg_compress_struct* cinfo, const PlainImage& image,
     cinfo->comp_info[0].h_samp_factor = 1;
     cinfo->comp_info[0].v_samp_factor = 1;
   }
+  if (parameters.twoByOneFirst) cinfo->comp_info[0].v_samp_factor = 1;
   if (parameters.simpleProgression) jpeg_simple_progression(cinfo);
 }
 

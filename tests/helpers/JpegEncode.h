@@ -20,11 +20,12 @@ struct PlainImage {
 // The parameters a caller sets after jpeg_set_defaults; the rest stay as it
 // leaves them.
 struct LibraryParameters {
-  int quality;               // jpeg_set_quality(quality, TRUE): baseline tables
-  int smoothingFactor;       // smoothing_factor
-  bool fullResolutionFirst;  // the first component sampled 1 × 1, not 2 × 2
-  bool simpleProgression;    // jpeg_simple_progression
-  bool optimizeCoding;       // optimize_coding
+  int quality;                 // jpeg_set_quality(quality, TRUE): baseline tables
+  int smoothingFactor;         // smoothing_factor
+  bool fullResolutionFirst;    // the first component sampled 1 × 1, not 2 × 2
+  bool simpleProgression;      // jpeg_simple_progression
+  bool optimizeCoding;         // optimize_coding
+  bool twoByOneFirst = false;  // the first component sampled 2 × 1 (4:2:2), not 2 × 2
 };
 
 // The whole stream in memory; empty when the library reports an error.

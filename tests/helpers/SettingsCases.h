@@ -20,6 +20,12 @@ inline CompressionSettings settingsWith(uint8_t quality, uint8_t smoothing = 0,
   return settings;
 }
 
+// The same at 4:2:2: the colour at half width only.
+inline CompressionSettings at422(CompressionSettings settings) {
+  settings.sampling422 = 1;
+  return settings;
+}
+
 // Idle, every setter, and the run's mode left to the caller.
 inline void applySettings(CompressionJob& job, const CompressionSettings& settings) {
   job.setMode(RunIdle);

@@ -122,6 +122,7 @@ CHANGE_ARGUMENTS = {
     "progressive on": ["--progressive"], "better image on": ["--better-image"],
     "optimize Huffman off": ["--no-optimize-huffman"],
     "smaller file on": ["--smaller"],
+    "sampling 4:2:2": ["--sampling", "422"], "sampling 4:2:0": ["--sampling", "420"],
     "region both": [], "region fore": ["--region", "fore"], "region back": ["--region", "back"],
 }
 
@@ -134,6 +135,9 @@ def arguments_of(label, smoothing, base_arguments):
         return base_arguments + ["--smoothing", label.split()[1]]
     if label.startswith("region "):
         others = [a for a in base_arguments if a not in ("--region", "both", "fore", "back")]
+        return others + ["--smoothing", str(smoothing)] + CHANGE_ARGUMENTS[label]
+    if label.startswith("sampling ") or label.startswith("better image"):
+        others = [a for a in base_arguments if a not in ("--sampling", "420", "422", "444")]
         return others + ["--smoothing", str(smoothing)] + CHANGE_ARGUMENTS[label]
     return base_arguments + ["--smoothing", str(smoothing)] + CHANGE_ARGUMENTS[label]
 
@@ -216,11 +220,16 @@ def main():
     check_curve(PHOTO, photo, folder, ("--progressive", "--better-image", "--smoothing", "0"))
     check_curve(PHOTO, photo, folder, ("--smaller",))
     check_curve(gray_path, gray, folder, ("--smaller", "--progressive"))
+    check_curve(PHOTO, photo, folder, ("--sampling", "422"))
     for name, pixels in hard_images(photo).items():
         path = os.path.join(folder, name)
         write_pnm(path, np.ascontiguousarray(pixels))
         check_curve(path, pixels, folder)
-    check_costs(PHOTO, folder, 10, [])
+    labels = check_costs(PHOTO, folder, 10, [])
+    check("sampling 4:2:2" in labels, "4:2:2 is listed beside the better image switch")
+    labels = check_costs(PHOTO, folder, 10, ["--sampling", "422"])
+    check({"sampling 4:2:0", "better image on"} <= set(labels),
+          "from 4:2:2, 4:2:0 and 4:4:4 are listed: %s" % labels)
     smaller_labels = check_costs(PHOTO, folder, 10, ["--smaller"])
     check("smaller file off" in smaller_labels, "with --smaller its cost is listed as a change")
     labels = check_costs(alpha_path, folder, 40, ["--region", "fore"])
