@@ -33,9 +33,12 @@ constexpr int plainTurns = 3;
 struct Case {
   const char* name;
   bool progressive;
+  bool smaller;
 };
-const Case cases[] = {{"q50 s10 huffman (defaults)", false}, {"q50 s10 progressive", true}};
-constexpr int caseCount = 2;
+const Case cases[] = {{"q50 s10 huffman (defaults)", false, false},
+                      {"q50 s10 progressive", true, false},
+                      {"q50 s10 smaller file", false, true}};
+constexpr int caseCount = 3;
 
 // What the probe window does, one step per ping: bring the dialog to a case's
 // settings at quality 51, wait for that run, change the quality to 50 and
@@ -59,11 +62,10 @@ Probe probe;
 
 void typeQuality(HWND dialog, const char* text) { SetDlgItemTextA(dialog, IDC_QUALITY_EDIT, text); }
 
-void setProgressive(HWND dialog, bool on) {
-  if ((IsDlgButtonChecked(dialog, IDC_PROGRESSIVE) == BST_CHECKED) == on) return;
-  CheckDlgButton(dialog, IDC_PROGRESSIVE, on ? BST_CHECKED : BST_UNCHECKED);
-  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROGRESSIVE, BN_CLICKED),
-               LPARAM(GetDlgItem(dialog, IDC_PROGRESSIVE)));
+void setSwitch(HWND dialog, int id, bool on) {
+  if ((IsDlgButtonChecked(dialog, id) == BST_CHECKED) == on) return;
+  CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
 }
 
 void Probe::step(double latency) {
@@ -75,7 +77,8 @@ void Probe::step(double latency) {
     case opening:
     case settling:
       if (phase == opening) {
-        setProgressive(window, cases[caseIndex].progressive);
+        setSwitch(window, IDC_PROGRESSIVE, cases[caseIndex].progressive);
+        setSwitch(window, IDC_SMALLER_FILE, cases[caseIndex].smaller);
         typeQuality(window, "51");
         phase = settling;
         return;
@@ -117,7 +120,18 @@ HWND makeProbeWindow() {
                          windowClass.hInstance, nullptr);
 }
 
+// One plain libjpeg compression of the settings; for the smaller file, which
+// plain libjpeg cannot code, one smaller compression through the module, on
+// its helper threads as the dialog's run has them.
 double plainSeconds(BenchImage& image, const CompressionSettings& settings) {
+  if (settings.smallerFile) {
+    double best = 1e30;
+    for (int i = 0; i < plainTurns; i++) {
+      const double seconds = secondsOf([&] { moduleMeasure(image, settings); });
+      if (seconds < best) best = seconds;
+    }
+    return best;
+  }
   const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
   const LibraryParameters parameters = {settings.quality, settings.smoothing,
                                         settings.betterImage != 0, settings.progressive != 0,
@@ -161,8 +175,9 @@ void benchDialogResponse(BenchImage& image) {
   for (int i = 0; i < caseCount; i++) {
     const double plain = plainSeconds(image, probe.timed[i]);
     const double ratio = probe.exactSeconds[i] / plain;
-    printf("%-10s %-28s exact size %6.3f s  plain %6.3f s  %5.2f x  %s\n", "Exact", cases[i].name,
-           probe.exactSeconds[i], plain, ratio, ratio <= exactGoal ? "ok" : "ABOVE GOAL 1.10 x");
+    printf("%-10s %-28s exact size %6.3f s  one compression %6.3f s  %5.2f x  %s\n", "Exact",
+           cases[i].name, probe.exactSeconds[i], plain, ratio,
+           ratio <= exactGoal ? "ok" : "ABOVE GOAL 1.10 x");
     printf("%-10s %-28s longest without an answer %5.1f ms  %s\n", "Answer", cases[i].name,
            probe.longestAnswer[i] * 1e3,
            probe.longestAnswer[i] < answerGoalSeconds ? "ok" : "ABOVE GOAL 20 ms");
