@@ -21,20 +21,6 @@ void provideArrays(j_compress_ptr cinfo, const CapturedTransform& transform,
   }
 }
 
-// The library computes each component's block layout from the parameters;
-// the transform's came from the same sampling, or it is of other settings.
-void checkLayout(j_compress_ptr cinfo, const CapturedTransform& transform) {
-  if (cinfo->num_components != transform.components()) throw errGeneric;
-  for (int i = 0; i < transform.components(); i++) {
-    const jpeg_component_info& info = cinfo->comp_info[i];
-    const TransformComponent& kept = transform.component(i);
-    if (info.width_in_blocks != kept.widthInBlocks ||
-        info.height_in_blocks != kept.heightInBlocks || info.h_samp_factor != kept.hSampling ||
-        info.v_samp_factor != kept.vSampling)
-      throw errGeneric;
-  }
-}
-
 // Quantises the transform's rows as the transcoder first reads them, so that
 // the entropy coder finds them still in the cache; only the real blocks, as
 // the transcoder never reads the arrays' padding.
@@ -100,7 +86,7 @@ void compressFromTransform(const CapturedTransform& transform, const SizingSourc
   const bool ownCodes = settings.optimizeHuffman && !settings.progressive;
   startCoefficientCompression(compressor.get(), source.shape, settings, source.metadata, arrays,
                               ownCodes);
-  checkLayout(compressor.get(), transform);
+  transform.checkLayoutOf(compressor.get());
   if (ownCodes) {
     quantiseWithOptimalCodes(compressor.get(), transform, store, output->abandoned);
     jpeg_finish_compress(compressor.get());

@@ -46,6 +46,18 @@ void CapturedTransform::capture(const SizingSource& source, const CompressionSet
   // values. The owner destroys the object; the arrays stay in the store.
 }
 
+void CapturedTransform::checkLayoutOf(j_compress_ptr cinfo) const {
+  if (cinfo->num_components != components_) throw errGeneric;
+  for (int i = 0; i < components_; i++) {
+    const jpeg_component_info& info = cinfo->comp_info[i];
+    const TransformComponent& kept = layout_[i];
+    if (info.width_in_blocks != kept.widthInBlocks ||
+        info.height_in_blocks != kept.heightInBlocks || info.h_samp_factor != kept.hSampling ||
+        info.v_samp_factor != kept.vSampling)
+      throw errGeneric;
+  }
+}
+
 void CapturedTransform::keepLayout(j_compress_ptr cinfo) {
   if (coefficients_.arrayCount() != cinfo->num_components) throw errGeneric;
   components_ = cinfo->num_components;

@@ -68,6 +68,11 @@ class CapturedTransform {
     components_ = 0;
   }
 
+  // Throws errGeneric unless cinfo's components have this transform's block
+  // layout: the library computes it from the parameters, so a transform of
+  // other settings (another sampling) shows there.
+  void checkLayoutOf(j_compress_ptr cinfo) const;
+
  private:
   void keepLayout(j_compress_ptr cinfo);
 

@@ -8,20 +8,6 @@
 
 namespace {
 
-// The library computes each component's block layout from the parameters;
-// the transform's came from the same sampling, or it is of other settings.
-void checkLayout(j_compress_ptr cinfo, const CapturedTransform& transform) {
-  if (cinfo->num_components != transform.components()) throw errGeneric;
-  for (int i = 0; i < transform.components(); i++) {
-    const jpeg_component_info& info = cinfo->comp_info[i];
-    const TransformComponent& kept = transform.component(i);
-    if (info.width_in_blocks != kept.widthInBlocks ||
-        info.height_in_blocks != kept.heightInBlocks || info.h_samp_factor != kept.hSampling ||
-        info.v_samp_factor != kept.vSampling)
-      throw errGeneric;
-  }
-}
-
 // The arrays jpeg_write_coefficients takes, and the rows the quantiser fills.
 struct CodedArrays {
   jvirt_barray_ptr handles[MAX_COMPONENTS] = {};
@@ -103,7 +89,7 @@ void write(j_compress_ptr cinfo, const CapturedTransform& transform, CodedArrays
   coded.optimizeHuffman = 1;
   if (!settings.progressive) {
     startCoefficientCompression(cinfo, shape, coded, metadata, handles, true);
-    checkLayout(cinfo, transform);
+    transform.checkLayoutOf(cinfo);
     setOptimalTables(cinfo, counts);
     jpeg_finish_compress(cinfo);
     return;
@@ -113,7 +99,7 @@ void write(j_compress_ptr cinfo, const CapturedTransform& transform, CodedArrays
   const ScanScript script = scanScript(transform.components(), choice.script);
   startCoefficientCompression(cinfo, shape, coded, metadata, handles, false, script.scans,
                               script.count);
-  checkLayout(cinfo, transform);
+  transform.checkLayoutOf(cinfo);
   jpeg_finish_compress(cinfo);
 }
 
