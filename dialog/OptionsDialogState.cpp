@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "dialog/BackgroundChoice.h"
 #include "dialog/ControlIds.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/Presets.h"
@@ -117,6 +118,7 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   // presets.
   fillSpeedCombo(state.window, job.speedIndex);
   fillSamplingCombo(state.window, settings);
+  fillBackgroundCombo(job, state.window);
   fillPresetCombo(job, state.window);
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,

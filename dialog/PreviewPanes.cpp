@@ -289,6 +289,16 @@ void PreviewPanes::repaint() {
   jpeg_->paint();
 }
 
+void PreviewPanes::sourceChanged() {
+  tiles_.forgetAll();
+  reducedSource_.clear();
+  reducedJpeg_.clear();
+  file_.clear();
+  choosePictures();
+  repaint();
+  settingsChanged();
+}
+
 void PreviewPanes::settingsChanged() {
   renderFailed_ = false;
   postRender();

@@ -89,6 +89,9 @@ class PreviewPanes : private PaneInput {
   // The job's settings may have changed: the tiles shown are brought up to
   // date.
   void settingsChanged();
+  // The job's pixels changed in place (flattened onto a colour, or back):
+  // every tile and reduced picture made from them is dropped and made again.
+  void sourceChanged();
   // The whole compressed file of the current settings, copied, for the
   // reduced levels.
   void showCompressedFile(const uint8_t* data, size_t size);

@@ -105,6 +105,9 @@ std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
     putStored(reinterpret_cast<uint8_t*>(&record), settingRow(field.module),
               valueOf(settings, field));
   record.savedChoices |= settingsAccepted;
+  // A save with settings flattens only as its own --background says, in the
+  // host: a colour an earlier dialog chose is not this save's.
+  record.savedChoices &= uint8_t(~savedBackgroundBits);
   if (settings.metadataChosen)
     record.savedChoices &= uint8_t(~(dropDescriptiveMetadata | dropColourProfile));
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);

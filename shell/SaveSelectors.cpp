@@ -67,11 +67,17 @@ CompressionJob buildJob(const FormatRecord* record, const DocumentPixels& pixels
                         pixels.mask ? pixels.mask.rowBytes() : 0);
 }
 
+bool hasAlphaPlane(const FormatRecord* record) {
+  return (record->imageMode == plugInModeGrayScale && record->planes >= 2) ||
+         (record->imageMode == plugInModeRGBColor && record->planes >= 4);
+}
+
 // What the document carries into the file, what it knows of its original and
 // the settings it was last saved with.
 void describeDocument(const PluginGlobals* globals, CompressionJob& job,
                       const StoredOptions* options) {
   job.metadata = documentMetadata(globals, options);
+  job.grayDocument = globals->record()->imageMode == plugInModeGrayScale;
   job.original = originalSettingsOf(options);
   job.saved = documentSettingsOf(options);
 }
@@ -79,6 +85,7 @@ void describeDocument(const PluginGlobals* globals, CompressionJob& job,
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
   storeSettings(reinterpret_cast<uint8_t*>(options), job.settings());
   storeMetadataChoice(options, job.metadata.choice);
+  storeBackground(options, job.background);
   options->needsDialog = 0;
 }
 
@@ -161,7 +168,11 @@ void WriteStart(PluginGlobals* globals) {
   // fetch the rows band by band, so that the save holds rows (and for
   // optimised codes or progressive scans the library's coefficients), not
   // the image.
-  if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
+  // A document flattened onto a colour is flattened whole, in the module's copy.
+  const bool flattens =
+      record->revertInfo && storedBackground(storedOptions(globals)) != 0 && hasAlphaPlane(record);
+  if (!kept && !flattens && record->revertInfo &&
+      writeStoredSettingsInBands(globals, storedOptions(globals))) {
     storedOptions(globals)->written = 1;
     storedOptions(globals)->writePending = 0;
     return;
@@ -185,6 +196,7 @@ void WriteStart(PluginGlobals* globals) {
   job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
+  job.setBackground(storedBackground(options), false);
   job.metadata = documentMetadata(globals, options);
   // What the dialog's run made is the file these settings make.
   if (!writeFinishedStreamIfItMatches(kept.get(), job, record->dataFork)) {

@@ -200,7 +200,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
     std::vector<int> tabOrder;
     std::vector<bool> ticks, regionsEnabled;
     bool deleteEnabled = true;
-    RECT client = {}, expected = {0, 0, 412, 293};
+    RECT client = {}, expected = {0, 0, 412, 307};
     int speedEntries = 0;
     OptionsDialogDriver driver([&](DialogHand& hand) {
       caption = hand.caption();
@@ -263,7 +263,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_TARGET_EDIT,
                               IDC_FIND,
                               IDC_FIND_AT_MOST};
-    if (c.regionsEnabled) stops.push_back(IDC_BOTH);
+    if (c.regionsEnabled) stops.insert(stops.end(), {IDC_BOTH, IDC_BACKGROUND_COMBO});
     EXPECT_EQ(tabOrder, stops);
   }
   EXPECT_EQ(alerts.count(), 0u);

@@ -11,6 +11,7 @@
 //                        start, stop, progress and end
 //   SpreadSample.cpp     the early estimate from a spread sample of the image
 //   TunedImage.cpp       the whole-image compression with the smaller file on
+//   Flattening.cpp       an alpha channel's document laid over a colour
 //
 // Threads (engine/threads/README.md): the job belongs to the host's thread,
 // which is the dialog's while the options dialog is open. While a dialog run is active
@@ -32,6 +33,7 @@
 #include "engine/job/JobView.h"
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/reading/OriginalSettings.h"
+#include "engine/settings/Backgrounds.h"
 #include "engine/settings/CompressionSettings.h"
 #include "engine/settings/DocumentSettings.h"
 #include "engine/settings/PresetList.h"
@@ -175,6 +177,26 @@ class CompressionJob {
   OriginalSettings original;
   DocumentSettings saved;
 
+  // The colour a document with an alpha channel is flattened onto
+  // (engine/settings/Backgrounds.h), keepColoursUnder for none; and whether
+  // the host's document is grayscale, which is flattened onto the colour's
+  // gray. Changed through setBackground only.
+  uint8_t background = keepColoursUnder;
+  uint8_t grayDocument = 0;
+  // The options dialog's choice as the registry keeps it: `background` for a
+  // document with an alpha channel, the one remembered for any other.
+  uint8_t backgroundChoice = keepColoursUnder;
+  // Lays the pixels, in place, over the background of that number, or brings
+  // the document's colours back for keepColoursUnder. A flattened image is
+  // opaque: the mask is null meanwhile and smoothing is not confined to a
+  // region. With `reversible` the document's colours are copied the first
+  // time, so that any choice can follow (the dialog); without, the pixels
+  // are flattened once (a write). A dialog run is stopped and its stream
+  // dropped first, and a new run asked for. Throws errNoMemory, the image as
+  // it was. Nothing happens for an image without an alpha channel.
+  void setBackground(uint8_t choice, bool reversible);
+  bool hasAlphaChannel() const { return mask || documentMask_; }
+
   // Region-smoothing caches (RegionSmoothing.cpp), owned. Used by the dialog
   // run's worker or by sizing workers between runs, never both. While a
   // dialog run is active its worker owns both; otherwise the job's thread
@@ -234,6 +256,10 @@ class CompressionJob {
   // joined before anything it uses goes.
   std::unique_ptr<CompressionRun> dialogRun_;
   std::unique_ptr<FinishedStream> completed_;
+  // The document's own colours while the dialog may flatten them, and its
+  // mask while the image is flattened (Flattening.cpp).
+  HeapBlock documentColours_;
+  uint8_t* documentMask_ = nullptr;
   uint32_t nextSerial_ = 1;
   RunWorker worker_;
 };
