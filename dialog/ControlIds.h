@@ -63,6 +63,10 @@
 #define IDC_BACKGROUND_LABEL 1090
 #define IDC_BACKGROUND_COMBO 1091
 #define IDC_BACKGROUND_NOTE 1092
+// In the same row, in their place for a document that can be saved without
+// re-compressing: the box, and the lines that say what it keeps.
+#define IDC_LOSSLESS 1093
+#define IDC_LOSSLESS_NOTE 1094
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

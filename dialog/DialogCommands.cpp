@@ -5,6 +5,7 @@
 #include "dialog/BackgroundChoice.h"
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
+#include "dialog/LosslessChoice.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
@@ -143,6 +144,10 @@ void chooseBackground(OptionsDialogState& state) {
   if (state.panes) state.panes->sourceChanged();
 }
 
+void chooseLossless(OptionsDialogState& state) {
+  losslessClicked(state.job, state.window, state.panes.get());
+}
+
 struct CommandRow {
   int id;
   int notification;
@@ -155,6 +160,7 @@ const CommandRow commandRows[] = {
     {IDC_SPEED_COMBO, CBN_SELCHANGE, chooseSpeed},
     {IDC_SAMPLING_COMBO, CBN_SELCHANGE, chooseSampling},
     {IDC_BACKGROUND_COMBO, CBN_SELCHANGE, chooseBackground},
+    {IDC_LOSSLESS, anyNotification, chooseLossless},
     {IDC_SHOW_ORIGINAL, anyNotification, toggleShowOriginal},
     {IDC_SHOW_JPEG, anyNotification, toggleShowJpeg},
     {IDC_SHOW_DIFFERENCE, anyNotification, toggleDifference},

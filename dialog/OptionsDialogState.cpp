@@ -8,6 +8,7 @@
 
 #include "dialog/BackgroundChoice.h"
 #include "dialog/ControlIds.h"
+#include "dialog/LosslessChoice.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/Presets.h"
 #include "dialog/SamplingCombo.h"
@@ -119,6 +120,7 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   fillSpeedCombo(state.window, job.speedIndex);
   fillSamplingCombo(state.window, settings);
   fillBackgroundCombo(job, state.window);
+  showLosslessOffer(job, state.window);
   fillPresetCombo(job, state.window);
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,

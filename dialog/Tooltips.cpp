@@ -141,5 +141,6 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
   }
   addControl(IDC_BACKGROUND_COMBO,
              "A JPEG file keeps no transparency: the colour to lay a transparent image over");
+  addControl(IDC_LOSSLESS, "Save the opened file's compressed image as it is, without loss");
   return tips;
 }

@@ -11,6 +11,7 @@
 #include "shell/FinishedStreamSave.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/LosslessOffer.h"
 #include "shell/SizingAnswers.h"
 #include "support/BufferSize.h"
 
@@ -91,6 +92,7 @@ void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
 
 // Shows the options dialog for the job; throws errUserCanceled on Cancel.
 void confirmSettings(PluginGlobals* globals, CompressionJob& job, StoredOptions* options) {
+  offerLossless(globals, job);
   if (!runOptionsDialog(job, hostWindow(globals), moduleInstance)) throw errUserCanceled;
   storeAcceptedSettings(options, job);
 }
@@ -191,6 +193,10 @@ void WriteStart(PluginGlobals* globals) {
   if (options->needsDialog) {
     confirmSettings(globals, job, options);
     kept = job.takeCompletedStream();
+    // Made from this very image: without its identity it never matched, and
+    // OK compressed the image a second time (and a copy without loss became
+    // a compression).
+    if (kept) kept->image = imageIdentityOf(job);
   }
 
   job.setOutputFile(record->dataFork);

@@ -12,6 +12,7 @@
 //   SpreadSample.cpp     the early estimate from a spread sample of the image
 //   TunedImage.cpp       the whole-image compression with the smaller file on
 //   Flattening.cpp       an alpha channel's document laid over a colour
+//   LosslessCopy.cpp     the dialog's run that copies the original's coefficients
 //
 // Threads (engine/threads/README.md): the job belongs to the host's thread,
 // which is the dialog's while the options dialog is open. While a dialog run is active
@@ -39,6 +40,7 @@
 #include "engine/settings/PresetList.h"
 #include "engine/threads/RunWorker.h"
 #include "engine/transform/CapturedTransform.h"
+#include "support/GrowingBuffer.h"
 #include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
@@ -196,6 +198,17 @@ class CompressionJob {
   // it was. Nothing happens for an image without an alpha channel.
   void setBackground(uint8_t choice, bool reversible);
   bool hasAlphaChannel() const { return mask || documentMask_; }
+
+  // The JPEG file the document was opened from, while its pixels are still
+  // exactly what the file decodes to (LosslessCopy.h); null otherwise. Set
+  // by the shell before the dialog opens. While `lossless` is set, a dialog
+  // run copies the file's coefficients on its worker instead of compressing
+  // the pixels, and its stream is the one OK writes. setLossless turns it on
+  // only with a source, and asks for a run. The source is only read from
+  // the time it is set until the job goes.
+  std::unique_ptr<GrowingBuffer> losslessSource;
+  uint8_t lossless = 0;
+  void setLossless(uint8_t on);
 
   // Region-smoothing caches (RegionSmoothing.cpp), owned. Used by the dialog
   // run's worker or by sizing workers between runs, never both. While a
