@@ -116,7 +116,16 @@ class DialogLossless : public PersistedStateTest {
       seen.qualityEnabled = hand.enabled(IDC_QUALITY_EDIT);
       seen.note = hand.text(IDC_LOSSLESS_NOTE);
       seen.status = hand.text(IDC_STATUS_LINE);
-      if (shot) holdForScreenshot(shot);
+      if (shot) {
+        holdForScreenshot(shot);
+        // Grown, the row stays under the presets at the bottom.
+        RECT window = {};
+        GetWindowRect(hand.dialog(), &window);
+        SetWindowPos(hand.dialog(), nullptr, 0, 0, window.right - window.left + 300,
+                     window.bottom - window.top + 150, SWP_NOZORDER);
+        EXPECT_TRUE(DialogHand::waitFor([&] { return runComplete(hand); }));
+        holdForScreenshot((std::string(shot) + "-grown").c_str());
+      }
       hand.click(IDOK);
     });
     EXPECT_TRUE(
