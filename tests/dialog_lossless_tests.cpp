@@ -4,8 +4,9 @@
 // (an edited one, one that never was a file); ticked, "OK" writes the file
 // that the host program's --lossless writes for the same choices (progressive,
 // Huffman codes, metadata kept or dropped), byte for byte, whose coefficients
-// plain libjpeg reads as the original's, and the size the dialog shows is that
-// file's. Unticked again, the save compresses as ever.
+// plain libjpeg reads as the original's and, without metadata, the file that
+// jpegtran -copy none's calls of plain libjpeg write; the size the dialog
+// shows is that file's. Unticked again, the save compresses as ever.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 // jpeglib.h needs FILE and size_t first.
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,36 @@ bool sameCoefficients(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
   const Coefficients first = coefficientsOf(a), second = coefficientsOf(b);
   return first.components == second.components && first.planes == second.planes &&
          first.tables == second.tables;
+}
+
+// What jpegtran -copy none [-optimize] [-progressive] writes, by the same
+// calls of plain libjpeg.
+std::vector<uint8_t> jpegtranCopy(const std::vector<uint8_t>& file,
+                                  const LosslessChoices& choices) {
+  jpeg_decompress_struct source = {};
+  jpeg_compress_struct target = {};
+  jpeg_error_mgr sourceErrors, targetErrors;
+  source.err = jpeg_std_error(&sourceErrors);
+  target.err = jpeg_std_error(&targetErrors);
+  jpeg_create_decompress(&source);
+  jpeg_create_compress(&target);
+  jpeg_mem_src(&source, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&source, TRUE);
+  jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+  jpeg_copy_critical_parameters(&source, &target);
+  target.optimize_coding = choices.optimizeHuffman ? TRUE : FALSE;
+  if (choices.progressive) jpeg_simple_progression(&target);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&target, &bytes, &size);
+  jpeg_write_coefficients(&target, coefficients);
+  jpeg_finish_compress(&target);
+  jpeg_finish_decompress(&source);
+  std::vector<uint8_t> copy(bytes, bytes + size);
+  jpeg_destroy_compress(&target);
+  jpeg_destroy_decompress(&source);
+  free(bytes);
+  return copy;
 }
 
 std::vector<uint8_t> grayPhotograph() {
@@ -180,6 +212,12 @@ TEST_F(DialogLossless, WritesWhatTheCommandLinesLosslessWrites) {
        false},
       {"no profile, OK at once", nullptr, false, {IDC_KEEP_PROFILE}, {false, true, 0}, true},
       {"gray", nullptr, true, {}, {false, true, 0}, false},
+      {"no metadata, progressive",
+       nullptr,
+       false,
+       {IDC_KEEP_METADATA, IDC_KEEP_PROFILE, IDC_PROGRESSIVE},
+       {true, true, 0},
+       false},
   };
   const std::vector<uint8_t> photo = photographWithProfile(syntheticProfile());
   const std::vector<uint8_t> gray = grayPhotograph();
@@ -227,10 +265,17 @@ TEST_F(DialogLossless, WritesWhatTheCommandLinesLosslessWrites) {
                 std::string::npos)
           << seen.status << ": not the size of the file written";
     }
+    auto clicked = [&](int id) {
+      return std::find(c.clicks.begin(), c.clicks.end(), id) != c.clicks.end();
+    };
     const FoundMetadata found = metadataOf(written);
     if (!c.gray) {
-      EXPECT_EQ(found.exif, c.clicks.empty() || c.clicks.back() != IDC_KEEP_METADATA);
-      EXPECT_EQ(found.profile.empty(), !c.clicks.empty() && c.clicks.back() == IDC_KEEP_PROFILE);
+      EXPECT_EQ(found.exif, !clicked(IDC_KEEP_METADATA));
+      EXPECT_EQ(found.profile.empty(), clicked(IDC_KEEP_PROFILE));
+    }
+    // Without metadata the file is jpegtran -copy none's.
+    if (c.gray || (clicked(IDC_KEEP_METADATA) && clicked(IDC_KEEP_PROFILE))) {
+      EXPECT_TRUE(written == jpegtranCopy(original, c.choices)) << "not jpegtran's file";
     }
   }
   EXPECT_EQ(alerts.count(), 0u);
