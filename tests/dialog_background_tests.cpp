@@ -85,9 +85,15 @@ class DialogBackground : public PersistedStateTest {
           EXPECT_TRUE(DialogHand::waitFor([&] { return runComplete(hand); }));
           seen.chosenWhenOpened = hand.chosen(IDC_BACKGROUND_COMBO);
           for (int entry : entries) {
+            const std::string before = hand.text(IDC_STATUS_LINE);
             hand.choose(IDC_BACKGROUND_COMBO, entry);
+            // Each colour gives another size: the new run has ended once the
+            // line says another exact one.
             if (!okAtOnce) {
-              EXPECT_TRUE(DialogHand::waitFor([&] { return runComplete(hand); }));
+              EXPECT_TRUE(DialogHand::waitFor([&] {
+                const std::string now = hand.text(IDC_STATUS_LINE);
+                return now.rfind("File Size:", 0) == 0 && now != before;
+              }));
             }
           }
           seen.note = hand.text(IDC_BACKGROUND_NOTE);

@@ -185,12 +185,15 @@ class DialogLossless : public PersistedStateTest {
 };
 
 // Every click below changes the file's size: the run it asks for has ended
-// once the readout says another size.
+// once the readout says another exact size (an estimate's line begins
+// otherwise).
 void tickAndWait(DialogHand& hand, int id) {
   const std::string before = hand.text(IDC_STATUS_LINE);
   hand.click(id);
-  EXPECT_TRUE(DialogHand::waitFor(
-      [&] { return runComplete(hand) && hand.text(IDC_STATUS_LINE) != before; }));
+  EXPECT_TRUE(DialogHand::waitFor([&] {
+    const std::string now = hand.text(IDC_STATUS_LINE);
+    return now.rfind("File Size:", 0) == 0 && now != before;
+  }));
 }
 
 TEST_F(DialogLossless, WritesWhatTheCommandLinesLosslessWrites) {

@@ -508,7 +508,9 @@ TEST_F(OptionsDialog, SmallerFileSizeShownIsTheFileOkWrites) {
   Readout done;
   const OSErr result = showDialog(document, [&](DialogHand& hand) {
     if (!hand.ticked(IDC_SMALLER_FILE)) hand.click(IDC_SMALLER_FILE);
-    DialogHand::waitFor([&] { return !hand.text(IDC_SMALLER_FILE_COST).empty(); });
+    // The cost of turning it off: the text the first run left ("On: ...")
+    // is not yet the new run's.
+    DialogHand::waitFor([&] { return startsWith(hand.text(IDC_SMALLER_FILE_COST), "Off:"); });
     done = readoutOf(hand);
     hand.click(IDOK);
   });
