@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "api/HostApi.h"
+#include "engine/settings/Backgrounds.h"
 #include "engine/settings/SettingsTable.h"
 #include "shell/StoredOptions.h"
 
@@ -125,6 +126,9 @@ bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading) {
   reading->original = readOriginal(record);
   reading->dropsDescriptiveMetadata = (record.savedChoices & dropDescriptiveMetadata) != 0;
   reading->dropsColourProfile = (record.savedChoices & dropColourProfile) != 0;
+  const uint8_t background =
+      validBackground((record.savedChoices & savedBackgroundBits) >> savedBackgroundShift);
+  if (background != keepColoursUnder) reading->flattenedOnto = backgroundColour(background).word;
   return true;
 }
 
