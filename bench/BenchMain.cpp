@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
     printf("\n");
     benchReadStart(image);
     printf("\n");
+    benchLossless(image);
+    printf("\n");
     benchEstimateError(image, "photo");
     printf("\n");
   }

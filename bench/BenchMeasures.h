@@ -16,6 +16,8 @@ void benchRegionSmoothing(BenchImage& image);
 void benchSaveMemory(BenchImage& image);
 // Opening the photograph through ReadStart against a plain libjpeg decode.
 void benchReadStart(const BenchImage& image);
+// The dialog's save without re-compressing: its check and its copy.
+void benchLossless(const BenchImage& image);
 // "Find" for a target against its own trials run back to back, on a
 // photograph of its own.
 // Loads the photograph (at least 18 megapixels asked for); false when it cannot.

@@ -13,6 +13,7 @@
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
 #include "shell/Handlers.h"
+#include "shell/LosslessOffer.h"
 #include "shell/PluginGlobals.h"
 
 namespace {
@@ -50,6 +51,7 @@ void moduleRead(const char* path) {
     benchFailure("ReadStart");
   }
   ReadFinish(&globals);
+  forgetOpenedFile(&globals);
   freeHostHandle(record.revertInfo);
 }
 

@@ -58,6 +58,15 @@
 #define IDC_SAMPLING_COMBO 1087
 #define IDC_SAMPLING_COST 1088
 #define IDC_SAMPLING_LABEL 1089
+// The colour a document with an alpha channel is flattened onto, and the
+// line that says what becomes of its transparency.
+#define IDC_BACKGROUND_LABEL 1090
+#define IDC_BACKGROUND_COMBO 1091
+#define IDC_BACKGROUND_NOTE 1092
+// In the same row, in their place for a document that can be saved without
+// re-compressing: the box, and the lines that say what it keeps.
+#define IDC_LOSSLESS 1093
+#define IDC_LOSSLESS_NOTE 1094
 
 // The name prompt.
 #define IDC_PROMPT_EDIT 1000

@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include "dialog/BackgroundChoice.h"
 #include "dialog/ControlIds.h"
 #include "dialog/CurveView.h"
+#include "dialog/LosslessChoice.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/OptionsDialogState.h"
 #include "dialog/Presets.h"
@@ -122,6 +124,30 @@ void chooseMetadata(OptionsDialogState& state) {
 
 void chooseSampling(OptionsDialogState& state) { samplingChosen(state.job, state.window); }
 
+// The pixels change in place: the costs' workers, which read them, are
+// joined first, and the job stops its own run before it flattens. Without
+// the memory for the document's own colours the choice stays as it was.
+void chooseBackground(OptionsDialogState& state) {
+  const int entry = chosenBackground(state.window);
+  CompressionJob& job = state.job;
+  if (entry < 0 || uint8_t(entry) == job.background) return;
+  state.view.costs().cancel();
+  try {
+    job.setBackground(uint8_t(entry), true);
+    job.backgroundChoice = uint8_t(entry);
+  } catch (ErrorCode) {
+    SendDlgItemMessageA(state.window, IDC_BACKGROUND_COMBO, CB_SETCURSEL, job.background, 0);
+    if (!job.running) state.view.costs().measure();
+  }
+  showBackgroundNote(job, state.window);
+  showRegionChoice(job, state.window);
+  if (state.panes) state.panes->sourceChanged();
+}
+
+void chooseLossless(OptionsDialogState& state) {
+  losslessClicked(state.job, state.window, state.panes.get());
+}
+
 struct CommandRow {
   int id;
   int notification;
@@ -133,6 +159,8 @@ const CommandRow commandRows[] = {
     {IDCANCEL, anyNotification, cancel},
     {IDC_SPEED_COMBO, CBN_SELCHANGE, chooseSpeed},
     {IDC_SAMPLING_COMBO, CBN_SELCHANGE, chooseSampling},
+    {IDC_BACKGROUND_COMBO, CBN_SELCHANGE, chooseBackground},
+    {IDC_LOSSLESS, anyNotification, chooseLossless},
     {IDC_SHOW_ORIGINAL, anyNotification, toggleShowOriginal},
     {IDC_SHOW_JPEG, anyNotification, toggleShowJpeg},
     {IDC_SHOW_DIFFERENCE, anyNotification, toggleDifference},

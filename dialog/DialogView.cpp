@@ -124,6 +124,13 @@ void DialogView::runStarted() {
 }
 
 void DialogView::runCompleted() {
+  // A copy of the original's coefficients: its size, and the original in the
+  // panes; the searches and the costs are the compression's.
+  if (job_.lossless) {
+    updateReadout(true);
+    giveFileToPanes();
+    return;
+  }
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
   EnableWindow(GetDlgItem(dialog_, IDC_CURVE), TRUE);

@@ -52,6 +52,8 @@ INT_PTR onPaint(HWND window, WPARAM, LPARAM) {
 INT_PTR passToSliders(HWND window, bool (ScaleSlider::*handle)(LPARAM), LPARAM lParam) {
   OptionsDialogState* state = dialogStateOf(window);
   if (!state || !state->qualitySlider || !state->smoothingSlider) return TRUE;
+  // A copy of the original's coefficients has no quality or smoothing.
+  if (state->job.lossless) return TRUE;
   if ((*state->qualitySlider.*handle)(lParam)) {
     state->job.setQuality(unsigned(state->qualitySlider->value()));
   } else if ((*state->smoothingSlider.*handle)(lParam)) {

@@ -6,7 +6,9 @@
 #include <initializer_list>
 #include <new>
 
+#include "dialog/BackgroundChoice.h"
 #include "dialog/ControlIds.h"
+#include "dialog/LosslessChoice.h"
 #include "dialog/MetadataChoice.h"
 #include "dialog/Presets.h"
 #include "dialog/SamplingCombo.h"
@@ -117,6 +119,8 @@ void buildControls(CompressionJob& job, OptionsDialogState& state) {
   // presets.
   fillSpeedCombo(state.window, job.speedIndex);
   fillSamplingCombo(state.window, settings);
+  fillBackgroundCombo(job, state.window);
+  showLosslessOffer(job, state.window);
   fillPresetCombo(job, state.window);
   state.tooltips =
       registerDialogTooltips(state.window, job.instance, job.mask != nullptr,

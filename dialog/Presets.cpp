@@ -87,6 +87,13 @@ void restoreRegistryState(CompressionJob& job, HWND dialog) {
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].registryValue) job.set(rows[i], memory.remembered.*rows[i].field);
   }
+  job.backgroundChoice = memory.background;
+  // Without the memory for the document's own colours the dialog opens
+  // unflattened, and says so beside the choice.
+  try {
+    job.setBackground(memory.background, true);
+  } catch (ErrorCode) {
+  }
   job.view = view;
   char text[16];
   snprintf(text, sizeof text, "%d", static_cast<int>(memory.targetKilobytes));
@@ -117,6 +124,7 @@ DialogMemory memoryOf(const CompressionJob& job, HWND dialog) {
     memory.dialogHeight = window.bottom - window.top;
   }
   memory.remembered = job.settings();
+  memory.background = job.backgroundChoice;
   char text[targetTextSize] = {};
   GetDlgItemTextA(dialog, IDC_TARGET_EDIT, text, sizeof text);
   // atoi's reading; nine characters cannot overflow 32 bits.

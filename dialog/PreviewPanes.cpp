@@ -205,7 +205,7 @@ void PreviewPanes::choosePictures() {
   if (!viewport_.reduced()) {
     reducedSource_.clear();
     reducedJpeg_.clear();
-    showPictures(&uprightHost_, &uprightTiled_);
+    showPictures(&uprightHost_, lossless_ ? &uprightHost_ : &uprightTiled_);
     return;
   }
   try {
@@ -221,7 +221,7 @@ void PreviewPanes::choosePictures() {
   uprightReducedSource_ = OrientedPicture(&reducedSourcePicture_, reduced);
   uprightReducedJpeg_ = OrientedPicture(&reducedJpegPicture_, reduced);
   const PanePicture* source = isShownSize(reducedSource_) ? &uprightReducedSource_ : nullptr;
-  showPictures(source, isShownSize(reducedJpeg_) ? &uprightReducedJpeg_ : source);
+  showPictures(source, isShownSize(reducedJpeg_) && !lossless_ ? &uprightReducedJpeg_ : source);
 }
 
 // The difference compares the numbers, before any colour management.
@@ -289,13 +289,30 @@ void PreviewPanes::repaint() {
   jpeg_->paint();
 }
 
+void PreviewPanes::showLossless(bool on) {
+  lossless_ = on;
+  choosePictures();
+  jpeg_->paint();
+  settingsChanged();
+}
+
+void PreviewPanes::sourceChanged() {
+  tiles_.forgetAll();
+  reducedSource_.clear();
+  reducedJpeg_.clear();
+  file_.clear();
+  choosePictures();
+  repaint();
+  settingsChanged();
+}
+
 void PreviewPanes::settingsChanged() {
   renderFailed_ = false;
   postRender();
 }
 
 void PreviewPanes::postRender() {
-  if (renderPosted_ || renderFailed_ || viewport_.reduced()) return;
+  if (renderPosted_ || renderFailed_ || viewport_.reduced() || lossless_) return;
   if (!tilesPending()) return;
   // Posted messages come before input and painting, so a chain of batches
   // would hold back the user's clicks and the dialog's first paint: while

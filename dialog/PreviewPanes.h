@@ -89,6 +89,13 @@ class PreviewPanes : private PaneInput {
   // The job's settings may have changed: the tiles shown are brought up to
   // date.
   void settingsChanged();
+  // While the file is saved without re-compressing, the JPEG pane shows the
+  // original at every level, which the copy decodes to exactly; no tiles are
+  // rendered meanwhile.
+  void showLossless(bool on);
+  // The job's pixels changed in place (flattened onto a colour, or back):
+  // every tile and reduced picture made from them is dropped and made again.
+  void sourceChanged();
   // The whole compressed file of the current settings, copied, for the
   // reduced levels.
   void showCompressedFile(const uint8_t* data, size_t size);
@@ -148,6 +155,7 @@ class PreviewPanes : private PaneInput {
   ManagedPicture managedSource_;
   ManagedPicture managedJpeg_;
   bool showDifference_ = false;
+  bool lossless_ = false;
   std::vector<uint8_t> file_;
   int wheelTurned_ = 0;
   bool renderPosted_ = false;

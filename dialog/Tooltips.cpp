@@ -139,5 +139,8 @@ std::unique_ptr<TooltipSet> registerDialogTooltips(HWND dialog, HINSTANCE instan
     for (const WindowToolText& tool : leadingTools) named |= tool.controlId == row.controlId;
     if (!named) addControl(row.controlId, row.tooltip);
   }
+  addControl(IDC_BACKGROUND_COMBO,
+             "A JPEG file keeps no transparency: the colour to lay a transparent image over");
+  addControl(IDC_LOSSLESS, "Save the opened file's compressed image as it is, without loss");
   return tips;
 }

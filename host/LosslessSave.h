@@ -5,8 +5,9 @@
 //
 // The host does this itself, beside the module, because nothing of the
 // module's is needed: no pixels are compressed, so no setting of its own
-// applies, and the module keeps no hold of the file it read once ReadFinish
-// has returned (its 20-byte record has no room to name it). The save keeps
+// applies, and the document's 20-byte record has no room to name the file
+// it was read from (the options dialog's own offer of the copy reads the
+// file the module read last, engine/job/LosslessCopy.h). The save keeps
 // a module save's guarantees all the same: the file goes through OUT.part and
 // is put in place with the document's record (host/SavePlacement.h), and the
 // metadata blocks are the document's, as the module read them and --strip

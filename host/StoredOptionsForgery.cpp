@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "api/HostApi.h"
+#include "engine/settings/Backgrounds.h"
 #include "engine/settings/SettingsTable.h"
 #include "shell/StoredOptions.h"
 
@@ -105,6 +106,9 @@ std::vector<uint8_t> forgedRecord(const AcceptedSettings& settings,
     putStored(reinterpret_cast<uint8_t*>(&record), settingRow(field.module),
               valueOf(settings, field));
   record.savedChoices |= settingsAccepted;
+  // A save with settings flattens only as its own --background says, in the
+  // host: a colour an earlier dialog chose is not this save's.
+  record.savedChoices &= uint8_t(~savedBackgroundBits);
   if (settings.metadataChosen)
     record.savedChoices &= uint8_t(~(dropDescriptiveMetadata | dropColourProfile));
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
@@ -122,6 +126,9 @@ bool readRecord(const std::vector<uint8_t>& bytes, RecordReading* reading) {
   reading->original = readOriginal(record);
   reading->dropsDescriptiveMetadata = (record.savedChoices & dropDescriptiveMetadata) != 0;
   reading->dropsColourProfile = (record.savedChoices & dropColourProfile) != 0;
+  const uint8_t background =
+      validBackground((record.savedChoices & savedBackgroundBits) >> savedBackgroundShift);
+  if (background != keepColoursUnder) reading->flattenedOnto = backgroundColour(background).word;
   return true;
 }
 

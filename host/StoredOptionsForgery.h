@@ -53,6 +53,8 @@ struct RecordReading {
   OriginalReading original;
   bool dropsDescriptiveMetadata = false;  // the dialog's choice: EXIF, XMP, IPTC, comments
   bool dropsColourProfile = false;
+  // The colour the dialog flattened the document onto ("white"), or null.
+  const char* flattenedOnto = nullptr;
 };
 
 // The size of the module's record: a record of any other size beside a file

@@ -119,6 +119,9 @@ void printRecord(const Document& document) {
       int(settings.quality), int(settings.smoothing), yesNo(settings.progressive),
       yesNo(settings.betterImage), yesNo(settings.optimizeHuffman), yesNo(settings.smallerFile),
       samplingName(settings), regionUsed(settings, document).c_str());
+  if (record.flattenedOnto)
+    printOut("  flattened onto %s in the options dialog: a JPEG file keeps no transparency\n",
+             record.flattenedOnto);
 }
 
 // A step that failed is printed all the same: it says what went wrong.

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "engine/settings/Backgrounds.h"
 #include "engine/settings/SettingsTable.h"
 
 namespace {
@@ -19,6 +20,7 @@ constexpr char keepProfileValue[] = "Keep Profile";
 constexpr char zoomLevelValue[] = "Zoom Level";
 constexpr char dialogWidthValue[] = "Dialog Width";
 constexpr char dialogHeightValue[] = "Dialog Height";
+constexpr char backgroundValue[] = "Background";
 // The class string RegCreateKeyExA gives a key it creates; nothing reads it.
 char keyClass[] = "blah";
 
@@ -115,6 +117,7 @@ DialogMemory loadRegistrySettings() {
   if (key.readInt(zoomLevelValue, value)) memory.zoomPercent = zoomOrDefault(value);
   if (key.readInt(dialogWidthValue, value)) memory.dialogWidth = sideOrTemplate(value);
   if (key.readInt(dialogHeightValue, value)) memory.dialogHeight = sideOrTemplate(value);
+  if (key.readInt(backgroundValue, value)) memory.background = validBackground(value);
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].registryValue && key.readInt(rows[i].registryValue, value))
@@ -136,6 +139,7 @@ void saveRegistrySettings(const DialogMemory& memory) {
   key.writeInt(zoomLevelValue, zoomOrDefault(memory.zoomPercent));
   key.writeInt(dialogWidthValue, sideOrTemplate(memory.dialogWidth));
   key.writeInt(dialogHeightValue, sideOrTemplate(memory.dialogHeight));
+  key.writeInt(backgroundValue, validBackground(memory.background));
   const SettingRow* rows = settingRows();
   for (size_t i = 0; i < settingCount; i++) {
     if (rows[i].registryValue)

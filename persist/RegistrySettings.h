@@ -3,7 +3,8 @@
 // simulated line speed, the target size last typed next to "Find" and its
 // "at most" box, whether a file keeps its EXIF/XMP/IPTC and its colour
 // profile, the panes' zoom level ("Zoom Level", a percentage, 0 for Fit), the
-// options dialog's window size ("Dialog Width", "Dialog Height"), and
+// options dialog's window size ("Dialog Width", "Dialog Height"), the colour
+// a document with an alpha channel is flattened onto ("Background"), and
 // the compression settings that no preset carries (each under its row's
 // registry value in engine/settings/SettingsTable). Every value is a
 // little-endian signed 32-bit number stored as 4 bytes of type REG_NONE.
@@ -65,6 +66,10 @@ struct DialogMemory {
   // The options dialog's window size in pixels ("Dialog Width", "Dialog
   // Height"); 0, the value of a key without them, is the template's size.
   int32_t dialogWidth = 0, dialogHeight = 0;
+  // The colour a document with an alpha channel is flattened onto
+  // ("Background", an entry of engine/settings/Backgrounds.h); a key without
+  // it, or a number past the entries, flattens nothing.
+  uint8_t background = 0;
   // Of these only the settings with a registry value count; an absent value
   // keeps the setting's default, a stored one is clamped by its row.
   CompressionSettings remembered;

@@ -5,6 +5,7 @@
 #include "api/HostApi.h"
 #include "api/MetadataRecord.h"
 #include "engine/metadata/MetadataBlocks.h"
+#include "engine/settings/Backgrounds.h"
 #include "engine/settings/SettingsTable.h"
 
 namespace {
@@ -132,8 +133,18 @@ MetadataToWrite documentMetadata(const PluginGlobals* globals, const StoredOptio
 }
 
 void storeMetadataChoice(StoredOptions* options, const MetadataChoice& choice) {
-  uint8_t choices = settingsAccepted;
+  uint8_t choices = settingsAccepted | (options->savedChoices & savedBackgroundBits);
   if (!choice.keepDescriptive) choices |= dropDescriptiveMetadata;
   if (!choice.keepProfile) choices |= dropColourProfile;
   options->savedChoices = choices;
+}
+
+uint8_t storedBackground(const StoredOptions* options) {
+  if (!options) return keepColoursUnder;
+  return validBackground((options->savedChoices & savedBackgroundBits) >> savedBackgroundShift);
+}
+
+void storeBackground(StoredOptions* options, uint8_t background) {
+  options->savedChoices = uint8_t((options->savedChoices & ~savedBackgroundBits) |
+                                  (validBackground(background) << savedBackgroundShift));
 }

@@ -44,3 +44,7 @@ MetadataToWrite documentMetadata(const PluginGlobals* globals, const StoredOptio
 
 // After the dialog's OK: the choice and the fact that settings were accepted.
 void storeMetadataChoice(StoredOptions* options, const MetadataChoice& choice);
+// The colour the document is flattened onto (engine/settings/Backgrounds.h),
+// as the record keeps it; keepColoursUnder without a record.
+uint8_t storedBackground(const StoredOptions* options);
+void storeBackground(StoredOptions* options, uint8_t background);

@@ -9,6 +9,7 @@
 
 struct FormatRecord;
 class FinishedStream;
+struct OpenedFile;
 
 struct PluginGlobals {
   void* formatRecord;    // this call's FormatRecord, or its AboutRecord for About
@@ -18,6 +19,8 @@ struct PluginGlobals {
   // The stream that the options dialog's last completed run made, from an
   // accepted OptionsStart to the WriteStart that writes it (FinishedStreamSave.h).
   FinishedStream* keptStream;
+  // The name of the JPEG file the last read decoded (LosslessOffer.h).
+  OpenedFile* openedFile;
 
   FormatRecord* record() const { return static_cast<FormatRecord*>(formatRecord); }
 };

@@ -12,6 +12,7 @@
 #include "shell/FinishedStreamSave.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/LosslessOffer.h"
 
 namespace {
 
@@ -84,8 +85,10 @@ void ReadStart(PluginGlobals* globals) {
   // A host may start another read without finishing the last one; the host
   // has taken that image's pixels when its ReadStart returned.
   releaseImage(globals);
-  // A save whose write never came keeps nothing beyond the next read.
+  // A save whose write never came keeps nothing beyond the next read, and
+  // the file read last is no longer the document's.
   dropFinishedStream(globals);
+  forgetOpenedFile(globals);
   record->data = nullptr;
   EnsureStoredOptions(globals);
   StoredOptions* options = storedOptions(globals);
@@ -109,6 +112,7 @@ void ReadStart(PluginGlobals* globals) {
   noteFileProperties(storedOptions(globals), image);
   deliverPrintResolution(record, image.density);
   deliverMetadata(globals, image);
+  noteOpenedFile(globals, record->fileSpec->path, image.model);
 }
 
 void ReadContinue(PluginGlobals* globals) {

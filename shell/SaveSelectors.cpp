@@ -11,6 +11,7 @@
 #include "shell/FinishedStreamSave.h"
 #include "shell/Handlers.h"
 #include "shell/HostPixels.h"
+#include "shell/LosslessOffer.h"
 #include "shell/SizingAnswers.h"
 #include "support/BufferSize.h"
 
@@ -67,11 +68,17 @@ CompressionJob buildJob(const FormatRecord* record, const DocumentPixels& pixels
                         pixels.mask ? pixels.mask.rowBytes() : 0);
 }
 
+bool hasAlphaPlane(const FormatRecord* record) {
+  return (record->imageMode == plugInModeGrayScale && record->planes >= 2) ||
+         (record->imageMode == plugInModeRGBColor && record->planes >= 4);
+}
+
 // What the document carries into the file, what it knows of its original and
 // the settings it was last saved with.
 void describeDocument(const PluginGlobals* globals, CompressionJob& job,
                       const StoredOptions* options) {
   job.metadata = documentMetadata(globals, options);
+  job.grayDocument = globals->record()->imageMode == plugInModeGrayScale;
   job.original = originalSettingsOf(options);
   job.saved = documentSettingsOf(options);
 }
@@ -79,11 +86,13 @@ void describeDocument(const PluginGlobals* globals, CompressionJob& job,
 void storeAcceptedSettings(StoredOptions* options, const CompressionJob& job) {
   storeSettings(reinterpret_cast<uint8_t*>(options), job.settings());
   storeMetadataChoice(options, job.metadata.choice);
+  storeBackground(options, job.background);
   options->needsDialog = 0;
 }
 
 // Shows the options dialog for the job; throws errUserCanceled on Cancel.
 void confirmSettings(PluginGlobals* globals, CompressionJob& job, StoredOptions* options) {
+  offerLossless(globals, job);
   if (!runOptionsDialog(job, hostWindow(globals), moduleInstance)) throw errUserCanceled;
   storeAcceptedSettings(options, job);
 }
@@ -161,7 +170,11 @@ void WriteStart(PluginGlobals* globals) {
   // fetch the rows band by band, so that the save holds rows (and for
   // optimised codes or progressive scans the library's coefficients), not
   // the image.
-  if (!kept && record->revertInfo && writeStoredSettingsInBands(globals, storedOptions(globals))) {
+  // A document flattened onto a colour is flattened whole, in the module's copy.
+  const bool flattens =
+      record->revertInfo && storedBackground(storedOptions(globals)) != 0 && hasAlphaPlane(record);
+  if (!kept && !flattens && record->revertInfo &&
+      writeStoredSettingsInBands(globals, storedOptions(globals))) {
     storedOptions(globals)->written = 1;
     storedOptions(globals)->writePending = 0;
     return;
@@ -180,11 +193,16 @@ void WriteStart(PluginGlobals* globals) {
   if (options->needsDialog) {
     confirmSettings(globals, job, options);
     kept = job.takeCompletedStream();
+    // Made from this very image: without its identity it never matched, and
+    // OK compressed the image a second time (and a copy without loss became
+    // a compression).
+    if (kept) kept->image = imageIdentityOf(job);
   }
 
   job.setOutputFile(record->dataFork);
   job.setMode(RunIdle);
   applyStoredSettings(job, options);
+  job.setBackground(storedBackground(options), false);
   job.metadata = documentMetadata(globals, options);
   // What the dialog's run made is the file these settings make.
   if (!writeFinishedStreamIfItMatches(kept.get(), job, record->dataFork)) {

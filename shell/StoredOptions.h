@@ -27,12 +27,16 @@
 //   17 u8    writePending   1 from the start of OptionsStart until a write completes
 //   18 u8    smoothRegion   0 Both, 1 Fore, 2 Back
 //   19 u8    savedChoices   bit 0 drop EXIF, XMP, IPTC and comments; bit 1
-//                           drop the colour profile; bit 7 settings have been
-//                           accepted for this document; bits 2 to 6 not used.
-//                           ReadStart clears bits 0 and 1: a file read is
-//                           a document with all its blocks
+//                           drop the colour profile; bits 2 to 4 the colour
+//                           an alpha channel's document is flattened onto
+//                           (engine/settings/Backgrounds.h; 0 none); bit 7
+//                           settings have been accepted for this document;
+//                           bits 5 and 6 not used. ReadStart clears bits 0
+//                           and 1: a file read is a document with all its
+//                           blocks (and without an alpha channel, which
+//                           bits 2 to 4 need)
 // Bytes 1 to 3 and 19 at 0 mean: no original known, every block kept,
-// nothing accepted yet, smallerFile and sampling422 off (4:2:0 or, with
+// nothing flattened, nothing accepted yet, smallerFile and sampling422 off (4:2:0 or, with
 // betterImage, 4:4:4); a record that never set them reads so. Readers that
 // test only bits 0 to 2 of byte 2 read a record with bits 3, 4, 6 or 7 set as
 // they always did. The settings' places are rows of
@@ -57,6 +61,8 @@ enum OriginalFlag : uint8_t {
 enum SavedChoice : uint8_t {
   dropDescriptiveMetadata = 1,
   dropColourProfile = 2,
+  savedBackgroundShift = 2,
+  savedBackgroundBits = 7 << savedBackgroundShift,
   settingsAccepted = 128,
 };
 

@@ -200,7 +200,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
     std::vector<int> tabOrder;
     std::vector<bool> ticks, regionsEnabled;
     bool deleteEnabled = true;
-    RECT client = {}, expected = {0, 0, 412, 293};
+    RECT client = {}, expected = {0, 0, 412, 307};
     int speedEntries = 0;
     OptionsDialogDriver driver([&](DialogHand& hand) {
       caption = hand.caption();
@@ -263,7 +263,7 @@ TEST_F(OptionsDialog, OpensWithTheJobsSettingsInTabOrder) {
                               IDC_TARGET_EDIT,
                               IDC_FIND,
                               IDC_FIND_AT_MOST};
-    if (c.regionsEnabled) stops.push_back(IDC_BOTH);
+    if (c.regionsEnabled) stops.insert(stops.end(), {IDC_BOTH, IDC_BACKGROUND_COMBO});
     EXPECT_EQ(tabOrder, stops);
   }
   EXPECT_EQ(alerts.count(), 0u);
@@ -508,7 +508,9 @@ TEST_F(OptionsDialog, SmallerFileSizeShownIsTheFileOkWrites) {
   Readout done;
   const OSErr result = showDialog(document, [&](DialogHand& hand) {
     if (!hand.ticked(IDC_SMALLER_FILE)) hand.click(IDC_SMALLER_FILE);
-    DialogHand::waitFor([&] { return !hand.text(IDC_SMALLER_FILE_COST).empty(); });
+    // The cost of turning it off: the text the first run left ("On: ...")
+    // is not yet the new run's.
+    DialogHand::waitFor([&] { return startsWith(hand.text(IDC_SMALLER_FILE_COST), "Off:"); });
     done = readoutOf(hand);
     hand.click(IDOK);
   });

@@ -29,8 +29,9 @@ const int windowToolIds[] = {
     IDC_HUFFMAN,     IDC_QUALITY_EDIT,  IDC_SMOOTHING_EDIT, IDC_TARGET_EDIT,
     IDC_FIND,        IDC_FORE,          IDC_BACK,           IDC_BOTH};
 // After the two slider areas.
-const int trailingToolIds[] = {IDC_KEEP_METADATA, IDC_KEEP_PROFILE, IDC_FIND_AT_MOST,
-                               IDC_CURVE,         IDC_SMALLER_FILE, IDC_SAMPLING_COMBO};
+const int trailingToolIds[] = {
+    IDC_KEEP_METADATA, IDC_KEEP_PROFILE,   IDC_FIND_AT_MOST,     IDC_CURVE,
+    IDC_SMALLER_FILE,  IDC_SAMPLING_COMBO, IDC_BACKGROUND_COMBO, IDC_LOSSLESS};
 
 const char* const leadingTexts[] = {
     "Select the simulated download speed",
@@ -102,7 +103,7 @@ bool sameRect(const RECT& a, const RECT& b) {
 const RECT qualityArea = {22, 326, 22 + 351, 326 + 25};
 const RECT smoothingArea = {22, 369, 22 + 351, 369 + 25};
 
-TEST(Tooltips, TwentyFourToolsInOrderWithTheirTexts) {
+TEST(Tooltips, TwentySixToolsInOrderWithTheirTexts) {
   initCommonControls();
   for (bool alpha : {true, false}) {
     SCOPED_TRACE(alpha ? "with an alpha channel" : "without an alpha channel");
@@ -117,7 +118,7 @@ TEST(Tooltips, TwentyFourToolsInOrderWithTheirTexts) {
     EXPECT_TRUE(GetWindowLongA(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_TRUE(GetWindowLongA(tip, GWL_STYLE) & TTS_ALWAYSTIP);
     EXPECT_EQ(GetParent(tip), nullptr);
-    ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 24);
+    ASSERT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 26);
 
     const char* fore = alpha
                            ? "Smoothing only alters areas that are foreground in the alpha channel"
@@ -152,16 +153,18 @@ TEST(Tooltips, TwentyFourToolsInOrderWithTheirTexts) {
     EXPECT_TRUE(sameRect(smoothing.rect, smoothingArea));
     EXPECT_EQ(quality.text, "Adjust quality factor");
     EXPECT_EQ(smoothing.text, "Adjust smoothing factor");
-    // The metadata boxes, "at most", "Curve", "Smaller file" and "Sampling:"
-    // come last.
+    // The metadata boxes, "at most", "Curve", "Smaller file", "Sampling:",
+    // "Background:" and "Without re-compressing" come last.
     const char* const trailingTexts[] = {
         "Keep the photograph's EXIF, XMP and IPTC data and comments",
         "Keep the colour profile: without it the colours change",
         "Find the largest file that is not above the desired size",
         "Show the file size and SSIM at every quality; click to choose one",
         "Toggle to save a smaller file that looks the same",
-        "Select the colour sampling: 4:2:0, 4:2:2 (half width) or 4:4:4"};
-    for (int i = 0; i < 6; i++) {
+        "Select the colour sampling: 4:2:0, 4:2:2 (half width) or 4:4:4",
+        "A JPEG file keeps no transparency: the colour to lay a transparent image over",
+        "Save the opened file's compressed image as it is, without loss"};
+    for (int i = 0; i < 8; i++) {
       SCOPED_TRACE(trailingToolIds[i]);
       const Tool tool = toolAt(tip, 18 + i);
       HWND control = GetDlgItem(dialog.get(), trailingToolIds[i]);

@@ -243,6 +243,37 @@ TEST_F(RegistrySettingsTest, SmallerFileIsAValueBesideTheOthers) {
   clearPersistedState();
 }
 
+// "Background", the colour an alpha channel's document is flattened onto: a
+// key written before it existed reads as none and keeps its other values as
+// they were; the seven entries read as stored, anything else as none.
+TEST_F(RegistrySettingsTest, BackgroundIsAValueBesideTheOthers) {
+  clearPersistedState();
+  storeRaw("Show JPEG", REG_NONE, littleEndian(0));
+  storeRaw("Transfer Rate", REG_NONE, littleEndian(5));
+  storeRaw("Finder Text", REG_NONE, littleEndian(40));
+  const DialogMemory old = loadRegistrySettings();
+  EXPECT_EQ(old.background, 0);
+  expectMemory(old, 1, 0, 5, 40);
+  const struct {
+    int32_t stored;
+    int read;
+  } cases[] = {{1, 1}, {6, 6}, {0, 0}, {7, 0}, {-1, 0}, {256 + 2, 0}};
+  for (const auto& c : cases) {
+    storeRaw("Background", REG_NONE, littleEndian(c.stored));
+    const DialogMemory memory = loadRegistrySettings();
+    EXPECT_EQ(memory.background, c.read) << c.stored;
+    expectMemory(memory, 1, 0, 5, 40);
+  }
+  DialogMemory memory = old;
+  memory.background = 3;
+  saveRegistrySettings(memory);
+  EXPECT_EQ(queryRaw("Background").type, DWORD(REG_NONE));
+  EXPECT_EQ(queryRaw("Background").data, littleEndian(3));
+  EXPECT_EQ(queryRaw("Transfer Rate").data, littleEndian(5));
+  EXPECT_EQ(loadRegistrySettings().background, 3);
+  clearPersistedState();
+}
+
 // "Sampling 422", the dialog's memory of 4:2:2, which no preset carries: a key
 // written before it existed reads as off (4:2:0, or 4:4:4 with Better Image
 // from the last settings), 1 is on.

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/job/CompressionJob.h"
+#include "engine/job/LosslessCopy.h"
 #include "support/ErrorCodes.h"
 
 void CompressionJob::requestClose() {
@@ -30,6 +31,7 @@ void CompressionJob::startDialogRun() {
   // The flag is the dialog thread's; the worker learns it through its run.
   run->smoothedPending = smoothedStale != 0;
   smoothedStale = 0;
+  run->copiesCoefficients = lossless && losslessSource;
   if (view) view->runStarted();
   CompressionRun& lent = *run;
   dialogRun_ = std::move(run);
@@ -48,6 +50,13 @@ void CompressionJob::compressOnWorker(CompressionRun& run) {
   try {
     const uint8_t* source = pixels;
     if (!hasRowLayout()) throw errParameter;
+    if (run.copiesCoefficients) {
+      copyCoefficientsForRun(losslessSource->data(), losslessSource->size(), run);
+      run.bytesConsumed.store(rawSize);
+      run.completed = true;
+      if (run.poster) run.poster(RunEvent::ended, run.serial);
+      return;
+    }
     if (run.settings.smallerFile) {
       compressTunedImage(run, true);
       run.completed = true;
@@ -104,7 +113,10 @@ std::unique_ptr<CompressionRun> CompressionJob::takeEndedRun() {
 // A completed run whose settings are still the job's shows its size and
 // keeps its stream; a change or a close asked for meanwhile wins.
 void CompressionJob::handOver(CompressionRun& run) {
-  const bool current = run.completed && sameSettings(run.settings, settings());
+  // A compressed run that ends after the lossless copy was chosen, or a copy
+  // after it was left, is not the file OK writes.
+  const bool current = run.completed && sameSettings(run.settings, settings()) &&
+                       run.copiesCoefficients == (lossless && losslessSource);
   if (current) completed_ = std::move(run.kept);
   if (closeRequested) {
     if (view) view->postFinishDialog(0);
@@ -128,6 +140,11 @@ const FinishedStream* CompressionJob::completedStream() const {
 }
 
 std::unique_ptr<FinishedStream> CompressionJob::takeCompletedStream() {
+  // OK straight after the lossless copy was chosen, or a setting changed
+  // under it: the copy is made now, so that the write copies too.
+  if (lossless && losslessSource && !running && !completedStream())
+    completed_ =
+        copyCoefficients(losslessSource->data(), losslessSource->size(), settings(), metadata);
   if (!completedStream()) return nullptr;
   return std::move(completed_);
 }

@@ -11,6 +11,8 @@
 //                        start, stop, progress and end
 //   SpreadSample.cpp     the early estimate from a spread sample of the image
 //   TunedImage.cpp       the whole-image compression with the smaller file on
+//   Flattening.cpp       an alpha channel's document laid over a colour
+//   LosslessCopy.cpp     the dialog's run that copies the original's coefficients
 //
 // Threads (engine/threads/README.md): the job belongs to the host's thread,
 // which is the dialog's while the options dialog is open. While a dialog run is active
@@ -32,11 +34,13 @@
 #include "engine/job/JobView.h"
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/reading/OriginalSettings.h"
+#include "engine/settings/Backgrounds.h"
 #include "engine/settings/CompressionSettings.h"
 #include "engine/settings/DocumentSettings.h"
 #include "engine/settings/PresetList.h"
 #include "engine/threads/RunWorker.h"
 #include "engine/transform/CapturedTransform.h"
+#include "support/GrowingBuffer.h"
 #include "support/HeapBlock.h"
 
 struct jpeg_compress_struct;
@@ -175,6 +179,37 @@ class CompressionJob {
   OriginalSettings original;
   DocumentSettings saved;
 
+  // The colour a document with an alpha channel is flattened onto
+  // (engine/settings/Backgrounds.h), keepColoursUnder for none; and whether
+  // the host's document is grayscale, which is flattened onto the colour's
+  // gray. Changed through setBackground only.
+  uint8_t background = keepColoursUnder;
+  uint8_t grayDocument = 0;
+  // The options dialog's choice as the registry keeps it: `background` for a
+  // document with an alpha channel, the one remembered for any other.
+  uint8_t backgroundChoice = keepColoursUnder;
+  // Lays the pixels, in place, over the background of that number, or brings
+  // the document's colours back for keepColoursUnder. A flattened image is
+  // opaque: the mask is null meanwhile and smoothing is not confined to a
+  // region. With `reversible` the document's colours are copied the first
+  // time, so that any choice can follow (the dialog); without, the pixels
+  // are flattened once (a write). A dialog run is stopped and its stream
+  // dropped first, and a new run asked for. Throws errNoMemory, the image as
+  // it was. Nothing happens for an image without an alpha channel.
+  void setBackground(uint8_t choice, bool reversible);
+  bool hasAlphaChannel() const { return mask || documentMask_; }
+
+  // The JPEG file the document was opened from, while its pixels are still
+  // exactly what the file decodes to (LosslessCopy.h); null otherwise. Set
+  // by the shell before the dialog opens. While `lossless` is set, a dialog
+  // run copies the file's coefficients on its worker instead of compressing
+  // the pixels, and its stream is the one OK writes. setLossless turns it on
+  // only with a source, and asks for a run. The source is only read from
+  // the time it is set until the job goes.
+  std::unique_ptr<GrowingBuffer> losslessSource;
+  uint8_t lossless = 0;
+  void setLossless(uint8_t on);
+
   // Region-smoothing caches (RegionSmoothing.cpp), owned. Used by the dialog
   // run's worker or by sizing workers between runs, never both. While a
   // dialog run is active its worker owns both; otherwise the job's thread
@@ -234,6 +269,10 @@ class CompressionJob {
   // joined before anything it uses goes.
   std::unique_ptr<CompressionRun> dialogRun_;
   std::unique_ptr<FinishedStream> completed_;
+  // The document's own colours while the dialog may flatten them, and its
+  // mask while the image is flattened (Flattening.cpp).
+  HeapBlock documentColours_;
+  uint8_t* documentMask_ = nullptr;
   uint32_t nextSerial_ = 1;
   RunWorker worker_;
 };

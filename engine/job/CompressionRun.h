@@ -87,6 +87,9 @@ class CompressionRun {
   std::unique_ptr<FinishedStream> kept;
   // The region-smoothed copy still has to be made (or was left half made).
   bool smoothedPending = false;
+  // A dialog run that copies the original's coefficients instead of
+  // compressing (engine/job/LosslessCopy.h); set before its worker starts.
+  bool copiesCoefficients = false;
 
   // How it ended, written by the compressing thread before it posts its end.
   bool completed = false;

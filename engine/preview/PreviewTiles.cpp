@@ -114,6 +114,13 @@ void PreviewTiles::render(uint32_t column, uint32_t row) {
   index_[keyOf(column, row)] = place;
 }
 
+// The codec goes too: it was made for the old pixels' gray or colour.
+void PreviewTiles::forgetAll() {
+  index_.clear();
+  entries_.clear();
+  codec_.reset();
+}
+
 size_t PreviewTiles::bytesHeld() const {
   return entries_.size() * sizeof(Entry) + stream_.capacity();
 }

@@ -54,6 +54,9 @@ class PreviewTiles {
   // outside the image.
   void render(uint32_t column, uint32_t row);
 
+  // Drops every tile: the job's pixels changed under them.
+  void forgetAll();
+
   size_t bytesHeld() const;
 
  private:
