@@ -144,7 +144,7 @@ smaller_quality_lines() {
 }
 case " ${options[*]:-} " in *" --smaller-only "*) smaller_quality_lines ;; esac
 [ "$dialog_only" -eq 1 ] && exit 0
-smaller_quality_lines
+[ "$find_only" -eq 1 ] || smaller_quality_lines
 
 echo
 echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
