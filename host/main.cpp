@@ -155,7 +155,10 @@ void warnOfDamage(const std::string& path, const JpegWarnings& warnings, Documen
 }
 
 // Opens a file as a document: netpbm files by the host, anything else through the module.
-bool openInput(PluginModule& module, HWND owner, const std::string& path, Document* document) {
+// `rowsInFile`: a netpbm file's rows may stay in it, read as the module asks
+// for them (the host changes no pixel before the save).
+bool openInput(PluginModule& module, HWND owner, const std::string& path, Document* document,
+               bool rowsInFile = false) {
   std::string error;
   const InputKind kind = checkInputFile(path, &error);
   if (kind == InputKind::refused) {
@@ -163,7 +166,8 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return false;
   }
   if (kind == InputKind::netpbm) {
-    if (!readNetpbm(path, document, &error)) {
+    if (!(rowsInFile ? openNetpbmRows(path, document, &error)
+                     : readNetpbm(path, document, &error))) {
       printHostError(error);
       return false;
     }
@@ -222,6 +226,14 @@ bool cancelledByUser(const SequenceReport& report, size_t alertsBefore, const Wa
   return report.hostError.empty() && report.failedResult() == 1 &&
          watchers.alertCount() == alertsBefore &&
          !(watchers.options && watchers.options->timedOut() > 0);
+}
+
+// Without a change of the host's, a save or a find needs no copy of the
+// pixels in the host: the module's own copy (or, in bands, its rows) is read
+// from the file, and the 54 MB that an 18-megapixel document held in the
+// host, and its reading, are saved.
+bool pixelsStayInFile(const PixelChoices& choices) {
+  return !choices.flatten && !choices.box.limits();
 }
 
 // The host's own changes to the pixels before a save or a find, said as they are made.
@@ -303,7 +315,9 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
     return exitFailure;
   }
   Document document;
-  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!openInput(module, owner, options.files[0], &document,
+                 options.batch && pixelsStayInFile(options.pixels)))
+    return exitFailure;
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
@@ -365,7 +379,8 @@ int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
 int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   const std::string& output = options.files[1];
   Document document;
-  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!openInput(module, owner, options.files[0], &document, pixelsStayInFile(options.pixels)))
+    return exitFailure;
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
