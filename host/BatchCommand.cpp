@@ -396,13 +396,16 @@ int runBatch(PluginModule& module, const BatchOptions& options,
            unsigned(outcomes.size()), outcomes.size() == 1 ? "" : "s", options.outDir.c_str(),
            workers, why.c_str());
   const uint64_t addressSpace = options.addressSpace ? options.addressSpace : freeAddressSpace();
-  BatchRun run(options, std::move(outcomes), addressSpace / workers, trialWorkersPerFile(workers));
+  // Each file's finds and saves plan within the part the files at once were
+  // planned with, not beside the room kept for the process and the workers.
+  BatchRun run(options, std::move(outcomes), fileShare(addressSpace, workers),
+               trialWorkersPerFile(workers));
   run.setFilesAtOnce(workers);
   std::vector<std::thread> threads;
   for (unsigned worker = 0; worker < workers; worker++)
     threads.emplace_back([&run, &module, worker] { runWorker(run, module, worker); });
   for (std::thread& thread : threads) thread.join();
-  run.retryAlone(module, addressSpace);
+  run.retryAlone(module, fileShare(addressSpace, 1));
   if (finalOutcomes) *finalOutcomes = run.outcomes();
   return printSummary(run.outcomes()) ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
 #include "host/BatchCommand.h"
+#include "host/BatchPlan.h"
 #include "host/CommandLine.h"
 #include "host/FindCommand.h"
 #include "host/HostSession.h"
@@ -335,10 +336,11 @@ TEST_F(HostFind, FailureWritesNothing) {
 }
 
 // A batch find plans each file's trials within the file's part of the
-// address space, which the files worked on at once share: with parts that
-// hold one trial each, three files at once are searched by one worker each
-// and land where a single find lands; the address space given to one file
-// alone lets its find have several workers where the machine has them.
+// address space, which the files worked on at once share once the room kept
+// for the process and the workers is left out: with parts that hold one
+// trial each, three files at once are searched by one worker each and land
+// where a single find lands; the address space given to one file alone lets
+// its find have several workers where the machine has them.
 TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
   ScratchFolder folder;
   Document photo = testPhoto();
@@ -356,7 +358,8 @@ TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
     unsigned jobs;
     uint64_t addressSpace;
     bool oneWorker;
-  } cases[] = {{3, 3 * part, true}, {1, 2 * photo.byteCount() + 8 * oneTrial, false}};
+  } cases[] = {{3, bytesBesideFiles(3) + 3 * part, true},
+               {1, bytesBesideFiles(1) + 2 * photo.byteCount() + 8 * oneTrial, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jobs);
     BatchOptions options;
