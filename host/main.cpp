@@ -11,6 +11,7 @@
 
 #include "host/AlertWatcher.h"
 #include "host/BatchCommand.h"
+#include "host/BatchWorkers.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
 #include "host/DialogFont.h"
@@ -504,10 +505,17 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
 }
 
 int run(const ProgramOptions& options) {
-  PluginModule module;
+  PluginModule loaded;
   std::string error;
   const std::string plugin = options.plugin.empty() ? moduleBesideProgram() : options.plugin;
-  if (!module.load(plugin, &error)) {
+  // A batch's first worker calls a copy of the module too, as the others do:
+  // one without the debugger's sections, which Wine reads into memory with
+  // the rest (9 MB of the module's 11). Where no copy can be made, the module.
+  ModuleCopy batchCopy;
+  std::string copyError;
+  const bool copied = !options.outDir.empty() && batchCopy.load(plugin, 0, &copyError);
+  PluginModule& module = copied ? batchCopy.module() : loaded;
+  if (!copied && !module.load(plugin, &error)) {
     printHostError(error);
     return exitFailure;
   }
