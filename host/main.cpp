@@ -504,6 +504,13 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   return batch;
 }
 
+// The commands in which the module may show a dialog: a save without
+// settings (the options dialog) and the About box.
+bool showsDialogs(const ProgramOptions& options) {
+  return options.command == "about" ||
+         (options.command == "save" && !options.batch && options.outDir.empty());
+}
+
 int run(const ProgramOptions& options) {
   PluginModule loaded;
   std::string error;
@@ -520,19 +527,28 @@ int run(const ProgramOptions& options) {
     return exitFailure;
   }
   if (verbose) printOut("%s (%s)\n", module.displayName().c_str(), plugin.c_str());
-  HostWindow window;
-  if (!window.handle()) {
-    printHostError("cannot create the host window");
-    return exitFailure;
+  // Only the options dialog and the About box need the host's window as
+  // their owner. The module's box of a failure is a top-level window of the
+  // process without it, which the unattended watcher closes all the same; the
+  // window cost every command an X connection whose input method read the
+  // compose tables twice, 12 ms before a find's first step.
+  std::unique_ptr<HostWindow> window;
+  if (showsDialogs(options)) {
+    window.reset(new HostWindow);
+    if (!window->handle()) {
+      printHostError("cannot create the host window");
+      return exitFailure;
+    }
   }
+  const HWND owner = window ? window->handle() : nullptr;
   const Watchers watchers = watchersFor(options);
   if (!options.outDir.empty()) return runBatch(module, batchOptionsOf(options));
-  if (options.command == "open") return runOpen(module, window.handle(), options);
-  if (options.command == "save") return runSave(module, window.handle(), options, watchers);
-  if (options.command == "find") return runFind(module, window.handle(), options);
-  if (options.command == "estimate") return runEstimate(module, window.handle(), options);
-  if (options.command == "curve") return runCurveCommand(module, window.handle(), options);
-  return runAbout(module, window.handle());
+  if (options.command == "open") return runOpen(module, owner, options);
+  if (options.command == "save") return runSave(module, owner, options, watchers);
+  if (options.command == "find") return runFind(module, owner, options);
+  if (options.command == "estimate") return runEstimate(module, owner, options);
+  if (options.command == "curve") return runCurveCommand(module, owner, options);
+  return runAbout(module, owner);
 }
 
 // A signal stops the work at its next step, and the owners of the run's
