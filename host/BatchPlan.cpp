@@ -134,6 +134,16 @@ bool blocksFit(std::vector<uint64_t> blocks, std::vector<uint64_t> regions) {
   return true;
 }
 
+uint64_t bytesBesideFiles(unsigned files) {
+  return bytesForTheProcess + uint64_t(files) * bytesPerWorker;
+}
+
+uint64_t fileShare(uint64_t addressSpace, unsigned files) {
+  if (files < 1) files = 1;
+  const uint64_t beside = bytesBesideFiles(files);
+  return addressSpace > beside + files ? (addressSpace - beside) / files : 1;
+}
+
 FilesAtOnce filesAtOnce(const std::vector<std::vector<uint64_t>>& blocksPerFile, unsigned most,
                         const std::vector<uint64_t>& regions) {
   // The largest files may well be worked on at the same time.

@@ -35,6 +35,14 @@ struct FilesAtOnce {
   bool lowered = false;  // fewer than `most` because the address space holds no more
 };
 
+// What the plan keeps aside beside the blocks of `files` worked on at once:
+// room for the process, and each worker's own (below).
+uint64_t bytesBesideFiles(unsigned files);
+
+// The part of `addressSpace` that each of `files` worked on at once may fill
+// with its own blocks, once what the plan keeps aside is left out; at least 1.
+uint64_t fileShare(uint64_t addressSpace, unsigned files);
+
 // The most files, up to `most`, whose blocks (the largest files' first) fit
 // in the regions beside what each worker needs besides; at least 1.
 FilesAtOnce filesAtOnce(const std::vector<std::vector<uint64_t>>& blocksPerFile, unsigned most,

@@ -34,10 +34,19 @@ std::string failureOf(const SequenceReport& sequence) {
   return "the size of its file cannot be read";
 }
 
-unsigned processorCount() {
+// The probes of a round when the caller asks for no number of workers: one
+// per processor, at most four. Each probe's worker holds a whole image of
+// coefficients, whose pages cost about as much to take and to give back as a
+// round of trials costs to measure, and a round of 15 probes measures some
+// that the search never needs: on 18 megapixels the whole find took 0.54 s
+// with 15 at once (2 rounds), 0.45 s with 7, 0.39 s with 4 and 0.41 s with 3
+// (4 rounds), the peak memory 979 MB against 370 MB with 4.
+unsigned probesPerRound() {
+  constexpr unsigned mostProbes = 4;
   SYSTEM_INFO info;
   GetSystemInfo(&info);
-  return info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+  const unsigned processors = info.dwNumberOfProcessors ? info.dwNumberOfProcessors : 1;
+  return processors < mostProbes ? processors : mostProbes;
 }
 
 // The speculative search on the module's sizing engine: each round measures
@@ -383,7 +392,7 @@ FindReport findAndSave(PluginModule& module, HWND owner, Document* document,
     return report;
   RoundSearch search(report, settings, observer);
   const SequenceReport sequence = searchRounds(module, owner, *document, settings, search, report,
-                                               workers > 0 ? unsigned(workers) : processorCount());
+                                               workers > 0 ? unsigned(workers) : probesPerRound());
   if (!search.failure.empty() || !sequence.succeeded() || !search.ended) {
     report.error = !search.failure.empty() ? search.failure
                    : !sequence.succeeded()

@@ -13,6 +13,18 @@
 
 namespace {
 
+// Writes a byte into each page of a buffer that a read is to fill. Wine
+// checks a read's buffer by reading each page and then writing it back: a
+// page not yet touched is first mapped as the system's shared page of zeros,
+// and the write then copies it and flushes that page from the TLB of every
+// processor the process runs on, an interrupt to each of them. In a batch of
+// 40 photographs 15 at once that was 0.18 s of its 0.41 s of system time; a
+// page written first is simply a fresh page.
+void writeEachPage(uint8_t* bytes, size_t count) {
+  constexpr size_t pageBytes = 4096;
+  for (size_t i = 0; i < count; i += pageBytes) bytes[i] = 0;
+}
+
 // A header reader over a file; every failure leaves a reason in `error`.
 class HeaderReader {
  public:
@@ -214,6 +226,7 @@ class FileRows : public OutsideRows {
   FileRows& operator=(const FileRows&) = delete;
 
   bool read(int32_t top, int32_t count, uint8_t* into, std::string* error) override {
+    writeEachPage(into, size_t(count) * rowBytes_);
     uint64_t offset = rasterOffset_ + uint64_t(top) * rowBytes_;
     size_t left = size_t(count) * rowBytes_;
     while (left > 0) {
@@ -310,6 +323,7 @@ bool readNetpbm(const std::string& path, Document* document, std::string* error)
     *error = path + ": " + *error;
     return false;
   }
+  writeEachPage(result.samples(), result.byteCount());
   if (fread(result.samples(), 1, result.byteCount(), input.get()) != result.byteCount()) {
     *error = path + ": read error";
     return false;

@@ -11,6 +11,7 @@
 
 #include "host/AlertWatcher.h"
 #include "host/BatchCommand.h"
+#include "host/BatchWorkers.h"
 #include "host/CommandLine.h"
 #include "host/ConsoleText.h"
 #include "host/DialogFont.h"
@@ -158,7 +159,10 @@ void warnOfDamage(const std::string& path, const JpegWarnings& warnings, Documen
 }
 
 // Opens a file as a document: netpbm files by the host, anything else through the module.
-bool openInput(PluginModule& module, HWND owner, const std::string& path, Document* document) {
+// `rowsInFile`: a netpbm file's rows may stay in it, read as the module asks
+// for them (the host changes no pixel before the save).
+bool openInput(PluginModule& module, HWND owner, const std::string& path, Document* document,
+               bool rowsInFile = false) {
   std::string error;
   const InputKind kind = checkInputFile(path, &error);
   if (kind == InputKind::refused) {
@@ -166,7 +170,8 @@ bool openInput(PluginModule& module, HWND owner, const std::string& path, Docume
     return false;
   }
   if (kind == InputKind::netpbm) {
-    if (!readNetpbm(path, document, &error)) {
+    if (!(rowsInFile ? openNetpbmRows(path, document, &error)
+                     : readNetpbm(path, document, &error))) {
       printHostError(error);
       return false;
     }
@@ -225,6 +230,14 @@ bool cancelledByUser(const SequenceReport& report, size_t alertsBefore, const Wa
   return report.hostError.empty() && report.failedResult() == 1 &&
          watchers.alertCount() == alertsBefore &&
          !(watchers.options && watchers.options->timedOut() > 0);
+}
+
+// Without a change of the host's, a save or a find needs no copy of the
+// pixels in the host: the module's own copy (or, in bands, its rows) is read
+// from the file, and the 54 MB that an 18-megapixel document held in the
+// host, and its reading, are saved.
+bool pixelsStayInFile(const PixelChoices& choices) {
+  return !choices.flatten && !choices.box.limits();
 }
 
 // The host's own changes to the pixels before a save or a find, said as they are made.
@@ -306,7 +319,9 @@ int runSave(PluginModule& module, HWND owner, const ProgramOptions& options,
     return exitFailure;
   }
   Document document;
-  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!openInput(module, owner, options.files[0], &document,
+                 options.batch && pixelsStayInFile(options.pixels)))
+    return exitFailure;
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
@@ -368,7 +383,8 @@ int runFloor(PluginModule& module, HWND owner, const ProgramOptions& options,
 int runFind(PluginModule& module, HWND owner, const ProgramOptions& options) {
   const std::string& output = options.files[1];
   Document document;
-  if (!openInput(module, owner, options.files[0], &document)) return exitFailure;
+  if (!openInput(module, owner, options.files[0], &document, pixelsStayInFile(options.pixels)))
+    return exitFailure;
   AcceptedSettings accepted = options.accepted;
   bool hadProfile = false;
   if (!prepareSave(&document, options, &accepted, &hadProfile)) return exitFailure;
@@ -491,28 +507,51 @@ BatchOptions batchOptionsOf(const ProgramOptions& options) {
   return batch;
 }
 
+// The commands in which the module may show a dialog: a save without
+// settings (the options dialog) and the About box.
+bool showsDialogs(const ProgramOptions& options) {
+  return options.command == "about" ||
+         (options.command == "save" && !options.batch && options.outDir.empty());
+}
+
 int run(const ProgramOptions& options) {
-  PluginModule module;
+  PluginModule loaded;
   std::string error;
   const std::string plugin = options.plugin.empty() ? moduleBesideProgram() : options.plugin;
-  if (!module.load(plugin, &error)) {
+  // A batch's first worker calls a copy of the module too, as the others do:
+  // one without the debugger's sections, which Wine reads into memory with
+  // the rest (9 MB of the module's 11). Where no copy can be made, the module.
+  ModuleCopy batchCopy;
+  std::string copyError;
+  const bool copied = !options.outDir.empty() && batchCopy.load(plugin, 0, &copyError);
+  PluginModule& module = copied ? batchCopy.module() : loaded;
+  if (!copied && !module.load(plugin, &error)) {
     printHostError(error);
     return exitFailure;
   }
   if (verbose) printOut("%s (%s)\n", module.displayName().c_str(), plugin.c_str());
-  HostWindow window;
-  if (!window.handle()) {
-    printHostError("cannot create the host window");
-    return exitFailure;
+  // Only the options dialog and the About box need the host's window as
+  // their owner. The module's box of a failure is a top-level window of the
+  // process without it, which the unattended watcher closes all the same; the
+  // window cost every command an X connection whose input method read the
+  // compose tables twice, 12 ms before a find's first step.
+  std::unique_ptr<HostWindow> window;
+  if (showsDialogs(options)) {
+    window.reset(new HostWindow);
+    if (!window->handle()) {
+      printHostError("cannot create the host window");
+      return exitFailure;
+    }
   }
+  const HWND owner = window ? window->handle() : nullptr;
   const Watchers watchers = watchersFor(options);
   if (!options.outDir.empty()) return runBatch(module, batchOptionsOf(options));
-  if (options.command == "open") return runOpen(module, window.handle(), options);
-  if (options.command == "save") return runSave(module, window.handle(), options, watchers);
-  if (options.command == "find") return runFind(module, window.handle(), options);
-  if (options.command == "estimate") return runEstimate(module, window.handle(), options);
-  if (options.command == "curve") return runCurveCommand(module, window.handle(), options);
-  return runAbout(module, window.handle());
+  if (options.command == "open") return runOpen(module, owner, options);
+  if (options.command == "save") return runSave(module, owner, options, watchers);
+  if (options.command == "find") return runFind(module, owner, options);
+  if (options.command == "estimate") return runEstimate(module, owner, options);
+  if (options.command == "curve") return runCurveCommand(module, owner, options);
+  return runAbout(module, owner);
 }
 
 // A signal stops the work at its next step, and the owners of the run's

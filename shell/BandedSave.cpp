@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "api/HostApi.h"
+#include "engine/codec/FileDestination.h"
 #include "engine/job/BandedWrite.h"
 #include "engine/settings/SettingsTable.h"
 #include "shell/DocumentMetadata.h"
@@ -117,5 +118,39 @@ bool writeStoredSettingsInBands(PluginGlobals* globals, const StoredOptions* opt
   writeInBands(settings, documentMetadata(globals, options), uint32_t(bands.width()),
                uint32_t(bands.height()), bands.channels() == 3 && !grayFromRgb ? 3 : 1,
                record->dataFork, rows);
+  return true;
+}
+
+bool writeKeptStreamIfBandsMatch(PluginGlobals* globals, const FinishedStream& kept,
+                                 const StoredOptions* options) {
+  FormatRecord* record = globals->record();
+  const CompressionSettings settings = storedSettingsForWrite(record, options);
+  const bool document =
+      record->imageMode == plugInModeRGBColor || record->imageMode == plugInModeGrayScale;
+  if (options->needsDialog || !document || settings.smoothRegion != Both ||
+      record->imageSize.h <= 0 || record->imageSize.v <= 0 ||
+      !sameSettings(kept.settings(), settings))
+    return false;
+  const uint32_t width = uint32_t(record->imageSize.h), height = uint32_t(record->imageSize.v);
+  if (kept.image.width != width || kept.image.height != height ||
+      kept.image.metadata != metadataFingerprint(documentMetadata(globals, options)))
+    return false;
+  // The print is of RGB rows, a gray document's as the whole-image path
+  // expands them. Whether the stream went in as gray follows from the pixels
+  // that the print covers, and is not read again.
+  HostBands bands(record);
+  HeapBlock expanded(bands.channels() == 1 ? bufferSize(width, 3) : 0);
+  RowFingerprint print(width, height);
+  for (int32_t y = 0; y < bands.height(); y++) {
+    const uint8_t* row = bands.row(y);
+    if (bands.channels() == 1) {
+      for (uint32_t x = 0; x < width; x++)
+        expanded.get()[3 * x] = expanded.get()[3 * x + 1] = expanded.get()[3 * x + 2] = row[x];
+      row = expanded.get();
+    }
+    print.add(row);
+  }
+  if (print.value() != kept.image.fingerprint) return false;
+  writeStreamToFile(record->dataFork, kept.data(), kept.size());
   return true;
 }

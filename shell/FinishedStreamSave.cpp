@@ -3,7 +3,7 @@
 #include "engine/codec/FileDestination.h"
 #include "engine/job/CompressionJob.h"
 
-ImageIdentity imageIdentityOf(const CompressionJob& job) {
+ImageIdentity imageIdentityOf(const CompressionJob& job, const uint64_t* pixelPrint) {
   ImageIdentity identity;
   identity.width = job.width;
   identity.height = job.height;
@@ -11,8 +11,10 @@ ImageIdentity imageIdentityOf(const CompressionJob& job) {
   // The mask shapes the file only where smoothing is confined to a region.
   const bool maskMatters = job.settings().smoothRegion != Both;
   identity.fingerprint =
-      imageFingerprint(job.pixels, job.rowBytes, job.width, job.height,
-                       maskMatters ? job.mask : nullptr, maskMatters ? job.maskRowBytes : 0);
+      pixelPrint && !maskMatters
+          ? *pixelPrint
+          : imageFingerprint(job.pixels, job.rowBytes, job.width, job.height,
+                             maskMatters ? job.mask : nullptr, maskMatters ? job.maskRowBytes : 0);
   identity.metadata = metadataFingerprint(job.metadata);
   return identity;
 }

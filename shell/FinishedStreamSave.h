@@ -14,8 +14,10 @@
 
 class CompressionJob;
 
-// The job's image as a stream made from it would be identified.
-ImageIdentity imageIdentityOf(const CompressionJob& job);
+// The job's image as a stream made from it would be identified; with
+// `pixelPrint`, the fingerprint of the job's pixels alone, already taken, is
+// that of settings that do not smooth by region.
+ImageIdentity imageIdentityOf(const CompressionJob& job, const uint64_t* pixelPrint = nullptr);
 
 // Takes the completed run's stream from the job (if any) into the globals,
 // in place of any stream kept before.

@@ -166,6 +166,15 @@ void WriteStart(PluginGlobals* globals) {
   if (kept && record->revertInfo &&
       !sameSettings(kept->settings(), storedSettingsForWrite(record, storedOptions(globals))))
     kept.reset();
+  // A kept file of these settings is checked against the document in bands
+  // of rows: the whole image that the check fetched otherwise (54 MB for 18
+  // megapixels, 35 ms to have from the host) is not needed for it.
+  if (kept && record->revertInfo &&
+      writeKeptStreamIfBandsMatch(globals, *kept, storedOptions(globals))) {
+    storedOptions(globals)->written = 1;
+    storedOptions(globals)->writePending = 0;
+    return;
+  }
   // Settings that need no region's mask, without a dialog's file to write,
   // fetch the rows band by band, so that the save holds rows (and for
   // optimised codes or progressive scans the library's coefficients), not

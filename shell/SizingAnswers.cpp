@@ -11,6 +11,7 @@
 #include "engine/settings/SettingsTable.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
+#include "engine/threads/HelperThreads.h"
 #include "shell/FinishedStreamSave.h"
 
 namespace {
@@ -124,9 +125,48 @@ void answerRound(SizingRequest* request, CompressionJob& job, WorkerStores& stor
   request->workersWhy[sizeof request->workersWhy - 1] = 0;
 }
 
+// The fingerprint of the job's pixels, without the mask, that a file kept for
+// the host's save is identified by: taken on a helper beside the rounds'
+// trials where a processor is spare, since after the last round the
+// 18-megapixel image's took 14 ms before the host could write its file.
+// Threads: the helper reads the job's pixels, which nothing writes while the
+// request runs, and writes print_ alone; value() and the destructor join it.
+class PixelPrint {
+ public:
+  explicit PixelPrint(const CompressionJob& job) : job_(job) {
+    onHelper_ = helpers_.start(1, printMain, this) == 1;
+  }
+  ~PixelPrint() { helpers_.waitAll(); }
+  PixelPrint(const PixelPrint&) = delete;
+  PixelPrint& operator=(const PixelPrint&) = delete;
+
+  // Taken here when no helper took it.
+  uint64_t value() {
+    helpers_.waitAll();
+    if (!onHelper_) take();
+    onHelper_ = true;
+    return print_;
+  }
+
+ private:
+  static unsigned __stdcall printMain(void* context) {
+    static_cast<PixelPrint*>(context)->take();
+    return 0;
+  }
+  void take() {
+    print_ = imageFingerprint(job_.pixels, job_.rowBytes, job_.width, job_.height, nullptr, 0);
+  }
+
+  const CompressionJob& job_;
+  uint64_t print_ = 0;
+  bool onHelper_ = false;
+  HelperThreads helpers_;
+};
+
 // The chosen file as the stream that a write of the job with its settings
 // recognises as its own (shell/FinishedStreamSave.h).
-std::unique_ptr<FinishedStream> streamForSave(const KeptFile& file, CompressionJob& job) {
+std::unique_ptr<FinishedStream> streamForSave(const KeptFile& file, CompressionJob& job,
+                                              PixelPrint* print) {
   const CompressionSettings& settings = file.item.settings;
   job.setMode(RunIdle);
   job.setSettings(settings);
@@ -134,7 +174,12 @@ std::unique_ptr<FinishedStream> streamForSave(const KeptFile& file, CompressionJ
                                              FinishedStream(job.settings(), job.metadata.choice));
   if (!stream) throw errNoMemory;
   stream->append(file.bytes.data(), file.bytes.size());
-  stream->image = imageIdentityOf(job);
+  if (!print) {
+    stream->image = imageIdentityOf(job);
+    return stream;
+  }
+  const uint64_t pixelPrint = print->value();
+  stream->image = imageIdentityOf(job, &pixelPrint);
   return stream;
 }
 
@@ -148,6 +193,12 @@ std::unique_ptr<FinishedStream> answerSizingRequest(SizingRequest* request, Comp
   // The workers' coefficients stay put from round to round.
   std::unique_ptr<WorkerStores> stores(new (std::nothrow) WorkerStores);
   if (!stores) throw errNoMemory;
+  // Only a host that decides on the kept files can have one saved.
+  std::unique_ptr<PixelPrint> print;
+  if (hasVersion2(request) && request->keepFile) {
+    print.reset(new (std::nothrow) PixelPrint(job));
+    if (!print) throw errNoMemory;
+  }
   KeptFiles kept;
   for (;;) {
     if (request->entryCount < 0 || request->entryCount > request->entryCapacity) throw errParameter;
@@ -157,7 +208,7 @@ std::unique_ptr<FinishedStream> answerSizingRequest(SizingRequest* request, Comp
     if (!more) break;
   }
   if (!kept.chosen()) return nullptr;
-  std::unique_ptr<FinishedStream> stream = streamForSave(*kept.chosen(), job);
+  std::unique_ptr<FinishedStream> stream = streamForSave(*kept.chosen(), job, print.get());
   request->fileKeptForSave = 1;
   return stream;
 }

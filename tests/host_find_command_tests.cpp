@@ -24,6 +24,7 @@
 #include "helpers/SettingsCases.h"
 #include "helpers/StoredRecord.h"
 #include "host/BatchCommand.h"
+#include "host/BatchPlan.h"
 #include "host/CommandLine.h"
 #include "host/FindCommand.h"
 #include "host/HostSession.h"
@@ -204,34 +205,75 @@ TEST_F(HostFind, WritesTheChosenTrialsFileAsAPlainSaveWould) {
   EXPECT_FALSE(below.sizing.fileKeptForSave);
 }
 
+// The test photo as one kind of document the host has, with one sample
+// changed or not: RGB in memory, gray in memory (the photo's red channel), or
+// RGB whose rows stay in a file of its own.
+enum class PhotoKind { rgb, gray, rowsInFile };
+
+Document photoAs(PhotoKind kind, bool changed, const ScratchFolder& folder) {
+  Document photo = testPhoto();
+  if (changed) photo.pixel(7, 5)[0] ^= 0x40;
+  std::string error;
+  if (kind == PhotoKind::gray) {
+    Document gray;
+    EXPECT_TRUE(gray.create(photo.width(), photo.height(), plugInModeGrayScale, 1, &error));
+    for (int32_t y = 0; y < photo.height(); y++)
+      for (int32_t x = 0; x < photo.width(); x++) *gray.pixel(x, y) = photo.pixel(x, y)[0];
+    return gray;
+  }
+  if (kind == PhotoKind::rowsInFile) {
+    const std::string path = folder / (changed ? "changed.ppm" : "photo.ppm");
+    EXPECT_TRUE(writeNetpbm(path, photo, &error)) << error;
+    Document rows;
+    EXPECT_TRUE(openNetpbmRows(path, &rows, &error)) << error;
+    return rows;
+  }
+  return photo;
+}
+
 // A file kept for the save is written only for its own image: the next save
 // of another image (one pixel changed) with the same settings compresses that
-// image, as a plain save does.
+// image, as a plain save does; a save of its own image writes the kept file,
+// the bytes a plain save writes. For each kind of document the host has.
 TEST_F(HostFind, AKeptFileIsNotWrittenForAnotherImage) {
-  std::vector<SizingPoint> round(1);
-  round[0].keepFile = true;
-  SizingSession session;
-  const KeepFileDecision keep = [](const SizingPoint&) { return sizingSaveThisFile; };
-  ASSERT_TRUE(measureDocument(
-                  kestrelModule(), window.handle(), photo, round,
-                  [](std::vector<SizingPoint>&) { return false; }, &session, &keep)
-                  .succeeded());
-  ASSERT_TRUE(session.fileKeptForSave);
-  const AcceptedSettings settings = round[0].settings;
-  Document changed = testPhoto();
-  changed.pixel(7, 5)[0] ^= 0x40;
-  ASSERT_TRUE(
-      saveDocument(kestrelModule(), window.handle(), &changed, output, &settings).succeeded());
-  Document again = testPhoto();
-  again.pixel(7, 5)[0] ^= 0x40;
-  const std::string plain = folder / "plain.jpg";
-  ASSERT_TRUE(saveDocument(kestrelModule(), window.handle(), &again, plain, &settings).succeeded());
-  EXPECT_EQ(readWholeFile(output.c_str()), readWholeFile(plain.c_str()));
-  Document original = testPhoto();
-  const std::string kept = folder / "kept.jpg";
-  ASSERT_TRUE(
-      saveDocument(kestrelModule(), window.handle(), &original, kept, &settings).succeeded());
-  EXPECT_NE(readWholeFile(output.c_str()), readWholeFile(kept.c_str()));
+  for (PhotoKind kind : {PhotoKind::rgb, PhotoKind::gray, PhotoKind::rowsInFile}) {
+    SCOPED_TRACE(int(kind));
+    std::vector<SizingPoint> round(1);
+    round[0].keepFile = true;
+    SizingSession session;
+    const KeepFileDecision keep = [](const SizingPoint&) { return sizingSaveThisFile; };
+    const Document measured = photoAs(kind, false, folder);
+    ASSERT_TRUE(measureDocument(
+                    kestrelModule(), window.handle(), measured, round,
+                    [](std::vector<SizingPoint>&) { return false; }, &session, &keep)
+                    .succeeded());
+    ASSERT_TRUE(session.fileKeptForSave);
+    const AcceptedSettings settings = round[0].settings;
+    Document changed = photoAs(kind, true, folder);
+    ASSERT_TRUE(
+        saveDocument(kestrelModule(), window.handle(), &changed, output, &settings).succeeded());
+    Document again = photoAs(kind, true, folder);
+    const std::string plain = folder / "plain.jpg";
+    ASSERT_TRUE(
+        saveDocument(kestrelModule(), window.handle(), &again, plain, &settings).succeeded());
+    EXPECT_EQ(readWholeFile(output.c_str()), readWholeFile(plain.c_str()));
+    Document original = photoAs(kind, false, folder);
+    const std::string kept = folder / "kept.jpg";
+    ASSERT_TRUE(
+        saveDocument(kestrelModule(), window.handle(), &original, kept, &settings).succeeded());
+    EXPECT_NE(readWholeFile(output.c_str()), readWholeFile(kept.c_str()));
+    // Measured again, the kept file is the one its own image's save writes.
+    ASSERT_TRUE(measureDocument(
+                    kestrelModule(), window.handle(), measured, round,
+                    [](std::vector<SizingPoint>&) { return false; }, &session, &keep)
+                    .succeeded());
+    ASSERT_TRUE(session.fileKeptForSave);
+    Document same = photoAs(kind, false, folder);
+    const std::string fromKept = folder / "from-kept.jpg";
+    ASSERT_TRUE(
+        saveDocument(kestrelModule(), window.handle(), &same, fromKept, &settings).succeeded());
+    EXPECT_EQ(readWholeFile(fromKept.c_str()), readWholeFile(kept.c_str()));
+  }
 }
 
 // A host of the first version of the sizing extension knows no field after
@@ -335,10 +377,11 @@ TEST_F(HostFind, FailureWritesNothing) {
 }
 
 // A batch find plans each file's trials within the file's part of the
-// address space, which the files worked on at once share: with parts that
-// hold one trial each, three files at once are searched by one worker each
-// and land where a single find lands; the address space given to one file
-// alone lets its find have several workers where the machine has them.
+// address space, which the files worked on at once share once the room kept
+// for the process and the workers is left out: with parts that hold one
+// trial each, three files at once are searched by one worker each and land
+// where a single find lands; the address space given to one file alone lets
+// its find have several workers where the machine has them.
 TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
   ScratchFolder folder;
   Document photo = testPhoto();
@@ -356,7 +399,8 @@ TEST(HostBatchFind, TheFilesAtOnceShareTheAddressSpace) {
     unsigned jobs;
     uint64_t addressSpace;
     bool oneWorker;
-  } cases[] = {{3, 3 * part, true}, {1, 2 * photo.byteCount() + 8 * oneTrial, false}};
+  } cases[] = {{3, bytesBesideFiles(3) + 3 * part, true},
+               {1, bytesBesideFiles(1) + 2 * photo.byteCount() + 8 * oneTrial, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.jobs);
     BatchOptions options;

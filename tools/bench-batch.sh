@@ -3,9 +3,9 @@
 # megapixels, made once from Debian's mate-backgrounds and kept outside the
 # repository, saved and searched in one batch of `nproc` files at once, each
 # set beside the same work done by xargs -P with cjpeg (the same settings give
-# the same bytes, which is checked) or ImageMagick; the times are whole runs,
-# best of 3, and once more with Wine's own start (kestrel-host --help) taken
-# off. The memory line sets the batch's whole-process peak beside the sum of
+# the same bytes, which is checked) or ImageMagick; the times are whole runs
+# through ./kestrel, best of 3, and once more with Wine's own start
+# (./kestrel --help) taken off. The memory line sets the batch's whole-process peak beside the sum of
 # the peaks of as many cjpeg processes as run at once.
 
 # 2560 x 1728 PPM files, cropped from three places of each photograph.
@@ -53,7 +53,12 @@ batch_lines() {
     done
     echo "$best"
   }
-  kestrel_batch() { "${host[@]}" --unattended "$1" "${windows[@]}" --out-dir "Z:$out/$2" "${@:3}" -j "$jobs"; }
+  # Timed as a user runs them: through ./kestrel and its session (which keeps
+  # Wine's desktop between calls; a bare kestrel-host started it at each
+  # call, and one call after another then waited up to a second for the
+  # last one's to go), the output piped.
+  launched() { "$root/kestrel" "$@" | cat; }
+  kestrel_batch() { launched --unattended "$1" "${inputs[@]}" --out-dir "$out/$2" "${@:3}" -j "$jobs"; }
   xargs_cjpeg() {
     printf '%s\n' "${inputs[@]}" |
       xargs -P "$jobs" -I{} sh -c 'cjpeg '"$2"' -outfile "'"$out/$1"'/$(basename {} .ppm).jpg" {}'
@@ -73,7 +78,8 @@ batch_lines() {
   }
   mkdir -p "$out/cjpeg" "$out/cjpeg-opt" "$out/magick"
   local start_ms plain_ms cjpeg_ms opt_ms cjpeg_opt_ms find_ms magick_ms
-  start_ms=$(batch_ms "${host[@]}" --help)
+  launched --help >/dev/null
+  start_ms=$(batch_ms launched --help)
   plain_ms=$(batch_ms kestrel_batch save plain "${plain[@]}")
   cjpeg_ms=$(batch_ms xargs_cjpeg cjpeg "-quality 75")
   opt_ms=$(batch_ms kestrel_batch save optimised --quality 75 --smoothing 0)
@@ -87,7 +93,7 @@ batch_lines() {
       -v same="$(same_bytes plain cjpeg)" -v sameopt="$(same_bytes optimised cjpeg-opt)" \
       -v n="${#inputs[@]}" 'BEGIN {
     line = "  %-44s %7.3f s  %5.2f x %-10s less Wine start %5.2f x (goal: %s)\n"
-    printf "  %-44s %7.3f s\n", "kestrel-host --help (Wine start)", start / 1000
+    printf "  %-44s %7.3f s\n", "./kestrel --help (Wine start)", start / 1000
     printf line, "save, plain Huffman, q 75", plain / 1000, plain / cjpeg, "cjpeg", (plain - start) / cjpeg, "1.5"
     printf "  %-44s %7.3f s  (same bytes in %d of %d files)\n", "xargs cjpeg -quality 75", cjpeg / 1000, same, n
     printf line, "save, optimised Huffman, q 75", opt / 1000, opt / cjpegopt, "cjpeg", (opt - start) / cjpegopt, "1.5"

@@ -144,7 +144,7 @@ smaller_quality_lines() {
 }
 case " ${options[*]:-} " in *" --smaller-only "*) smaller_quality_lines ;; esac
 [ "$dialog_only" -eq 1 ] && exit 0
-smaller_quality_lines
+[ "$find_only" -eq 1 ] || smaller_quality_lines
 
 echo
 echo "target ${target_k}K ($target_bytes bytes) on $(basename "$large"), whole runs, best of 3:"
@@ -155,6 +155,13 @@ kestrel_help() { launched --help; }
 launched_find() {
   launched --unattended find "$(realpath "$large")" "$scratch/$1.jpg" --target "${target_k}K" \
     --smoothing 0 "${@:2}"
+}
+# The same pixels as a PPM file, which the host reads itself: the search and
+# what lies around it, without the JPEG's decoding that both sides share.
+djpeg "$large" >"$scratch/large.ppm"
+launched_find_ppm() {
+  launched --unattended find "$scratch/large.ppm" "$scratch/$1.jpg" --target "${target_k}K" \
+    --smoothing 0
 }
 kestrel_help >/dev/null
 start_ms=$(best_ms nothing kestrel_help)
@@ -168,22 +175,29 @@ magick_ms=$(best_ms nothing convert "$large" -define "jpeg:extent=$target_bytes"
 landing "ImageMagick -define jpeg:extent" "$magick_ms" "$scratch/magick.jpg"
 optim_ms=$(best_ms fresh_copy jpegoptim -q "--size=$target_k" "$scratch/jpegoptim.jpg")
 landing "jpegoptim --size" "$optim_ms" "$scratch/jpegoptim.jpg"
+ppm_ms=$(best_ms nothing launched_find_ppm kestrel-ppm)
+landing "./kestrel find of it as a PPM" "$ppm_ms" "$scratch/kestrel-ppm.jpg"
+magick_ppm_ms=$(best_ms nothing convert "$scratch/large.ppm" -define "jpeg:extent=$target_bytes" \
+  "$scratch/magick-ppm.jpg")
+landing "ImageMagick of it as a PPM" "$magick_ppm_ms" "$scratch/magick-ppm.jpg"
 # Wine's own start (the host printing its usage) is no part of the search.
-awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$optim_ms" 'BEGIN {
+awk -v start="$start_ms" -v find="$find_ms" -v magick="$magick_ms" -v optim="$optim_ms" \
+    -v ppm="$ppm_ms" -v magickppm="$magick_ppm_ms" 'BEGIN {
   ours = find - start
   printf "  %-34s %7.3f s;  ./kestrel find less it %7.3f s\n", "./kestrel --help (Wine start)",
          start / 1000, ours / 1000
   printf "  ImageMagick / kestrel find less Wine start %5.2f (goal: at least 3);  jpegoptim / it %5.2f\n",
          magick / ours, optim / ours
+  printf "  of the PPM: ImageMagick / kestrel find less Wine start %5.2f (goal: at least 3)\n",
+         magickppm / (ppm - start)
 }'
 [ "$find_only" -eq 1 ] && exit 0
 
 # Peak memory of a batch save with standard Huffman codes on the large
-# photograph's 17.9 megapixels, each a whole process: the host holds the
-# document (3 bytes a pixel, as an image editor does); what the module and the
-# library hold beyond it is the peak less a run on a tiny image and less the
-# document, set beside cjpeg's own peak on the same file.
-djpeg "$large" >"$scratch/large.ppm"
+# photograph's 17.9 megapixels, each a whole process: the host leaves a PPM's
+# rows in the file, as cjpeg reads them; what the module and the library hold
+# is the peak less a run on a tiny image, set beside cjpeg's own peak on the
+# same file.
 printf 'P6\n16 16\n255\n' >"$scratch/tiny.ppm"
 head -c 768 /dev/zero >>"$scratch/tiny.ppm"
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
@@ -196,14 +210,11 @@ kestrel_tiny=$(kestrel_plain_save tiny)
 kestrel_large=$(kestrel_plain_save large)
 cjpeg_tiny=$(peak_kb cjpeg -quality 75 -outfile "$scratch/cjpeg-tiny.jpg" "$scratch/tiny.ppm")
 cjpeg_large=$(peak_kb cjpeg -quality 75 -outfile "$scratch/cjpeg-large.jpg" "$scratch/large.ppm")
-document_kb=$(($(stat -c %s "$scratch/large.ppm") / 1024))
 echo
-echo "peak memory of a plain-Huffman save of $(basename "$large") (17.9 MP), whole processes:"
-awk -v kt="$kestrel_tiny" -v kl="$kestrel_large" -v doc="$document_kb" -v ct="$cjpeg_tiny" \
-    -v cl="$cjpeg_large" 'BEGIN {
-  printf "  %-46s %8.1f MB\n", "kestrel-host under Wine, beyond its start", (kl - kt) / 1024
-  printf "  %-46s %8.1f MB\n", "  of which the host'"'"'s document", doc / 1024
-  printf "  %-46s %8.1f MB\n", "  the module and the library (the rest)", (kl - kt - doc) / 1024
+echo "peak memory of a plain-Huffman save of $(basename "$large") (17.9 MP) from a PPM, whole processes:"
+awk -v kt="$kestrel_tiny" -v kl="$kestrel_large" -v ct="$cjpeg_tiny" -v cl="$cjpeg_large" 'BEGIN {
+  printf "  %-46s %8.1f MB (the module and the library; the rows stay in the file)\n",
+         "kestrel-host under Wine, beyond its start", (kl - kt) / 1024
   printf "  %-46s %8.1f MB (%.1f MB beyond its start)\n", "cjpeg", cl / 1024, (cl - ct) / 1024
 }'
 

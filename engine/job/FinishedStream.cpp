@@ -24,11 +24,20 @@ uint64_t mixedBytes(uint64_t hash, const uint8_t* bytes, size_t count) {
   return mixed(hash, tail ^ (uint64_t(count - i) << 56));
 }
 
+uint64_t fingerprintStart(uint32_t width, uint32_t height, bool mask) {
+  return mixed(uint64_t(width) << 32 | height, mask ? 1 : 0);
+}
+
 }  // namespace
+
+RowFingerprint::RowFingerprint(uint32_t width, uint32_t height)
+    : hash_(fingerprintStart(width, height, false)), rowBytes_(size_t(width) * 3) {}
+
+void RowFingerprint::add(const uint8_t* row) { hash_ = mixedBytes(hash_, row, rowBytes_); }
 
 uint64_t imageFingerprint(const uint8_t* pixels, int32_t rowBytes, uint32_t width, uint32_t height,
                           const uint8_t* mask, int32_t maskRowBytes) {
-  uint64_t hash = mixed(uint64_t(width) << 32 | height, mask ? 1 : 0);
+  uint64_t hash = fingerprintStart(width, height, mask != nullptr);
   for (uint32_t y = 0; y < height && pixels; y++) {
     hash = mixedBytes(hash, pixels + size_t(y) * size_t(rowBytes), size_t(width) * 3);
   }

@@ -31,6 +31,19 @@ struct ImageIdentity {
 // changed byte changes it but for one chance in 2^64.
 uint64_t imageFingerprint(const uint8_t* pixels, int32_t rowBytes, uint32_t width, uint32_t height,
                           const uint8_t* mask, int32_t maskRowBytes);
+// imageFingerprint of an image without a mask, fed one row of width × 3 RGB
+// bytes at a time from the top: the same value, without the whole image.
+class RowFingerprint {
+ public:
+  RowFingerprint(uint32_t width, uint32_t height);
+  void add(const uint8_t* row);
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_;
+  size_t rowBytes_;
+};
+
 // A fingerprint of the blocks a stream carries: the record's bytes, the
 // choice of what is kept and the print resolution.
 uint64_t metadataFingerprint(const MetadataToWrite& metadata);
