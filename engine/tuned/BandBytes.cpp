@@ -69,7 +69,7 @@ struct BlockValues {
 };
 
 bool gather(const JCOEF* block, BlockValues& values) {
-  // Two halves: 64-bit shifts are slow on this processor's 32-bit code.
+  // In two halves: each 64-bit shift is several instructions in 32-bit code.
   uint32_t low = 0, high = 0;
   for (int i = 1; i < 32; i++) low |= uint32_t(block[i] != 0) << i;
   for (int i = 0; i < 32; i++) high |= uint32_t(block[32 + i] != 0) << i;
