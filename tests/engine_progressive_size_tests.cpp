@@ -89,15 +89,16 @@ TEST(ProgressiveSize, EqualsTheProgressiveSaveWithOneThreadAndWithFour) {
         // The smaller file's candidates sized at once, the scans they share
         // coded once: each the size of its own script coded whole.
         const CompressionSettings progressiveSettings = settingsOf(quality, kind == 2, 1);
-        ScriptToSize scripts[maxScanScripts];
-        uint32_t sizes[maxScanScripts] = {};
-        for (int i = 0; i < scanScriptCount(); i++) {
-          const ScanScript script = scanScript(coefficients.planes().count, i);
-          scripts[i] = {script.scans, script.count};
-        }
+        const int count = scanScriptCount(coefficients.planes().count);
+        std::vector<ScanScript> candidates;
+        std::vector<ScriptToSize> scripts;
+        for (int i = 0; i < count; i++)
+          candidates.push_back(scanScript(coefficients.planes().count, i));
+        for (const ScanScript& script : candidates) scripts.push_back({script.scans, script.count});
+        std::vector<uint32_t> sizes(size_t(count), 0);
         progressiveFileSizes(coefficients.planes(), imageShape, progressiveSettings, written,
-                             scripts, scanScriptCount(), 4, &notAbandoned, sizes);
-        for (int i = 0; i < scanScriptCount(); i++) {
+                             scripts.data(), count, 4, &notAbandoned, sizes.data());
+        for (int i = 0; i < count; i++) {
           EXPECT_EQ(sizes[i], progressiveFileSize(coefficients.planes(), imageShape,
                                                   progressiveSettings, written, scripts[i].scans,
                                                   scripts[i].count, 1, &notAbandoned))

@@ -133,11 +133,12 @@ fi
 smaller_quality_lines() {
   echo
   echo "Smaller file at equal SSIMULACRA2 against the standard coding (goals: at least 18 %"
-  echo "baseline, 23 % progressive; jpegli sequential and mozjpeg baseline beside it):"
+  echo "baseline and 23 % progressive, each ahead of jpegli and mozjpeg at the same settings):"
   /usr/bin/python3 "$root/tools/tuning/photos.py" >/dev/null
   KESTREL_BUILD=$build /usr/bin/python3 "$root/tools/tuning/rdmeasure.py" --set validation \
     --coders standard,kestrel-smaller,kestrel-smaller-progressive,jpegli-seq,jpegli-prog,mozjpeg-baseline,mozjpeg \
-    | grep 'bytes saved'
+    --goals kestrel-smaller=18:jpegli-seq+mozjpeg-baseline,kestrel-smaller-progressive=23:jpegli-prog+mozjpeg \
+    | grep 'bytes saved\| goal: '
   echo "the score at each quality, with the switch and without (goal: not below, within 0.5):"
   KESTREL_BUILD=$build /usr/bin/python3 "$root/tools/tuning/calibrate.py" \
     --check-coder './kestrel save {in} {out} --quality {q} --smaller' | grep -v '^calibrate:'

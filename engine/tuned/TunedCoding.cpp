@@ -2,6 +2,7 @@
 
 #include "engine/codec/CodecErrors.h"
 #include "engine/progressive/ProgressiveSize.h"
+#include "engine/tuned/BandBytes.h"
 #include "engine/tuned/ScanScripts.h"
 #include "engine/tuned/TunedQuantiser.h"
 #include "support/ErrorCodes.h"
@@ -77,7 +78,7 @@ TunedChoice choiceOf(const TunedOutcome& outcome) {
 // or progressive with the script that sizes smallest.
 void write(j_compress_ptr cinfo, const CapturedTransform& transform, CodedArrays& arrays,
            bool inPlace, const SequentialCounts& counts, const ImageShape& shape,
-           const CompressionSettings& settings, const MetadataToWrite& metadata, unsigned threads,
+           const CompressionSettings& settings, const MetadataToWrite& metadata,
            const volatile LONG* abandoned, TunedChoice& choice) {
   PlaneLending lending(arrays.planes, nullptr, 0);
   jvirt_barray_ptr* handles = arrays.handles;
@@ -94,8 +95,7 @@ void write(j_compress_ptr cinfo, const CapturedTransform& transform, CodedArrays
     jpeg_finish_compress(cinfo);
     return;
   }
-  tunedProgressiveSize(arrays.planes, shape, settings, metadata, threads, abandoned,
-                       &choice.script);
+  choice.script = tunedScanScript(arrays.planes, shape, settings, abandoned);
   const ScanScript script = scanScript(transform.components(), choice.script);
   startCoefficientCompression(cinfo, shape, coded, metadata, handles, false, script.scans,
                               script.count);
@@ -122,34 +122,66 @@ TunedOutcome captureAndQuantise(CapturedTransform& scratch, const CodedArrays& a
 
 }  // namespace
 
+int tunedScanScript(const CoefficientPlanes& planes, const ImageShape& shape,
+                    const CompressionSettings& settings, const volatile LONG* abandoned) {
+  CompressionSettings progressive = settings;
+  progressive.progressive = 1;
+  Compressor described;
+  jpeg_create_compress(described.get());
+  describeCompression(described.get(), shape, progressive);
+  const int components = described->num_components;
+  if (components != planes.count || (components != 1 && components != 3)) throw errParameter;
+  // Every split's bands, each counted once: the splits of a kind share many.
+  SpectralBand bands[MAX_COMPS_IN_SCAN * mostSplits * mostBands];
+  int count = 0;
+  int bandOf[MAX_COMPS_IN_SCAN][mostSplits][mostBands];
+  for (int c = 0; c < components; c++) {
+    for (int s = 0; s < bandSplitCount(c > 0); s++) {
+      const BandSplit& split = bandSplit(c > 0, s);
+      if (!splitWeighed(split, settings.quality)) continue;
+      for (int b = 0; b < split.count; b++) {
+        const SpectralBand band = {c, split.firsts[b], bandLast(split, b), split.al[b]};
+        int at = 0;
+        while (at < count && (bands[at].component != c || bands[at].first != band.first ||
+                              bands[at].last != band.last || bands[at].al != band.al))
+          at++;
+        if (at == count) bands[count++] = band;
+        bandOf[c][s][b] = at;
+      }
+    }
+  }
+  uint64_t bytes[sizeof bands / sizeof bands[0]];
+  countBandBytes(described.get(), planes, bands, count, bytes, abandoned);
+  int index = 0;
+  for (int c = 0; c < components; c++) {
+    int best = 0;
+    uint64_t bestBytes = UINT64_MAX;
+    for (int s = 0; s < bandSplitCount(c > 0); s++) {
+      if (!splitWeighed(bandSplit(c > 0, s), settings.quality)) continue;
+      uint64_t total = 0;
+      for (int b = 0; b < bandSplit(c > 0, s).count; b++) total += bytes[bandOf[c][s][b]];
+      // The first of equals: the splits are in the order of how often they won.
+      if (total < bestBytes) {
+        bestBytes = total;
+        best = s;
+      }
+    }
+    index = index * bandSplitCount(c > 0) + best;
+  }
+  return index;
+}
+
 uint32_t tunedProgressiveSize(const CoefficientPlanes& planes, const ImageShape& shape,
                               const CompressionSettings& settings, const MetadataToWrite& metadata,
                               unsigned threads, const volatile LONG* abandoned, int* script) {
+  const int chosen = tunedScanScript(planes, shape, settings, abandoned);
+  if (script) *script = chosen;
   CompressionSettings progressive = settings;
   progressive.progressive = 1;
   progressive.optimizeHuffman = 1;
-  ScriptToSize scripts[maxScanScripts];
-  uint32_t sizes[maxScanScripts];
-  const int count = scanScriptCount();
-  for (int i = 0; i < count; i++) {
-    const ScanScript candidate = scanScript(planes.count, i);
-    scripts[i] = {candidate.scans, candidate.count};
-  }
-  // The candidates share scans (all DC at once, chroma whole): each is coded
-  // once for all of them.
-  progressiveFileSizes(planes, shape, progressive, metadata, scripts, count, threads, abandoned,
-                       sizes);
-  int best = 0;
-  uint32_t bestBytes = UINT32_MAX;
-  for (int i = 0; i < count; i++) {
-    // The first of equals: the library's own script is the first candidate.
-    if (sizes[i] < bestBytes) {
-      bestBytes = sizes[i];
-      best = i;
-    }
-  }
-  if (script) *script = best;
-  return bestBytes;
+  const ScanScript scans = scanScript(planes.count, chosen);
+  return progressiveFileSize(planes, shape, progressive, metadata, scans.scans, scans.count,
+                             threads, abandoned);
 }
 
 TunedChoice compressTuned(j_compress_ptr cinfo, const CapturedTransform& transform,
@@ -160,8 +192,8 @@ TunedChoice compressTuned(j_compress_ptr cinfo, const CapturedTransform& transfo
   const TunedOutcome outcome =
       quantise(transform, arrays, shape, settings, Quantisation::best, true, threads, abandoned);
   TunedChoice choice = choiceOf(outcome);
-  write(cinfo, transform, arrays, false, outcome.counts, shape, settings, metadata, threads,
-        abandoned, choice);
+  write(cinfo, transform, arrays, false, outcome.counts, shape, settings, metadata, abandoned,
+        choice);
   return choice;
 }
 
@@ -175,7 +207,7 @@ TunedChoice captureAndCompressTuned(j_compress_ptr cinfo, CapturedTransform& scr
       captureAndQuantise(scratch, arrays, source, settings, bands, threads, abandoned);
   TunedChoice choice = choiceOf(outcome);
   write(cinfo, scratch, arrays, true, outcome.counts, source.shape, settings, source.metadata,
-        threads, abandoned, choice);
+        abandoned, choice);
   return choice;
 }
 

@@ -4,9 +4,9 @@
 // (TunedQuantiser.h), and a standard JPEG written by the library with
 // jpeg_write_coefficients. A sequential file gets the optimal tables of the
 // coefficients it codes, whatever the Huffman switch says: the quantiser
-// works against them. A progressive one codes the script that sizes smallest
-// among the candidates (ScanScripts.h), its tables optimised scan by scan by
-// the library, as a progressive save's are.
+// works against them. A progressive one codes the script whose bands count
+// the fewest bytes (ScanScripts.h), its tables optimised scan by scan by the
+// library, as a progressive save's are.
 #pragma once
 
 #include <stdint.h>
@@ -28,7 +28,7 @@ struct TunedChoice {
   bool rateDistortion = false;  // the tuned coefficients, not the plain rounding's
   uint64_t plainBits = 0;       // the sequential scan's bits with plain rounding
   uint64_t tunedBits = 0;       // ... with the tuned quantisation
-  int script = -1;              // progressive: the candidate coded
+  int script = -1;              // progressive: the script coded (scanScript's index)
 };
 
 // Compresses the file of `settings` from `transform`, captured of an image
@@ -62,11 +62,19 @@ CoefficientPlanes captureTunedPlanes(CapturedTransform& scratch, const SizingSou
                                      const CompressionSettings& settings, unsigned bands,
                                      unsigned threads, const volatile LONG* abandoned);
 
-// The size of the progressive smaller file of these coefficients (planes
-// such as a smaller file's own, or read back from its stream): the smallest
-// of the candidate scripts' (ScanScripts.h), each sized exactly on up to
-// `threads` threads; `script`, when given, is set to the candidate's index.
-// Throws as progressiveFileSize does.
+// The script of the progressive smaller file of these coefficients (planes
+// such as a smaller file's own, or read back from its stream), as an index of
+// scanScript (ScanScripts.h): each component takes the split whose bands
+// count the fewest bytes (BandBytes.h), on the calling thread. Throws
+// errParameter (planes of another frame), errGeneric, errUserCanceled,
+// errNoMemory.
+int tunedScanScript(const CoefficientPlanes& planes, const ImageShape& shape,
+                    const CompressionSettings& settings, const volatile LONG* abandoned);
+
+// The exact size of the progressive smaller file of these coefficients: its
+// script chosen by tunedScanScript, then coded on up to `threads` threads;
+// `script`, when given, is set to the script's index. Throws as
+// progressiveFileSize does.
 uint32_t tunedProgressiveSize(const CoefficientPlanes& planes, const ImageShape& shape,
                               const CompressionSettings& settings, const MetadataToWrite& metadata,
                               unsigned threads, const volatile LONG* abandoned,

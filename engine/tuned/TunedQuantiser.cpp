@@ -38,9 +38,10 @@ struct Board {
 };
 
 // A block's AC symbols alone: its DC difference is counted in scan order.
-bool countAc(const JCOEF* block, TableCounts& ac) {
+// The SSE2 form only where the processor has it, as for the quantiser.
+bool countAc(const JCOEF* block, TableCounts& ac, bool sse2) {
   TableCounts unused;
-  return countBlockSse2(block, block[0], unused, ac);
+  return (sse2 ? countBlockSse2 : countBlockPortable)(block, block[0], unused, ac);
 }
 
 void quantiseChunk(Board& board, int component, JDIMENSION first, JDIMENSION end,
@@ -63,7 +64,7 @@ void quantiseChunk(Board& board, int component, JDIMENSION first, JDIMENSION end
       } else {
         (board.sse2 ? quantiseBlockSse2 : quantiseBlockPortable)(unquantised, table.divisors, made);
       }
-      if (!countAc(made, ac)) InterlockedExchange(&board.invalid, 1);
+      if (!countAc(made, ac, board.sse2)) InterlockedExchange(&board.invalid, 1);
     }
   }
 }

@@ -283,6 +283,22 @@ def median_scores(sweep):
     return {q: statistics.median(v) for q, v in sorted(by_q.items())}
 
 
+def goal_line(goal, figures):
+    """One coder's median against its goal and the peers it must be ahead
+    of, all from this run."""
+    name, _, rest = goal.partition("=")
+    least, _, peers = rest.partition(":")
+    ours = 100 * figures[name]["median"]
+    met = ours >= float(least)
+    words = [f"at least {float(least):g} %"]
+    for peer_name in filter(None, peers.split("+")):
+        theirs = 100 * figures[peer_name]["median"]
+        met = met and ours > theirs
+        words.append(f"ahead of {peer_name} ({theirs:.1f} %)")
+    return (f"{name:28s} goal: {', '.join(words)}: {ours:.1f} %  "
+            f"{'ok' if met else 'BELOW GOAL'}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--set", default="validation", choices=sorted(photos.PIXELS))
@@ -290,6 +306,9 @@ def main():
                         "mozjpeg-baseline,mozjpeg")
     parser.add_argument("--reference", default="standard")
     parser.add_argument("--json", help="write the figures here too")
+    parser.add_argument("--goals", default="",
+                        help="CODER=PERCENT[:PEER+PEER],...: a line for each coder saying "
+                             "whether it saves at least PERCENT and more than each PEER")
     args = parser.parse_args()
     require_peers()
     images = photos.photo_set(args.set)
@@ -309,6 +328,8 @@ def main():
               f"  (mean {100 * figures[name]['mean']:5.1f} %, min {100 * min(per.values()):5.1f},"
               f" max {100 * max(per.values()):5.1f}, {len(per)} photographs)", flush=True)
     m.close()
+    for goal in filter(None, args.goals.split(",")):
+        print(goal_line(goal, figures))
     if args.json:
         with open(args.json, "w") as f:
             json.dump(figures, f, indent=1)
