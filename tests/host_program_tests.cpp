@@ -316,7 +316,8 @@ TEST_F(HostProgram, UnattendedSaveGoesThroughTheOptionsDialog) {
 // 96 megapixels through the dialog, which the large-address-aware host can
 // hold beside its panes and coefficients: the file that "OK" writes (the
 // dialog run's own stream) is byte for byte the batch save of the settings
-// that the dialog accepted.
+// that the dialog accepted. Those are the last settings of whichever dialog
+// test ran before in this prefix, so every one of them is carried over.
 TEST_F(HostProgram, LargeImageSavedThroughTheDialogEqualsTheBatchSave) {
   Document document;
   std::string error;
@@ -344,6 +345,7 @@ TEST_F(HostProgram, LargeImageSavedThroughTheDialogEqualsTheBatchSave) {
   if (accepted.progressive) settings += " --progressive";
   if (accepted.betterImage) settings += " --better-image";
   if (accepted.originalFlags & 0x40) settings += " --sampling 422";
+  if (accepted.originalFlags & 0x80) settings += " --smaller";
   if (!accepted.optimizeHuffman) settings += " --no-optimize-huffman";
   const ProgramRun batch =
       runHost("--unattended save " + inQuotes(input) + " " + inQuotes(batchOutput) + settings);
