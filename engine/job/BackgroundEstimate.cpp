@@ -30,7 +30,7 @@ void CompressionJob::startDialogRun() {
   // The flag is the dialog thread's; the worker learns it through its run.
   run->smoothedPending = smoothedStale != 0;
   smoothedStale = 0;
-  if (view) view->runStarted();
+  if (view) view->runStarting();
   CompressionRun& lent = *run;
   dialogRun_ = std::move(run);
   try {
@@ -40,6 +40,7 @@ void CompressionJob::startDialogRun() {
     dialogRun_.reset();
     throw;
   }
+  if (view) view->runStarted();
 }
 
 // On the worker: the blend (for a region), the sample, then the whole image.
