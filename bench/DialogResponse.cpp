@@ -146,9 +146,7 @@ double plainSeconds(BenchImage& image, const CompressionSettings& settings) {
     return best;
   }
   const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
-  const LibraryParameters parameters = {settings.quality, settings.smoothing,
-                                        settings.betterImage != 0, settings.progressive != 0,
-                                        settings.optimizeHuffman != 0};
+  const LibraryParameters parameters = libraryParametersOf(settings);
   double best = 1e30;
   for (int i = 0; i < plainTurns; i++) {
     const double seconds = secondsOf([&] { encodeJpeg(plain, parameters); });
