@@ -130,7 +130,7 @@ void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
   EnableWindow(GetDlgItem(dialog_, IDC_CURVE), TRUE);
-  costs_.measure();
+  costs_.measureSoon();
   giveFileToPanes();
 }
 
