@@ -124,14 +124,19 @@ void OptionCosts::measure() {
 
 void OptionCosts::measureSoon() {
   cancel();
+  startPending_ = SetTimer(dialog_, optionCostsTimer, startDelayMilliseconds, nullptr) != 0;
   // Without a timer, at once: the costs are never left out.
-  if (!SetTimer(dialog_, optionCostsTimer, startDelayMilliseconds, nullptr)) measure();
+  if (!startPending_) measure();
 }
 
 void OptionCosts::timerFired() {
+  // KillTimer leaves a WM_TIMER already queued where it is: one that comes
+  // after a cancel (a run, "Find" or the curve started meanwhile) starts
+  // nothing.
+  if (!startPending_) return;
+  startPending_ = false;
   KillTimer(dialog_, optionCostsTimer);
-  // A run started meanwhile killed the timer; its worker owns the job's
-  // smoothing caches, which the trials read.
+  // A run's worker owns the job's smoothing caches, which the trials read.
   if (!job_.running) measure();
 }
 
@@ -186,6 +191,7 @@ void OptionCosts::startTrials() {
 }
 
 void OptionCosts::cancel() {
+  startPending_ = false;
   KillTimer(dialog_, optionCostsTimer);
   // Messages of the abandoned set still queued carry the old generation.
   generation_++;

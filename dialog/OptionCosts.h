@@ -76,6 +76,7 @@ class OptionCosts {
 
   HWND dialog_;
   CompressionJob& job_;
+  bool startPending_ = false;  // measureSoon's timer is set
   LPARAM generation_ = 0;
   std::vector<SizingRequestItem> items_;  // [0] the current settings
   std::vector<Change> changes_;           // of items_[1...]
