@@ -146,6 +146,9 @@ void benchPanes(BenchImage& image) {
       // Against the standard file: a smaller file's tiles each capture and
       // quantise a transform of their own.
       {"q50 s10 smaller file", smallerFileSettings(), {50, 10, false, false, true}},
+      {"q50 s10 smaller file 4:2:2",
+       at422(smallerFileSettings()),
+       {50, 10, false, false, true, true}},
   };
   for (const NamedSettings& c : cases) {
     PaneFigures f;
