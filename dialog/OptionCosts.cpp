@@ -40,8 +40,8 @@ const char* regionLabels[] = {"Both", "Fore", "Back"};
 
 // A set is started this long after the run it follows, so that a change
 // made at once (the next digit typed, the slider stepped again, a fifth of a
-// second apart) abandons none that had just begun: a set's trials take every
-// processor as they start, beside them the dialog's thread went 20 to 45 ms
+// second apart) abandons none that had just begun. A set's trials take every
+// processor as they start: beside them the dialog's thread went 20 to 45 ms
 // without answering, and the next run waited for all of them to be joined
 // (2 to 20 ms on 18 megapixels). The texts stay empty meanwhile.
 constexpr UINT startDelayMilliseconds = 200;
