@@ -17,6 +17,17 @@ struct NamedSettings {
   LibraryParameters library;
 };
 
+// What a run's settings ask of plain libjpeg, for the lines that read them
+// back from a run: every sampling with its own factors.
+inline LibraryParameters libraryParametersOf(const CompressionSettings& settings) {
+  return {settings.quality,
+          settings.smoothing,
+          settings.betterImage != 0,
+          settings.progressive != 0,
+          settings.optimizeHuffman != 0,
+          !settings.betterImage && settings.sampling422};
+}
+
 inline CompressionSettings q75Defaults() {
   CompressionSettings settings;
   settings.quality = 75;

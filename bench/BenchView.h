@@ -26,6 +26,7 @@ class BenchView : public JobView {
   void postStartRun() override {}
   void postFinishDialog(intptr_t) override {}
   RunPoster runPoster() override;
+  void runStarting() override {}
   void runStarted() override {}
   void runCompleted() override {}
   void showEstimate() override {}

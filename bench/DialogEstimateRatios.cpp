@@ -129,9 +129,7 @@ RunFigures dialogRun(BenchImage& image, const CompressionSettings& settings) {
 
 double plainCompression(BenchImage& image, const CompressionSettings& settings) {
   const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
-  const LibraryParameters parameters = {settings.quality, settings.smoothing,
-                                        settings.betterImage != 0, settings.progressive != 0,
-                                        settings.optimizeHuffman != 0};
+  const LibraryParameters parameters = libraryParametersOf(settings);
   return secondsOf([&] { encodeJpeg(plain, parameters); });
 }
 
@@ -170,6 +168,7 @@ void benchDialogEstimate(BenchImage& image) {
   const NamedSettings tileCases[] = {
       {"q50 s10 (defaults)", CompressionSettings()},
       {"q90 s0 better image", settingsWith(90, 0, 1)},
+      {"q50 s10 4:2:2", at422(CompressionSettings())},
   };
   for (const NamedSettings& c : tileCases) benchTileSpeed(image, c);
   const NamedSettings runCases[] = {

@@ -1,7 +1,8 @@
 // The real options dialog (its templates, bitmaps and cursors from the built
 // Kestrel4.dll) on the display, both panes shown, on a large photograph:
-//  - after a change, the time until the exact size is shown, against one plain
-//    libjpeg compression of the same settings;
+//  - after a change, the time until the exact size is shown, the best of a
+//    few changes, against one plain libjpeg compression of the same settings
+//    (the best of as many);
 //  - the longest the dialog's thread goes without answering a message while
 //    that run is on, measured by a message that another thread posts to a
 //    window of the dialog's thread every millisecond.
@@ -29,6 +30,9 @@ constexpr UINT pingMessage = WM_APP + 7;
 constexpr double exactGoal = 1.10;
 constexpr double answerGoalSeconds = 0.020;
 constexpr int plainTurns = 3;
+// Changes timed per case: one change is as exposed to the shared machine as
+// one plain compression is.
+constexpr int changeTurns = plainTurns;
 
 struct Case {
   const char* name;
@@ -42,13 +46,14 @@ constexpr int caseCount = 3;
 
 // What the probe window does, one step per ping: bring the dialog to a case's
 // settings at quality 51, wait for that run, change the quality to 50 and
-// time the run that follows.
+// time the run that follows; then back to 51 and again, for each turn.
 struct Probe {
   CompressionJob* job = nullptr;
   int caseIndex = 0;
+  int turn = 0;
   enum Phase { opening, settling, timing, done } phase = opening;
   double changedAt = 0;
-  double exactSeconds[caseCount] = {};
+  double exactSeconds[caseCount] = {1e30, 1e30, 1e30};
   double longestAnswer[caseCount] = {};
   CompressionSettings timed[caseCount];
   HWND dialog() const {
@@ -88,8 +93,15 @@ void Probe::step(double latency) {
       changedAt = secondsNow();
       phase = timing;
       return;
-    case timing:
-      exactSeconds[caseIndex] = secondsNow() - changedAt;
+    case timing: {
+      const double seconds = secondsNow() - changedAt;
+      if (seconds < exactSeconds[caseIndex]) exactSeconds[caseIndex] = seconds;
+      if (++turn < changeTurns) {
+        typeQuality(window, "51");
+        phase = settling;
+        return;
+      }
+      turn = 0;
       if (++caseIndex == caseCount) {
         phase = done;
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -97,6 +109,7 @@ void Probe::step(double latency) {
         phase = opening;
       }
       return;
+    }
     case done: return;
   }
 }
@@ -133,9 +146,7 @@ double plainSeconds(BenchImage& image, const CompressionSettings& settings) {
     return best;
   }
   const PlainImage plain = {image.pixelData(), image.width, image.height, image.rowBytes, 3};
-  const LibraryParameters parameters = {settings.quality, settings.smoothing,
-                                        settings.betterImage != 0, settings.progressive != 0,
-                                        settings.optimizeHuffman != 0};
+  const LibraryParameters parameters = libraryParametersOf(settings);
   double best = 1e30;
   for (int i = 0; i < plainTurns; i++) {
     const double seconds = secondsOf([&] { encodeJpeg(plain, parameters); });
@@ -171,7 +182,9 @@ void benchDialogResponse(BenchImage& image) {
   if (!accepted || probe.phase != Probe::done) benchFailure("the options dialog");
   printf(
       "           (the real dialog on the display, both panes shown, tiles rendered on its\n"
-      "            thread; a change of quality, then the exact size shown)\n");
+      "            thread; a change of quality, then the exact size shown: the best of\n"
+      "            %d changes)\n",
+      changeTurns);
   for (int i = 0; i < caseCount; i++) {
     const double plain = plainSeconds(image, probe.timed[i]);
     const double ratio = probe.exactSeconds[i] / plain;

@@ -142,9 +142,13 @@ void benchPanes(BenchImage& image) {
   const NamedSettings cases[] = {
       {"q50 s10 huffman (defaults)", CompressionSettings(), {50, 10, false, false, true}},
       {"q50 s10 progressive", settingsWith(50, 10, 0, 1, 1), {50, 10, false, true, true}},
+      {"q50 s10 4:2:2", at422(CompressionSettings()), {50, 10, false, false, true, true}},
       // Against the standard file: a smaller file's tiles each capture and
       // quantise a transform of their own.
       {"q50 s10 smaller file", smallerFileSettings(), {50, 10, false, false, true}},
+      {"q50 s10 smaller file 4:2:2",
+       at422(smallerFileSettings()),
+       {50, 10, false, false, true, true}},
   };
   for (const NamedSettings& c : cases) {
     PaneFigures f;

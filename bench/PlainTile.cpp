@@ -32,6 +32,8 @@ void compressTile(const TilePixels& tile, const CompressionSettings& settings,
   if (settings.betterImage) {
     cinfo.comp_info[0].h_samp_factor = 1;
     cinfo.comp_info[0].v_samp_factor = 1;
+  } else if (settings.sampling422) {
+    cinfo.comp_info[0].v_samp_factor = 1;
   }
   jpeg_start_compress(&cinfo, TRUE);
   for (uint32_t y = 0; y < tile.height; y++) {

@@ -110,10 +110,13 @@ void DialogView::keepFocusOnLiveControl() {
   if (!focus || !IsWindowEnabled(focus)) focusQualityBox();
 }
 
-void DialogView::runStarted() {
+void DialogView::runStarting() {
   // The costs' trials are abandoned and joined before the worker starts: it
   // owns the job's smoothing caches from now until its end is taken over.
   costs_.cancel();
+}
+
+void DialogView::runStarted() {
   disableKeepingFocus(IDC_FIND);
   if (panes_) panes_->settingsChanged();
   disableKeepingFocus(IDC_CURVE);
@@ -134,7 +137,7 @@ void DialogView::runCompleted() {
   updateReadout(true);
   EnableWindow(GetDlgItem(dialog_, IDC_FIND), TRUE);
   EnableWindow(GetDlgItem(dialog_, IDC_CURVE), TRUE);
-  costs_.measure();
+  costs_.measureSoon();
   giveFileToPanes();
 }
 

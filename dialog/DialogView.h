@@ -41,6 +41,7 @@ class DialogView : public JobView {
 
   // A run's start and a posted start both mean the settings may have changed:
   // the panes bring their tiles up to date.
+  void runStarting() override;
   void runStarted() override;
   void runCompleted() override;
   // While a dialog run is on, at most ten times a second; otherwise every time.

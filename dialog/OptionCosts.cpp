@@ -38,6 +38,14 @@ const size_t progressiveRow =
 
 const char* regionLabels[] = {"Both", "Fore", "Back"};
 
+// A set is started this long after the run it follows, so that a change
+// made at once (the next digit typed, the slider stepped again, a fifth of a
+// second apart) abandons none that had just begun. A set's trials take every
+// processor as they start: beside them the dialog's thread went 20 to 45 ms
+// without answering, and the next run waited for all of them to be joined
+// (2 to 20 ms on 18 megapixels). The texts stay empty meanwhile.
+constexpr UINT startDelayMilliseconds = 200;
+
 // What the address space must still hold beside a set whose memory is kept:
 // the job's own run, which may grow to Better Image's coefficients, and the
 // host's work after the dialog.
@@ -114,6 +122,24 @@ void OptionCosts::measure() {
   }
 }
 
+void OptionCosts::measureSoon() {
+  cancel();
+  startPending_ = SetTimer(dialog_, optionCostsTimer, startDelayMilliseconds, nullptr) != 0;
+  // Without a timer, at once: the costs are never left out.
+  if (!startPending_) measure();
+}
+
+void OptionCosts::timerFired() {
+  // KillTimer leaves a WM_TIMER already queued where it is: one that comes
+  // after a cancel (a run, "Find" or the curve started meanwhile) starts
+  // nothing.
+  if (!startPending_) return;
+  startPending_ = false;
+  KillTimer(dialog_, optionCostsTimer);
+  // A run's worker owns the job's smoothing caches, which the trials read.
+  if (!job_.running) measure();
+}
+
 // With baseline settings the progressive switch's size comes from the
 // pixels on a run of its own: captured in bands, quantised in place and its
 // scans coded on threads, which on 18 megapixels is faster than reading the
@@ -165,6 +191,8 @@ void OptionCosts::startTrials() {
 }
 
 void OptionCosts::cancel() {
+  startPending_ = false;
+  KillTimer(dialog_, optionCostsTimer);
   // Messages of the abandoned set still queued carry the old generation.
   generation_++;
   // Both stop at once, so that the wait is the longer of the two, not both.

@@ -35,8 +35,13 @@ class OptionCosts {
   // A run completed: measures the current settings (with SSIM) and every
   // change one away. A failure to start leaves the texts empty.
   void measure();
-  // A new run started: the trials are abandoned and the texts cleared. The
-  // memory of the abandoned set stays for the next.
+  // The same once the dialog has had no change for a moment, on the dialog's
+  // timer (optionCostsTimer, answered by timerFired).
+  void measureSoon();
+  void timerFired();
+  // A new run started: the trials are abandoned (or a set not yet started is
+  // dropped) and the texts cleared. The memory of the abandoned set stays for
+  // the next.
   void cancel();
   // Before Find or the curve, whose trials want the address space: the trials
   // are abandoned and their memory freed.
@@ -71,6 +76,7 @@ class OptionCosts {
 
   HWND dialog_;
   CompressionJob& job_;
+  bool startPending_ = false;  // measureSoon's timer is set
   LPARAM generation_ = 0;
   std::vector<SizingRequestItem> items_;  // [0] the current settings
   std::vector<Change> changes_;           // of items_[1...]

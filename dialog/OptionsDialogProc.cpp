@@ -140,6 +140,12 @@ INT_PTR onOptionCostMeasured(HWND window, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+INT_PTR onTimer(HWND window, WPARAM wParam, LPARAM) {
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state && wParam == optionCostsTimer) state->view.costs().timerFired();
+  return TRUE;
+}
+
 INT_PTR onSize(HWND window, WPARAM wParam, LPARAM) {
   OptionsDialogState* state = dialogStateOf(window);
   if (!state || wParam == SIZE_MINIMIZED) return TRUE;
@@ -183,6 +189,7 @@ const MessageRow messageRows[] = {
     {WM_RUN_ENDED, onRunEnded},
     {WM_DESTROY, onDestroy},
     {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
+    {WM_TIMER, onTimer},
     {WM_SIZE, onSize},
     {WM_GETMINMAXINFO, onGetMinMaxInfo},
     {WM_PARENTNOTIFY, onParentNotify},

@@ -125,9 +125,9 @@ class DialogResize : public PersistedStateTest {
     OptionsDialogDriver driver(
         [&](DialogHand& hand) {
           EXPECT_TRUE(panesPainted(hand));
-          // The costs' texts are made when the first set of them is in: the
-          // children are counted once they are there.
-          EXPECT_TRUE(DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST).empty(); }));
+          // The costs' texts are made as their set comes in, a moment after
+          // the first run: both pictures of the children hold them.
+          EXPECT_TRUE(DialogHand::waitFor([&] { return !hand.text(IDC_COST_FIRST + 4).empty(); }));
           HWND dialog = hand.dialog();
           seen.window = windowSize(dialog);
           MINMAXINFO limits = {};

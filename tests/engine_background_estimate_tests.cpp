@@ -146,6 +146,7 @@ TEST(BackgroundEstimate, CompletedRunKeepsTheFileThatAWriteMakes) {
     EXPECT_EQ(run.job->bytesConsumed, run.job->rawSize);
     EXPECT_EQ(run.job->running, 0);
     EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
+    EXPECT_EQ(run.view.runsStarting, 1);
     EXPECT_EQ(run.view.runsStarted, 1);
     EXPECT_EQ(run.view.runsCompleted, 1);
     EXPECT_EQ(run.view.startRuns, 0);
@@ -237,6 +238,7 @@ TEST(BackgroundEstimate, ChangedSettingsStopTheRunAtItsRowAndRestartItOnce) {
     run.job->run();
     run.finish();
     EXPECT_EQ(run.job->bytesWritten, expected);
+    EXPECT_EQ(run.view.runsStarting, 2);
     EXPECT_EQ(run.view.runsStarted, 2);
     EXPECT_EQ(run.view.runsCompleted, 1);
     EXPECT_EQ(run.view.startRuns, 1);

@@ -3,6 +3,7 @@
 // whole image's quantisation against a recount of what it made.
 #include <gtest/gtest.h>
 #include <stdio.h>  // jpeglib.h needs FILE and size_t first
+#include <string.h>
 
 #include <jpeglib.h>
 
@@ -260,6 +261,20 @@ TEST(TunedQuantiser, CountsWhatItMakesAndCodesFewerBitsThanPlainRounding) {
           }
         }
         EXPECT_EQ(sequentialBits(parameters.get(), outcome.counts), outcome.tunedBits);
+        // The tables the file gets are the library's own for those counts.
+        for (int t = 0; t < 2; t++) {
+          const TableCounts* kinds[2] = {&outcome.counts.dc[t], &outcome.counts.ac[t]};
+          const JHUFF_TBL* made[2] = {&outcome.tables.dc[t], &outcome.tables.ac[t]};
+          for (int kind = 0; kind < 2; kind++) {
+            TableCounts copy = *kinds[kind];
+            JHUFF_TBL expected = {};
+            jpeg_gen_optimal_table(parameters.get(), &expected, copy.counts);
+            EXPECT_EQ(memcmp(made[kind]->bits, expected.bits, sizeof expected.bits), 0)
+                << "table " << t << " kind " << kind;
+            EXPECT_EQ(memcmp(made[kind]->huffval, expected.huffval, sizeof expected.huffval), 0)
+                << "table " << t << " kind " << kind;
+          }
+        }
       }
     }
   }

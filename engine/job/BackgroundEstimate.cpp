@@ -32,7 +32,7 @@ void CompressionJob::startDialogRun() {
   run->smoothedPending = smoothedStale != 0;
   smoothedStale = 0;
   run->copiesCoefficients = lossless && losslessSource;
-  if (view) view->runStarted();
+  if (view) view->runStarting();
   CompressionRun& lent = *run;
   dialogRun_ = std::move(run);
   try {
@@ -42,6 +42,7 @@ void CompressionJob::startDialogRun() {
     dialogRun_.reset();
     throw;
   }
+  if (view) view->runStarted();
 }
 
 // On the worker: the blend (for a region), the sample, then the whole image.

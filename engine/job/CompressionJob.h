@@ -217,7 +217,7 @@ class CompressionJob {
   // the costs, the curve, "Find" and a host's sizing request through
   // sizingSourceOf, which builds it first; no sizing worker touches
   // `smoothed`. A dialog run's start cancels and joins the costs' workers
-  // before its own worker starts (DialogView::runStarted); "Find" and the
+  // before its own worker starts (DialogView::runStarting); "Find" and the
   // curve start only while no run is active and join theirs before they
   // return.
   HeapBlock blurred;

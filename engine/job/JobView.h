@@ -33,8 +33,14 @@ class JobView {
   // a function that only posts, holding nothing that the dialog frees.
   virtual RunPoster runPoster() = 0;
 
-  // A dialog run begins (counters cleared): "Find" off, the first estimate
-  // shown, the final size cleared.
+  // A dialog run is about to start its worker, which owns the job's
+  // smoothing caches until its end is taken over: whatever else uses them
+  // (the option costs' trials) is stopped and joined first.
+  virtual void runStarting() = 0;
+  // The run's worker has started (counters cleared): "Find" off, the first
+  // estimate shown, the final size cleared. The controls follow while the
+  // worker compresses, rather than before it may begin. Throws nothing: the
+  // run is on.
   virtual void runStarted() = 0;
   // A dialog run completed: the exact size and time shown, "Find" on again,
   // and the panes given the stream the run kept. Called once the worker has

@@ -74,6 +74,9 @@ void measureTrial(const SizingSource& source, const TrialStream& stream,
 void runTrial(const SizingSource& source, const SizingRequestItem& item, SizingAnswer* answer,
               const volatile LONG* abandoned, CoefficientStore& store,
               const CapturedTransform* transform) {
+  // The worker may reach its trial after the set was abandoned, while a
+  // shared transform was captured or before its thread got a processor.
+  checkAbandoned(abandoned);
   TrialStream kept;
   TrialOutput output;
   output.kept = item.keepFile ? item.keepFile : item.withMeasures ? &kept : nullptr;

@@ -2,24 +2,22 @@
 
 #include <utility>
 
-#include "engine/threads/ThreadStart.h"
 #include "support/ErrorCodes.h"
 
 void RunWorker::start(std::function<void()> work) {
   wait();
   work_ = std::move(work);
-  thread_ = startThread(threadMain, this);
-  if (!thread_) {
+  if (thread_.startWorkers(1, threadMain, this) != 1) {
     work_ = nullptr;
     throw errNoMemory;
   }
+  started_ = true;
 }
 
 void RunWorker::wait() {
-  if (!thread_) return;
-  WaitForSingleObject(thread_, INFINITE);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  if (!started_) return;
+  thread_.waitAll();
+  started_ = false;
   work_ = nullptr;
 }
 

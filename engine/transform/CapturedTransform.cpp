@@ -18,6 +18,10 @@ PixelKey pixelKeyOf(const CompressionSettings& settings) {
 
 void CapturedTransform::capture(const SizingSource& source, const CompressionSettings& settings,
                                 const volatile LONG* abandoned, unsigned bands) {
+  // Before the library allocates the whole image's arrays: a set of trials
+  // abandoned as it starts (a setting changed as a run completed) ends at
+  // once, and the run that follows waits for none of them.
+  if (*abandoned) throw errUserCanceled;
   TrialRows rows(source, settings);
   TrialOutput header;
   header.abandoned = abandoned;

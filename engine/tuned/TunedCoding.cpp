@@ -77,7 +77,7 @@ TunedChoice choiceOf(const TunedOutcome& outcome) {
 // Writes the quantised arrays: baseline with the optimal tables of `counts`,
 // or progressive with the script that sizes smallest.
 void write(j_compress_ptr cinfo, const CapturedTransform& transform, CodedArrays& arrays,
-           bool inPlace, const SequentialCounts& counts, const ImageShape& shape,
+           bool inPlace, const TunedOutcome& outcome, const ImageShape& shape,
            const CompressionSettings& settings, const MetadataToWrite& metadata,
            const volatile LONG* abandoned, TunedChoice& choice) {
   PlaneLending lending(arrays.planes, nullptr, 0);
@@ -91,7 +91,7 @@ void write(j_compress_ptr cinfo, const CapturedTransform& transform, CodedArrays
   if (!settings.progressive) {
     startCoefficientCompression(cinfo, shape, coded, metadata, handles, true);
     transform.checkLayoutOf(cinfo);
-    setOptimalTables(cinfo, counts);
+    setOptimalTables(cinfo, outcome.counts, outcome.tables);
     jpeg_finish_compress(cinfo);
     return;
   }
@@ -192,8 +192,7 @@ TunedChoice compressTuned(j_compress_ptr cinfo, const CapturedTransform& transfo
   const TunedOutcome outcome =
       quantise(transform, arrays, shape, settings, Quantisation::best, true, threads, abandoned);
   TunedChoice choice = choiceOf(outcome);
-  write(cinfo, transform, arrays, false, outcome.counts, shape, settings, metadata, abandoned,
-        choice);
+  write(cinfo, transform, arrays, false, outcome, shape, settings, metadata, abandoned, choice);
   return choice;
 }
 
@@ -206,8 +205,8 @@ TunedChoice captureAndCompressTuned(j_compress_ptr cinfo, CapturedTransform& scr
   const TunedOutcome outcome =
       captureAndQuantise(scratch, arrays, source, settings, bands, threads, abandoned);
   TunedChoice choice = choiceOf(outcome);
-  write(cinfo, scratch, arrays, true, outcome.counts, source.shape, settings, source.metadata,
-        abandoned, choice);
+  write(cinfo, scratch, arrays, true, outcome, source.shape, settings, source.metadata, abandoned,
+        choice);
   return choice;
 }
 

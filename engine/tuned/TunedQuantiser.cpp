@@ -200,9 +200,8 @@ bool anyCounted(const TableCounts& counts) {
   return false;
 }
 
-uint64_t tableBits(j_compress_ptr cinfo, const TableCounts& counts) {
+uint64_t tableBits(const TableCounts& counts, const JHUFF_TBL& table) {
   if (!anyCounted(counts)) return 0;
-  const JHUFF_TBL table = optimalTable(cinfo, counts);
   uint64_t bits = 0;
   int index = 0;
   for (int length = 1; length <= 16; length++) {
@@ -217,6 +216,37 @@ uint64_t tableBits(j_compress_ptr cinfo, const TableCounts& counts) {
   return bits + 8 * uint64_t(17 + index);
 }
 
+SequentialTables optimalTablesOf(j_compress_ptr cinfo, const SequentialCounts& counts) {
+  SequentialTables tables = {};
+  for (int t = 0; t < NUM_HUFF_TBLS; t++) {
+    if (anyCounted(counts.dc[t])) tables.dc[t] = optimalTable(cinfo, counts.dc[t]);
+    if (anyCounted(counts.ac[t])) tables.ac[t] = optimalTable(cinfo, counts.ac[t]);
+  }
+  return tables;
+}
+
+// The bits a scan with these counts codes into with these tables, their
+// DHT bytes included.
+uint64_t sequentialBits(const SequentialCounts& counts, const SequentialTables& tables) {
+  uint64_t bits = 0;
+  for (int t = 0; t < NUM_HUFF_TBLS; t++)
+    bits += tableBits(counts.dc[t], tables.dc[t]) + tableBits(counts.ac[t], tables.ac[t]);
+  return bits;
+}
+
+// A table of the outcome's, or, for counts it did not make one of, the
+// library's own.
+void setTable(j_compress_ptr cinfo, JHUFF_TBL*& table, const TableCounts& counts,
+              const JHUFF_TBL& made) {
+  if (!table) table = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+  if (anyCounted(counts)) {
+    *table = made;
+    return;
+  }
+  TableCounts copy = counts;
+  jpeg_gen_optimal_table(cinfo, table, copy.counts);
+}
+
 JDIMENSION roundedUpQuotient(JDIMENSION value, JDIMENSION divisor) {
   return (value + divisor - 1) / divisor;
 }
@@ -224,29 +254,17 @@ JDIMENSION roundedUpQuotient(JDIMENSION value, JDIMENSION divisor) {
 }  // namespace
 
 uint64_t sequentialBits(j_compress_ptr cinfo, const SequentialCounts& counts) {
-  uint64_t bits = 0;
-  for (int t = 0; t < NUM_HUFF_TBLS; t++)
-    bits += tableBits(cinfo, counts.dc[t]) + tableBits(cinfo, counts.ac[t]);
-  return bits;
+  return sequentialBits(counts, optimalTablesOf(cinfo, counts));
 }
 
-void setOptimalTables(j_compress_ptr cinfo, const SequentialCounts& counts) {
+void setOptimalTables(j_compress_ptr cinfo, const SequentialCounts& counts,
+                      const SequentialTables& tables) {
   bool doneDc[NUM_HUFF_TBLS] = {}, doneAc[NUM_HUFF_TBLS] = {};
   for (int i = 0; i < cinfo->num_components; i++) {
     const int dc = cinfo->comp_info[i].dc_tbl_no, ac = cinfo->comp_info[i].ac_tbl_no;
     if (dc < 0 || dc >= NUM_HUFF_TBLS || ac < 0 || ac >= NUM_HUFF_TBLS) throw errGeneric;
-    JHUFF_TBL*& dcTable = cinfo->dc_huff_tbl_ptrs[dc];
-    JHUFF_TBL*& acTable = cinfo->ac_huff_tbl_ptrs[ac];
-    if (!doneDc[dc]) {
-      if (!dcTable) dcTable = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
-      TableCounts copy = counts.dc[dc];
-      jpeg_gen_optimal_table(cinfo, dcTable, copy.counts);
-    }
-    if (!doneAc[ac]) {
-      if (!acTable) acTable = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
-      TableCounts copy = counts.ac[ac];
-      jpeg_gen_optimal_table(cinfo, acTable, copy.counts);
-    }
+    if (!doneDc[dc]) setTable(cinfo, cinfo->dc_huff_tbl_ptrs[dc], counts.dc[dc], tables.dc[dc]);
+    if (!doneAc[ac]) setTable(cinfo, cinfo->ac_huff_tbl_ptrs[ac], counts.ac[ac], tables.ac[ac]);
     doneDc[dc] = doneAc[ac] = true;
   }
 }
@@ -289,16 +307,20 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
   if (wanted == Quantisation::plain) {
     outcome.counts = runPass(board, Pass::writePlain, threads);
     countDc(transform, components, outcome.counts, mcuRows, mcuColumns);
-    outcome.plainBits = sequentialBits(cinfo, outcome.counts);
+    outcome.tables = optimalTablesOf(cinfo, outcome.counts);
+    outcome.plainBits = sequentialBits(outcome.counts, outcome.tables);
     return outcome;
   }
   SequentialCounts plain = runPass(board, Pass::countPlain, threads);
   // The padding's EOBs count towards the code lengths as the file codes them.
   addPaddingEobs(transform, mcuRows, mcuColumns, components, plain);
 
+  SequentialTables plainTables = {};
   AcRates rates[NUM_HUFF_TBLS];
   for (int t = 0; t < NUM_HUFF_TBLS; t++) {
-    if (anyCounted(plain.ac[t])) rates[t] = acRatesOf(optimalTable(cinfo, plain.ac[t]));
+    if (!anyCounted(plain.ac[t])) continue;
+    plainTables.ac[t] = optimalTable(cinfo, plain.ac[t]);
+    rates[t] = acRatesOf(plainTables.ac[t]);
   }
   const float lambda = rdoLambda(quality);
   for (int i = 0; i < transform.components(); i++) {
@@ -309,14 +331,21 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
   // The DC values are plain rounding's in either: so are their differences.
   countDc(transform, components, tuned, mcuRows, mcuColumns, false);
   addPaddingEobs(transform, mcuRows, mcuColumns, components, tuned);
-  for (int t = 0; t < NUM_HUFF_TBLS; t++) plain.dc[t] = tuned.dc[t];
-  outcome.plainBits = sequentialBits(cinfo, plain);
-  outcome.tunedBits = sequentialBits(cinfo, tuned);
+  SequentialTables tunedTables = {};
+  for (int t = 0; t < NUM_HUFF_TBLS; t++) {
+    plain.dc[t] = tuned.dc[t];
+    if (anyCounted(tuned.dc[t]))
+      plainTables.dc[t] = tunedTables.dc[t] = optimalTable(cinfo, tuned.dc[t]);
+    if (anyCounted(tuned.ac[t])) tunedTables.ac[t] = optimalTable(cinfo, tuned.ac[t]);
+  }
+  outcome.plainBits = sequentialBits(plain, plainTables);
+  outcome.tunedBits = sequentialBits(tuned, tunedTables);
   // The bits leave out the bytes stuffed after each 0xFF the coder sends,
   // about one in 256 of either stream: the tuned coefficients must win by
   // more than that could turn.
   if (outcome.tunedBits + outcome.plainBits / stuffingMargin < outcome.plainBits) {
     outcome.counts = tuned;
+    outcome.tables = tunedTables;
     outcome.tuned = true;
     return outcome;
   }
@@ -326,5 +355,6 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
   }
   outcome.counts = runPass(board, Pass::writePlain, threads);
   countDc(transform, components, outcome.counts, mcuRows, mcuColumns);
+  outcome.tables = optimalTablesOf(cinfo, outcome.counts);
   return outcome;
 }

@@ -28,6 +28,15 @@ struct SequentialCounts {
   TableCounts ac[NUM_HUFF_TBLS];
 };
 
+// The optimal tables of a scan's counts, made once each: the library's
+// jpeg_gen_optimal_table took three quarters of a preview tile's time when
+// the bits of both quantisations and the file's tables each made their own.
+// A table whose counts are all zero is not made.
+struct SequentialTables {
+  JHUFF_TBL dc[NUM_HUFF_TBLS];
+  JHUFF_TBL ac[NUM_HUFF_TBLS];
+};
+
 // One component's part: its table, its Huffman table numbers and where its
 // quantised blocks go (rows laid out as the transform's arrays; they may be
 // the transform's own rows, each block being read whole before it is
@@ -45,6 +54,7 @@ enum class Quantisation : uint8_t { best, plain };
 
 struct TunedOutcome {
   SequentialCounts counts;  // of the coefficients kept
+  SequentialTables tables;  // ... and their optimal tables
   uint64_t plainBits = 0;   // the scan's bits with plain rounding
   uint64_t tunedBits = 0;   // ... and with the tuned quantisation
   bool tuned = false;       // the tuned coefficients were kept
@@ -69,5 +79,7 @@ TunedOutcome quantiseTuned(j_compress_ptr cinfo, const CapturedTransform& transf
 uint64_t sequentialBits(j_compress_ptr cinfo, const SequentialCounts& counts);
 
 // Sets cinfo's Huffman tables, those its components use, to the optimal ones
-// for `counts` (as the library's gather pass would).
-void setOptimalTables(j_compress_ptr cinfo, const SequentialCounts& counts);
+// for `counts` (as the library's gather pass would), which `tables` holds
+// (an outcome's tables for its counts).
+void setOptimalTables(j_compress_ptr cinfo, const SequentialCounts& counts,
+                      const SequentialTables& tables);

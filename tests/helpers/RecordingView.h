@@ -32,6 +32,7 @@ class RecordingView : public JobView {
     std::shared_ptr<PostQueue> queue = posts;
     return [queue](RunEvent event, uint32_t serial) { queue->put(event, serial); };
   }
+  void runStarting() override { runsStarting++; }
   void runStarted() override { runsStarted++; }
   void runCompleted() override { runsCompleted++; }
   void showEstimate() override { estimates++; }
@@ -77,6 +78,7 @@ class RecordingView : public JobView {
   std::vector<uint8_t> regions;
   std::vector<intptr_t> finishResults;
   int startRuns = 0;
+  int runsStarting = 0;
   int runsStarted = 0;
   int runsCompleted = 0;
   int estimates = 0;
