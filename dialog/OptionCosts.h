@@ -4,10 +4,10 @@
 // bytes and per cent beside its control ("-6.0 K (-2.0 %)"), and the SSIM of
 // the current settings under "Speed:". The trials run on the sizing engine's
 // workers, which post each finished trial to the dialog; a new run abandons
-// them at once. Texts are shown only once every trial of a set is in. Every
-// pixel key with an optimised sequential item is captured in bands and its
-// items quantise it; for baseline settings the progressive switch's cost
-// comes from the pixels on a run of its own, beside the other trials.
+// them at once, without waiting for them. Texts are shown only once every trial of a set is in.
+// Every pixel key with an optimised sequential item is captured in bands and its items quantise it;
+// for baseline settings the progressive switch's cost comes from the pixels on a run of its own,
+// beside the other trials.
 #pragma once
 
 #include <stdint.h>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "api/Owners.h"
 #include "engine/settings/SettingsTable.h"
 #include "engine/sizing/ProgressiveSizeRun.h"
 #include "engine/sizing/SizingRun.h"
@@ -27,22 +28,26 @@ class CompressionJob;
 class OptionCosts {
  public:
   OptionCosts(HWND dialog, CompressionJob& job) : dialog_(dialog), job_(job) {}
-  // Abandons the trials still running: no worker outlives the dialog.
-  ~OptionCosts() { cancel(); }
+  // Abandons the trials still running and waits for every thread of the
+  // costs: no worker outlives the dialog.
+  ~OptionCosts() { release(); }
   OptionCosts(const OptionCosts&) = delete;
   OptionCosts& operator=(const OptionCosts&) = delete;
 
   // A run completed: measures the current settings (with SSIM) and every
   // change one away. A failure to start leaves the texts empty.
   void measure();
-  // A new run started: the trials are abandoned and the texts cleared. The
-  // memory of the abandoned set stays for the next.
+  // A new run started: the trials are asked to stop and the texts cleared,
+  // without waiting for them: the set's threads end on their own, and the
+  // next measure() (or release()) joins them.
   void cancel();
   // Before Find or the curve, whose trials want the address space: the trials
-  // are abandoned and their memory freed.
+  // are abandoned, their threads joined and their memory freed.
   void release();
   // WM_OPTION_COST_MEASURED.
   void trialMeasured(WPARAM index, LPARAM generation);
+  // Sets abandoned whose threads may not have ended yet.
+  size_t setsAbandoned() const { return abandoned_.size(); }
 
   // Where each text stands: the SSIM, smoothing's and the regions' statics
   // are made on first use; each switch's stands under it in the dialog's
@@ -60,11 +65,25 @@ class OptionCosts {
     Place place;
     char label[16];
   };
+  // One set of trials: everything its threads read and write, held together
+  // so that an abandoned set is let go of whole while they finish.
+  struct TrialSet {
+    std::vector<SizingRequestItem> items;  // [0] the current settings
+    std::vector<SizingAnswer> answers;
+    SizingSource source;
+    std::unique_ptr<SizingRun> run;
+    // Sizes the last item when it is the progressive switch's, from the pixels.
+    std::unique_ptr<ProgressiveSizeRun> progressive;
+    void stop();
+  };
   void addChanges(const CompressionSettings& settings);
   bool progressiveOnItsOwn(unsigned processors);
   void startTrials();
   uint64_t keptBytes() const;
   void chooseMemory(const WorkerPlan& plan);
+  void reapAbandoned();
+  static unsigned __stdcall reaperMain(void* context);
+  void joinAbandoned();
   void showAll();
   void setText(Place place, const char* text);
   HWND textControl(Place place);
@@ -72,17 +91,18 @@ class OptionCosts {
   HWND dialog_;
   CompressionJob& job_;
   LPARAM generation_ = 0;
-  std::vector<SizingRequestItem> items_;  // [0] the current settings
-  std::vector<Change> changes_;           // of items_[1...]
-  std::vector<SizingAnswer> answers_;
-  SizingSource source_;
+  std::unique_ptr<TrialSet> set_;
+  // Abandoned sets whose threads may still run: joined before the kept
+  // memory they use is lent again or freed. Those in reaping_ are the
+  // reaper thread's until it is joined; it joins and destroys them.
+  std::vector<std::unique_ptr<TrialSet>> abandoned_;
+  std::vector<std::unique_ptr<TrialSet>> reaping_;
+  OwnedHandle reaper_;
+  std::vector<Change> changes_;  // of the set's items[1...]
   // Kept from one set to the next: a set then touches no fresh page, and an
   // abandoned one frees nothing, so that a change stops it at once. Replaced
-  // or freed only after cancel() has joined the set's threads.
+  // or freed only after the sets that use it have been joined.
   std::unique_ptr<KeptSetMemory> kept_;
-  std::unique_ptr<SizingRun> run_;
-  // Sizes the last item when it is the progressive switch's, from the pixels.
-  std::unique_ptr<ProgressiveSizeRun> progressive_;
   size_t answered_ = 0;
   HWND texts_[placeCount] = {};
 };

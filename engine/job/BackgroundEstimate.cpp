@@ -48,6 +48,10 @@ void CompressionJob::compressOnWorker(CompressionRun& run) {
   try {
     const uint8_t* source = pixels;
     if (!hasRowLayout()) throw errParameter;
+    // The option costs that follow a completed run lend the blurred copy to
+    // their trials of the other regions: made here, once, it costs the
+    // dialog's thread nothing when they start.
+    if (mask) blurredSource();
     if (run.settings.smallerFile) {
       compressTunedImage(run, true);
       run.completed = true;
