@@ -10,10 +10,14 @@
 // that the dialog answers between batches whoever pumps its messages. Below
 // 100 % the JPEG pane shows the last compressed file given to it, decoded at
 // the level's scale, and the Original pane the source reduced the same way;
-// until a new file arrives the JPEG pane keeps its last picture.
+// until a new file arrives the JPEG pane keeps its last picture. Those two
+// take 18 megapixels a tenth of a second or more each, so a thread of the
+// panes makes them (one request at a time, the latest waiting) and posts
+// WM_PANE_PICTURES_MADE to the JPEG pane; a pane without its picture of the
+// level meanwhile shows the background, and the JPEG pane its last picture.
 //
-// Everything here runs on the dialog's thread. The dialog finds the object
-// through a property of its window.
+// Everything else here runs on the dialog's thread. The dialog finds the
+// object through a property of its window.
 #pragma once
 
 #include <stddef.h>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "api/Owners.h"
 #include "dialog/DifferenceView.h"
 #include "dialog/PaneColour.h"
 #include "dialog/PaneOrientation.h"
@@ -94,6 +99,8 @@ class PreviewPanes : private PaneInput {
   void showCompressedFile(const uint8_t* data, size_t size);
   // One batch of tiles (WM_RENDER_TILES); posts the next while any is left.
   void renderSomeTiles();
+  // Whether the reduced pictures of the level shown are still being made.
+  bool picturesPending() const { return pictureThread_.valid() || picturesWanted_; }
   // Whether tiles shown still lack the current settings.
   bool tilesPending() const;
   size_t bytesHeld() const;
@@ -103,18 +110,21 @@ class PreviewPanes : private PaneInput {
   void paneWheel(int x, int y, int delta) override;
   void paneDoubleClicked(int x, int y) override;
   void paneRenderDue() override { renderSomeTiles(); }
+  void panePicturesMade() override;
 
   void levelChanged();
   void showLevel();
   void choosePictures();
   void showPictures(const PanePicture* source, const PanePicture* jpeg);
-  void reduceSourcePicture();
   bool isShownSize(const ReducedImage& image) const;
+  bool jpegCurrent() const;
+  void startPictureWork();
+  void takePictures();
+  struct PictureWork;
   // The shown size in the stored orientation, which reduced pictures have.
   uint32_t storedShownWidth() const;
   uint32_t storedShownHeight() const;
   PaneOrientation keptOrientation() const;
-  void decodeFile();
   void repaint();
   void postRender();
   struct TilePlace {
@@ -148,7 +158,17 @@ class PreviewPanes : private PaneInput {
   ManagedPicture managedSource_;
   ManagedPicture managedJpeg_;
   bool showDifference_ = false;
-  std::vector<uint8_t> file_;
+  // The last file given, shared read-only with the picture thread, and the
+  // serial of the one the JPEG pane's reduced picture was made from.
+  std::shared_ptr<const std::vector<uint8_t>> file_;
+  uint64_t fileSerial_ = 0;
+  uint64_t jpegFileSerial_ = 0;
+  SIZE jpegTried_ = {0, 0};  // the stored size that file was decoded at
+  // The picture thread's work, its own until the thread is joined.
+  std::unique_ptr<PictureWork> pictureWork_;
+  OwnedHandle pictureThread_;
+  bool picturesWanted_ = false;
+  bool sourceFailed_ = false;  // until the level changes
   int wheelTurned_ = 0;
   bool renderPosted_ = false;
   bool renderFailed_ = false;

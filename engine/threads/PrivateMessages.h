@@ -44,5 +44,9 @@ constexpr UINT WM_CURVE_MEASURED = 2243;
 // the round's number.
 constexpr UINT WM_TARGET_TRIAL_MEASURED = 2244;
 
-static_assert(WM_START_RUN > WM_USER && WM_TARGET_TRIAL_MEASURED < WM_APP,
+// Posted by the preview panes' picture thread to the JPEG pane's window,
+// wParam 0, lParam 0: the reduced pictures it was asked for are made.
+constexpr UINT WM_PANE_PICTURES_MADE = 2245;
+
+static_assert(WM_START_RUN > WM_USER && WM_PANE_PICTURES_MADE < WM_APP,
               "private messages lie in the private window classes' range");
