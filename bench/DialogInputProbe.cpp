@@ -185,12 +185,13 @@ std::string typeQuality(const Dialog& d, int value) {
 }
 
 // A press on the pointer, where the quality `from` puts it (its apex under
-// the value's tick: the ruler's 0 at column 18, 3 columns a unit, the pointer
-// from row 12), then moves by two units.
+// the value's tick: the ruler's 0 at column 18, 3 columns a unit, each
+// value's middle column one right of it, the pointer from row 12), then
+// moves by two units.
 std::string dragSlider(const Dialog& d, int from, int to) {
   RECT slider = {};
   GetWindowRect(GetDlgItem(d.window, IDC_QUALITY_SLIDER), &slider);
-  auto at = [&](int v) { return POINT{slider.left + 18 + 3 * v, slider.top + 15}; };
+  auto at = [&](int v) { return POINT{slider.left + 19 + 3 * v, slider.top + 15}; };
   std::string script = moveTo(at(from)) + " mousedown 1";
   const int step = from < to ? 2 : -2;
   for (int v = from; step > 0 ? v < to : v > to; v += step) script += moveTo(at(v)) + pause(15);

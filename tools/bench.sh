@@ -115,7 +115,10 @@ kestrel_find() {
 input_lines() {
   local line words storm=""
   coproc INPUT_BENCH { "$@" 2>&1; }
-  local pid=$INPUT_BENCH_PID out=${INPUT_BENCH[0]} in=${INPUT_BENCH[1]}
+  local pid=$INPUT_BENCH_PID out in
+  # Copies: bash closes a coprocess's own descriptors as soon as it ends,
+  # before its last lines are read.
+  exec {out}<&"${INPUT_BENCH[0]}" {in}>&"${INPUT_BENCH[1]}"
   while IFS= read -r line <&"$out"; do
     line=${line%$'\r'}
     read -ra words <<<"${line#* }"
@@ -126,6 +129,7 @@ input_lines() {
       *) printf '%s\n' "$line" ;;
     esac
   done
+  exec {out}<&- {in}>&-
   wait "$pid"
 }
 dialog_input_lines() {
