@@ -12,7 +12,6 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/job/JobSizingSource.h"
 #include "engine/sizing/WorkerPlan.h"
-#include "engine/threads/ThreadStart.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -43,6 +42,9 @@ const char* regionLabels[] = {"Both", "Fore", "Back"};
 // the job's own run, which may grow to Better Image's coefficients, and the
 // host's work after the dialog.
 constexpr uint64_t keepingHeadroom = uint64_t(1) << 30;
+
+// How soon a set whose abandoned sets were still ending looks again.
+constexpr UINT retryMilliseconds = 10;
 
 std::string costText(uint32_t base, uint32_t changed) {
   const double difference = double(changed) - double(base);
@@ -106,7 +108,16 @@ void OptionCosts::addChanges(const CompressionSettings& settings) {
 
 void OptionCosts::measure() {
   cancel();
-  // The sets abandoned since the last have had a whole run to end in.
+  // The sets abandoned since the last lend their memory to this one once
+  // they have ended; the dialog's thread does not wait for that (a
+  // progressive size's scans end only with their piece of work, and the
+  // reaper's frees take the process's virtual-memory lock), but comes back
+  // on its timer.
+  if (reaper_.started() && reaper_.finished() && !abandoned_.empty()) reapAbandoned();
+  if ((reaper_.started() && !reaper_.finished()) || !abandoned_.empty()) {
+    SetTimer(dialog_, costsRetryTimer, retryMilliseconds, nullptr);
+    return;
+  }
   joinAbandoned();
   changes_.clear();
   answered_ = 0;
@@ -187,6 +198,7 @@ void OptionCosts::startTrials() {
 void OptionCosts::cancel() {
   // Messages of the abandoned set still queued carry the old generation.
   generation_++;
+  KillTimer(dialog_, costsRetryTimer);
   if (set_) {
     set_->stop();
     try {
@@ -205,25 +217,23 @@ void OptionCosts::cancel() {
 // abandoned sets and destroys them. One such thread at a time; sets
 // abandoned while it runs wait for the next.
 void OptionCosts::reapAbandoned() {
-  if (reaper_.valid()) {
-    if (WaitForSingleObject(reaper_.get(), 0) != WAIT_OBJECT_0) return;
-    reaper_.reset();
+  if (reaper_.started()) {
+    if (!reaper_.finished()) return;
+    reaper_.wait();
     reaping_.clear();
   }
   reaping_.swap(abandoned_);
-  reaper_.reset(startThread(&OptionCosts::reaperMain, &reaping_));
-  // Without a thread the sets wait for the next set's join.
-  if (!reaper_.valid()) reaping_.swap(abandoned_);
-}
-
-unsigned __stdcall OptionCosts::reaperMain(void* context) {
-  static_cast<std::vector<std::unique_ptr<TrialSet>>*>(context)->clear();
-  return 0;
+  std::vector<std::unique_ptr<TrialSet>>* sets = &reaping_;
+  try {
+    reaper_.start([sets] { sets->clear(); });
+  } catch (ErrorCode) {
+    // Without a thread the sets wait for the next set's join.
+    reaping_.swap(abandoned_);
+  }
 }
 
 void OptionCosts::joinAbandoned() {
-  if (reaper_.valid()) WaitForSingleObject(reaper_.get(), INFINITE);
-  reaper_.reset();
+  reaper_.wait();
   reaping_.clear();
   abandoned_.clear();
 }

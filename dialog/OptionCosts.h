@@ -16,12 +16,12 @@
 #include <memory>
 #include <vector>
 
-#include "api/Owners.h"
 #include "engine/settings/SettingsTable.h"
 #include "engine/sizing/ProgressiveSizeRun.h"
 #include "engine/sizing/SizingRun.h"
 #include "engine/sizing/WorkerPlan.h"
 #include "engine/threads/PrivateMessages.h"  // WM_OPTION_COST_MEASURED
+#include "engine/threads/RunWorker.h"
 
 class CompressionJob;
 
@@ -35,7 +35,8 @@ class OptionCosts {
   OptionCosts& operator=(const OptionCosts&) = delete;
 
   // A run completed: measures the current settings (with SSIM) and every
-  // change one away. A failure to start leaves the texts empty.
+  // change one away. A failure to start leaves the texts empty. While
+  // abandoned sets still end, the dialog's costsRetryTimer calls it again.
   void measure();
   // A new run started: the trials are asked to stop and the texts cleared,
   // without waiting for them: the set's threads end on their own, and the
@@ -82,7 +83,6 @@ class OptionCosts {
   uint64_t keptBytes() const;
   void chooseMemory(const WorkerPlan& plan);
   void reapAbandoned();
-  static unsigned __stdcall reaperMain(void* context);
   void joinAbandoned();
   void showAll();
   void setText(Place place, const char* text);
@@ -97,7 +97,7 @@ class OptionCosts {
   // reaper thread's until it is joined; it joins and destroys them.
   std::vector<std::unique_ptr<TrialSet>> abandoned_;
   std::vector<std::unique_ptr<TrialSet>> reaping_;
-  OwnedHandle reaper_;
+  RunWorker reaper_;
   std::vector<Change> changes_;  // of the set's items[1...]
   // Kept from one set to the next: a set then touches no fresh page, and an
   // abandoned one frees nothing, so that a change stops it at once. Replaced

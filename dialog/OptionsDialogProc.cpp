@@ -138,6 +138,17 @@ INT_PTR onOptionCostMeasured(HWND window, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+// The costs' set waits for the sets abandoned before it without holding the
+// dialog's thread: it comes back on this timer, while its run is still the
+// completed one.
+INT_PTR onTimer(HWND window, WPARAM wParam, LPARAM) {
+  if (wParam != costsRetryTimer) return FALSE;
+  KillTimer(window, costsRetryTimer);
+  OptionsDialogState* state = dialogStateOf(window);
+  if (state && !state->job.running && state->job.completedStream()) state->view.costs().measure();
+  return TRUE;
+}
+
 INT_PTR onSize(HWND window, WPARAM wParam, LPARAM) {
   OptionsDialogState* state = dialogStateOf(window);
   if (!state || wParam == SIZE_MINIMIZED) return TRUE;
@@ -182,6 +193,7 @@ const MessageRow messageRows[] = {
     {WM_DESTROY, onDestroy},
     {WM_OPTION_COST_MEASURED, onOptionCostMeasured},
     {WM_SIZE, onSize},
+    {WM_TIMER, onTimer},
     {WM_GETMINMAXINFO, onGetMinMaxInfo},
     {WM_PARENTNOTIFY, onParentNotify},
 };

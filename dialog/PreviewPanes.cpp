@@ -7,7 +7,6 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/metadata/DisplayMetadata.h"
 #include "engine/threads/PrivateMessages.h"
-#include "engine/threads/ThreadStart.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -54,6 +53,10 @@ struct PreviewPanes::PictureWork {
   ReducedImage source, jpeg;
   bool sourceMade = false, jpegMade = false;
 
+  void makeAndPost() {
+    make();
+    PostMessageA(window, WM_PANE_PICTURES_MADE, 0, 0);
+  }
   void make() {
     try {
       if (wantSource) {
@@ -69,12 +72,6 @@ struct PreviewPanes::PictureWork {
       }
     } catch (ErrorCode) {
     }
-  }
-  static unsigned __stdcall threadMain(void* context) {
-    auto* work = static_cast<PictureWork*>(context);
-    work->make();
-    PostMessageA(work->window, WM_PANE_PICTURES_MADE, 0, 0);
-    return 0;
   }
 };
 
@@ -108,7 +105,7 @@ PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, Zoom
 // The pictures and the viewport go before the panes' windows: a paint that
 // arrives meanwhile finds nothing to draw from.
 PreviewPanes::~PreviewPanes() {
-  if (pictureThread_.valid()) WaitForSingleObject(pictureThread_.get(), INFINITE);
+  pictureThread_.wait();
   RemovePropA(dialog_, panesProperty);
   for (PreviewPane* pane : {source_.get(), jpeg_.get()}) {
     pane->attach(nullptr, nullptr);
@@ -259,7 +256,7 @@ void PreviewPanes::choosePictures() {
   showPictures(source, isShownSize(reducedJpeg_) ? &uprightReducedJpeg_ : source);
   if ((!source && !sourceFailed_) || !jpegCurrent()) {
     picturesWanted_ = true;
-    if (!pictureThread_.valid()) startPictureWork();
+    if (!pictureThread_.started()) startPictureWork();
   }
 }
 
@@ -300,17 +297,19 @@ void PreviewPanes::startPictureWork() {
       jpeg_->window()});
   if (!work) return;
   pictureWork_ = std::move(work);
-  pictureThread_.reset(startThread(&PictureWork::threadMain, pictureWork_.get()));
-  if (pictureThread_.valid()) return;
-  // Without a thread the pictures are made here.
-  pictureWork_->make();
-  takePictures();
+  PictureWork* lent = pictureWork_.get();
+  try {
+    pictureThread_.start([lent] { lent->makeAndPost(); });
+  } catch (ErrorCode) {
+    // Without a thread the pictures are made here.
+    pictureWork_->make();
+    takePictures();
+  }
 }
 
 void PreviewPanes::panePicturesMade() {
-  if (!pictureThread_.valid()) return;
-  WaitForSingleObject(pictureThread_.get(), INFINITE);
-  pictureThread_.reset();
+  if (!pictureThread_.started()) return;
+  pictureThread_.wait();
   takePictures();
 }
 
@@ -352,8 +351,17 @@ void PreviewPanes::takePictures() {
 }
 
 void PreviewPanes::showCompressedFile(const uint8_t* data, size_t size) {
+  // The copy goes into the last one's memory while the picture thread holds
+  // none of it: fresh pages of a few megabytes cost the dialog's thread
+  // milliseconds under Wine, and more while another thread unmaps memory.
   try {
-    file_ = std::make_shared<const std::vector<uint8_t>>(data, data + size);
+    if (file_ && file_.use_count() == 1) {
+      // Room for the next files of a user's changes, which grow and shrink.
+      if (file_->capacity() < size) file_->reserve(size + size / 2);
+      file_->assign(data, data + size);
+    } else {
+      file_ = std::make_shared<std::vector<uint8_t>>(data, data + size);
+    }
   } catch (const std::bad_alloc&) {
     file_.reset();
     return;

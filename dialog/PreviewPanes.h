@@ -27,7 +27,6 @@
 #include <memory>
 #include <vector>
 
-#include "api/Owners.h"
 #include "dialog/DifferenceView.h"
 #include "dialog/PaneColour.h"
 #include "dialog/PaneOrientation.h"
@@ -36,6 +35,7 @@
 #include "dialog/PreviewPane.h"
 #include "engine/preview/PreviewTiles.h"
 #include "engine/preview/ReducedImage.h"
+#include "engine/threads/RunWorker.h"
 
 class CompressionJob;
 
@@ -100,7 +100,7 @@ class PreviewPanes : private PaneInput {
   // One batch of tiles (WM_RENDER_TILES); posts the next while any is left.
   void renderSomeTiles();
   // Whether the reduced pictures of the level shown are still being made.
-  bool picturesPending() const { return pictureThread_.valid() || picturesWanted_; }
+  bool picturesPending() const { return pictureThread_.started() || picturesWanted_; }
   // Whether tiles shown still lack the current settings.
   bool tilesPending() const;
   size_t bytesHeld() const;
@@ -160,13 +160,13 @@ class PreviewPanes : private PaneInput {
   bool showDifference_ = false;
   // The last file given, shared read-only with the picture thread, and the
   // serial of the one the JPEG pane's reduced picture was made from.
-  std::shared_ptr<const std::vector<uint8_t>> file_;
+  std::shared_ptr<std::vector<uint8_t>> file_;
   uint64_t fileSerial_ = 0;
   uint64_t jpegFileSerial_ = 0;
   SIZE jpegTried_ = {0, 0};  // the stored size that file was decoded at
-  // The picture thread's work, its own until the thread is joined.
+  // The picture thread's work, its own until it is waited for.
   std::unique_ptr<PictureWork> pictureWork_;
-  OwnedHandle pictureThread_;
+  RunWorker pictureThread_;
   bool picturesWanted_ = false;
   bool sourceFailed_ = false;  // until the level changes
   int wheelTurned_ = 0;

@@ -28,6 +28,9 @@ constexpr UINT WM_RUN_ENDED = 2240;
 // asks the same while input or painting waits.
 constexpr UINT WM_RENDER_TILES = 2241;
 constexpr UINT_PTR renderTilesTimer = 0x4B54;
+// The options dialog's timer of this id starts the option costs' next set
+// once the sets abandoned before it have ended (OptionCosts::measure).
+constexpr UINT_PTR costsRetryTimer = 0x4B43;
 // The three sizing posts: a sizing run whose workers could not start answers
 // on the calling thread, the dialog's, which then posts them itself.
 //
