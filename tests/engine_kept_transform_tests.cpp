@@ -603,7 +603,7 @@ TEST(SharedTransforms, ThePlanCountsTheKeptTransformsOnce) {
   EXPECT_LT(set, 60 * megabyte);
   EXPECT_GT(captureMemoryEstimate(photo), 0u);
   EXPECT_LE(captureMemoryEstimate(photo), 64 * captureBandMemory(photo.width));
-  EXPECT_GT(plan.bytesPerTrial, set) << "a plain trial from it keeps its coefficients";
+  EXPECT_LT(plan.bytesPerTrial, set / 4) << "a trial from it holds a band of its coefficients";
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct WorkerPlan {
 };
 
 // The memory one trial of these settings holds while it runs, estimated;
-// `fromTransform`: it quantises a kept transform.
+// `fromTransform`: it quantises a kept transform, holding a band of its
+// coefficients (a smaller-file trial all of them).
 uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
                              bool fromTransform = false);
 
