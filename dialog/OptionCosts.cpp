@@ -12,6 +12,7 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/job/JobSizingSource.h"
 #include "engine/sizing/WorkerPlan.h"
+#include "engine/transform/CapturedTransform.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -126,6 +127,7 @@ void OptionCosts::measure() {
     const CompressionSettings settings = job_.settings();
     set_->items.push_back({settings, true});
     addChanges(settings);
+    groupByKey();
     set_->answers.assign(set_->items.size(), SizingAnswer());
     set_->source = sizingSourceOf(job_, job_.mask != nullptr);
     startTrials();
@@ -134,6 +136,31 @@ void OptionCosts::measure() {
   } catch (const std::bad_alloc&) {
     set_.reset();
   }
+}
+
+// The items of one pixel key one after another, those of the current
+// settings' first, each key in the order of its first item: the workers take
+// them in order, and a key's capture waits for room within the budget only
+// behind keys whose items are all taken (SharedTransforms.h).
+void OptionCosts::groupByKey() {
+  std::vector<SizingRequestItem>& items = set_->items;
+  std::vector<SizingRequestItem> grouped;
+  std::vector<Change> changes;
+  std::vector<bool> taken(items.size(), false);
+  grouped.reserve(items.size());
+  changes.reserve(changes_.size());
+  for (size_t first = 0; first < items.size(); first++) {
+    if (taken[first]) continue;
+    const PixelKey key = pixelKeyOf(items[first].settings);
+    for (size_t i = first; i < items.size(); i++) {
+      if (taken[i] || !(pixelKeyOf(items[i].settings) == key)) continue;
+      taken[i] = true;
+      grouped.push_back(items[i]);
+      if (i > 0) changes.push_back(changes_[i - 1]);
+    }
+  }
+  items.swap(grouped);
+  changes_.swap(changes);
 }
 
 // With baseline settings the progressive switch's size comes from the
@@ -166,13 +193,14 @@ void OptionCosts::chooseMemory(const WorkerPlan& plan) {
   }
 }
 
-// Every key with an optimised sequential item is captured in bands and its
-// items quantise it: the set waits on its slowest item, which that shortens.
+// Every key is captured in bands and its items quantise it, each holding only
+// a band of coefficients: the set waits on its slowest item, which that
+// shortens, and holds no more than the transforms the budget lets live.
 void OptionCosts::startTrials() {
-  const TransformSharing sharing = TransformSharing::everyOptimisedKey;
+  const TransformSharing sharing = TransformSharing::everyKey;
   TrialSet& set = *set_;
-  const WorkerPlan plan =
-      planWorkers(set.source.shape, set.items.data(), set.items.size(), 0, 0, sharing, keptBytes());
+  const WorkerPlan plan = planWorkers(set.source.shape, set.items.data(), set.items.size(), 0, 0,
+                                      sharing, keptBytes(), OptionCosts::transformBudget);
   chooseMemory(plan);
   const bool onItsOwn = progressiveOnItsOwn(plan.processors);
   const size_t trials = set.items.size() - (onItsOwn ? 1 : 0);
@@ -180,7 +208,8 @@ void OptionCosts::startTrials() {
   unsigned workers = plan.workers;
   if (onItsOwn && workers > 1 && workers <= trials) workers--;
   set.run.reset(new SizingRun(set.source, set.items.data(), set.answers.data(), trials,
-                              kept_ ? &kept_->stores : nullptr, sharing));
+                              kept_ ? &kept_->stores : nullptr, sharing,
+                              OptionCosts::transformBudget));
   // The progressive size is the slowest of the set: it starts first.
   if (onItsOwn)
     set.progressive->start(plan.processors, &set.answers.back(), dialog_, WM_OPTION_COST_MEASURED,

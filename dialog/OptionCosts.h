@@ -50,6 +50,14 @@ class OptionCosts {
   // Sets abandoned whose threads may not have ended yet.
   size_t setsAbandoned() const { return abandoned_.size(); }
 
+  // The most a set's transforms hold at once: the options dialog may hold a
+  // batch save's memory and 400 MB more, in an address space the host shares
+  // with its documents; the panes, the trials' bands and streams, the SSIM's
+  // decoded image and the progressive size's capture take the rest. On 18
+  // megapixels three transforms of the default sampling at once (51 MB
+  // each), or Better Image's (102 MB) and one more.
+  static constexpr uint64_t transformBudget = uint64_t(160) << 20;
+
   // Where each text stands: the SSIM, smoothing's and the regions' statics
   // are made on first use; each switch's stands under it in the dialog's
   // template (its row's costId), at place firstSwitch + its row.
@@ -78,6 +86,7 @@ class OptionCosts {
     void stop();
   };
   void addChanges(const CompressionSettings& settings);
+  void groupByKey();
   bool progressiveOnItsOwn(unsigned processors);
   void startTrials();
   uint64_t keptBytes() const;

@@ -116,7 +116,8 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked, uint64_t budget, TransformSharing sharing, uint64_t reused) {
+                       unsigned asked, uint64_t budget, TransformSharing sharing, uint64_t reused,
+                       uint64_t transformBudget) {
   // Which items quantise a transform is only known as the workers take
   // them: every item counts as one, and each transform kept as the largest.
   const size_t transforms = SharedTransforms::transformsKept(items, count, sharing);
@@ -127,6 +128,9 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
     if (bytes > largest) largest = bytes;
     if (set > largestSet) largestSet = set;
   }
+  uint64_t shared = transforms * (largestSet + captureMemoryEstimate(shape));
+  if (transformBudget && shared > transformBudget + largestSet)
+    shared = std::max(transformBudget, largestSet) + captureMemoryEstimate(shape);
   return planWorkersFor(HelperThreads::processors(), freeAddressSpace() + reused, largest, count,
-                        asked, transforms * (largestSet + captureMemoryEstimate(shape)), budget);
+                        asked, shared, budget);
 }
