@@ -1,12 +1,14 @@
 // The benchmark program: every ratio of the module against plain libjpeg,
 // measured side by side in one run on real photographs.
 //   kestrel_bench.exe PHOTO.jpg [LARGE.jpg] [--dialog-only] [--target K]
-//                     [--magick-seconds S] [--sizing-only]
+//                     [--magick-seconds S] [--sizing-only] [--input-only]
 // The dialog's estimate is measured on LARGE (PHOTO when none is given),
 // its rows repeated up to 18 megapixels when it is smaller; with --target,
 // the sizing engine and "Find" then search LARGE (as extended) for K
 // kilobytes, beside ImageMagick's S seconds for the same search. With
-// --sizing-only it measures only the sizing engine's curve and costs on LARGE.
+// --sizing-only it measures only the sizing engine's curve and costs on LARGE,
+// with --input-only only the dialog under X input on LARGE (as extended),
+// which the caller gives on request (bench/DialogInputProbe.cpp).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
   bool dialogOnly = false;
   bool sizingOnly = false;
   bool smallerOnly = false;
+  bool inputOnly = false;
   uint32_t targetKilobytes = 0;
   double magickSeconds = 0;
   const char* paths[2] = {nullptr, nullptr};
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
       dialogOnly = true;
     } else if (strcmp(argv[i], "--sizing-only") == 0) {
       sizingOnly = true;
+    } else if (strcmp(argv[i], "--input-only") == 0) {
+      inputOnly = true;
     } else if (strcmp(argv[i], "--smaller-only") == 0) {
       smallerOnly = true;
     } else if (strcmp(argv[i], "--target") == 0 && i + 1 < argc) {
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     benchSmallerSave(large);
     return 0;
   }
-  if (!dialogOnly) {
+  if (!dialogOnly && !inputOnly) {
     BenchImage image;
     if (!loadBenchImage(paths[0], &image)) return 1;
     describe("photograph", image, leastMegapixels);
@@ -108,6 +113,10 @@ int main(int argc, char** argv) {
            photoHeight, large.height, leastDialogMegapixels);
   }
   printf("\n");
+  if (inputOnly) {
+    benchDialogInput(large);
+    return 0;
+  }
   benchResize(large);
   printf("\n");
   benchDialogEstimate(large);

@@ -49,6 +49,10 @@ void benchPanes(BenchImage& image);
 void benchEstimateError(BenchImage& image, const char* label);
 // The real options dialog: the exact size after a change, and its answers.
 void benchDialogResponse(BenchImage& image);
+// The real options dialog under X input that the caller gives on request: the
+// longest answer per kind of input, and its peak memory against a batch
+// save's.
+void benchDialogInput(BenchImage& image);
 // What a dialog run holds, and the largest image the dialog can still open in
 // the free address space measured at the start.
 void benchDialogMemory(BenchImage& image, const std::vector<size_t>& freeBlocks);

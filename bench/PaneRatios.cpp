@@ -4,7 +4,8 @@
 //  - at 100 %, after a change of quality, until every tile the JPEG pane shows
 //    holds the new settings (the batches pumped as the dialog's loop would);
 //  - at Fit, after a change, the dialog run on its worker until its end is
-//    taken over, then the scaled decoding of the stream it kept and the
+//    taken over, then the scaled decoding of the stream it kept (on the
+//    panes' thread, until the dialog's loop takes the picture over) and the
 //    pane's repaint, as the dialog does when a run completes;
 //  - what the panes hold at each level, against the two whole-image bitmaps
 //    they held before.
@@ -65,10 +66,12 @@ class PaneWindow {
   }
 };
 
-// The dialog's loop, until every tile shown holds the settings.
+// The dialog's loop, until every tile shown holds the settings, or below
+// 100 % the panes' thread has made the pictures of the level.
 void pumpUntilTilesDone(PreviewPanes& panes) {
   MSG message;
-  while (panes.tilesPending() && GetMessageA(&message, nullptr, 0, 0) > 0) {
+  while ((panes.tilesPending() || panes.picturesPending()) &&
+         GetMessageA(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
@@ -81,6 +84,7 @@ void showFile(CompressionJob& job, BenchView& view, PreviewPanes& panes) {
   const FinishedStream* stream = job.completedStream();
   if (!stream) benchFailure("the run's kept stream");
   panes.showCompressedFile(stream->data(), stream->size());
+  pumpUntilTilesDone(panes);
 }
 
 struct PaneFigures {
@@ -113,9 +117,10 @@ PaneFigures measurePanes(BenchImage& image, const NamedSettings& c, HINSTANCE mo
     job.setQuality(c.settings.quality + 1 + (turn + 1) % 2);
     figures.fit = std::min(figures.fit, secondsOf([&] { showFile(job, view, panes); }));
     const FinishedStream* stream = job.completedStream();
-    figures.fitDecode =
-        std::min(figures.fitDecode,
-                 secondsOf([&] { panes.showCompressedFile(stream->data(), stream->size()); }));
+    figures.fitDecode = std::min(figures.fitDecode, secondsOf([&] {
+                                   panes.showCompressedFile(stream->data(), stream->size());
+                                   pumpUntilTilesDone(panes);
+                                 }));
   }
   figures.held[1] = panes.bytesHeld();
   panes.zoomTo(ZoomLevel::half, x, y);

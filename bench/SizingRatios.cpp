@@ -15,6 +15,7 @@
 #include "bench/BenchMeasures.h"
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
+#include "dialog/OptionCosts.h"
 #include "engine/job/TargetSearch.h"
 #include "engine/progressive/ProgressiveSize.h"
 #include "engine/progressive/StreamCoefficients.h"
@@ -237,11 +238,12 @@ void costsWithProgressiveFromStream(const SizingSource& source,
     if (answer.state != TrialState::measured) benchFailure("a sizing trial failed");
 }
 
-// The costs as the dialog measures them: every optimised key captured in
-// bands and quantised on the engine's workers, and the progressive toggle on
-// a run of its own, from the kept stream or from the pixels captured in
-// bands; the workers' stores and the transforms kept from one set to the
-// next, as the dialog keeps them.
+// The costs as the dialog measures them: every key captured in bands and
+// quantised on the engine's workers, band by band, within the dialog's budget
+// for transforms alive at once, and the progressive toggle on a run of its
+// own, from the kept stream or from the pixels captured in bands; the
+// workers' stores and the transforms kept from one set to the next, as the
+// dialog keeps them.
 
 void costsAsTheDialog(const SizingSource& source, const std::vector<SizingRequestItem>& changes,
                       const std::vector<uint8_t>& stream, bool progressiveFromPixels,
@@ -249,7 +251,7 @@ void costsAsTheDialog(const SizingSource& source, const std::vector<SizingReques
   const std::vector<SizingRequestItem> others(changes.begin() + 1, changes.end());
   std::vector<SizingAnswer> answers(others.size());
   const WorkerPlan plan = planWorkers(source.shape, others.data(), others.size(), 0, 0,
-                                      TransformSharing::everyOptimisedKey);
+                                      TransformSharing::everyKey, 0, OptionCosts::transformBudget);
   const CompressionSettings& progressive = changes[0].settings;
   CompressionSettings baseline = progressive;
   baseline.progressive = 0;
@@ -258,7 +260,7 @@ void costsAsTheDialog(const SizingSource& source, const std::vector<SizingReques
                             : new ProgressiveSizeRun(stream.data(), stream.size(), source.shape,
                                                      baseline, source.metadata));
   SizingRun run(source, others.data(), answers.data(), others.size(), &kept.stores,
-                TransformSharing::everyOptimisedKey);
+                TransformSharing::everyKey, OptionCosts::transformBudget);
   // The progressive size is the slowest: it starts first.
   SizingAnswer toggled;
   toggle->start(HelperThreads::processors(), &toggled, nullptr, 0, 0, 0);

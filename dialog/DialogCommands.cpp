@@ -124,14 +124,16 @@ void chooseMetadata(OptionsDialogState& state) {
 
 void chooseSampling(OptionsDialogState& state) { samplingChosen(state.job, state.window); }
 
-// The pixels change in place: the costs' workers, which read them, are
-// joined first, and the job stops its own run before it flattens. Without
+// The pixels change in place: the costs' workers and the panes' picture
+// thread, which read them, are joined first, and the job stops its own run
+// before it flattens. Without
 // the memory for the document's own colours the choice stays as it was.
 void chooseBackground(OptionsDialogState& state) {
   const int entry = chosenBackground(state.window);
   CompressionJob& job = state.job;
   if (entry < 0 || uint8_t(entry) == job.background) return;
-  state.view.costs().cancel();
+  state.view.costs().release();
+  if (state.panes) state.panes->sourceChanging();
   try {
     job.setBackground(uint8_t(entry), true);
     job.backgroundChoice = uint8_t(entry);

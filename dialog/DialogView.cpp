@@ -111,8 +111,10 @@ void DialogView::keepFocusOnLiveControl() {
 }
 
 void DialogView::runStarting() {
-  // The costs' trials are abandoned and joined before the worker starts: it
-  // owns the job's smoothing caches from now until its end is taken over.
+  // The costs' trials are abandoned before the worker starts, which owns the
+  // job's smoothed copy from now until its end is taken over: the trials
+  // only read the blurred copy, which exists and stays as it is, and they end
+  // on their own (the costs' reaper joins them).
   costs_.cancel();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/job/CompressionJob.h"
 #include "engine/job/JobSizingSource.h"
 #include "engine/sizing/WorkerPlan.h"
+#include "engine/transform/CapturedTransform.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -51,6 +52,9 @@ constexpr UINT startDelayMilliseconds = 200;
 // host's work after the dialog.
 constexpr uint64_t keepingHeadroom = uint64_t(1) << 30;
 
+// How soon a set whose abandoned sets were still ending looks again.
+constexpr UINT retryMilliseconds = 10;
+
 std::string costText(uint32_t base, uint32_t changed) {
   const double difference = double(changed) - double(base);
   char text[48];
@@ -61,9 +65,16 @@ std::string costText(uint32_t base, uint32_t changed) {
 
 }  // namespace
 
+void OptionCosts::TrialSet::stop() {
+  // Both stop at once, so that their ends overlap.
+  if (progressive) progressive->stop();
+  if (run) run->stop();
+}
+
 void OptionCosts::addChanges(const CompressionSettings& settings) {
+  std::vector<SizingRequestItem>& items = set_->items;
   auto add = [&](Place place, const char* label, CompressionSettings changed) {
-    items_.push_back({changed, false});
+    items.push_back({changed, false});
     Change change = {place, {}};
     snprintf(change.label, sizeof change.label, "%s", label);
     changes_.push_back(change);
@@ -106,19 +117,32 @@ void OptionCosts::addChanges(const CompressionSettings& settings) {
 
 void OptionCosts::measure() {
   cancel();
-  items_.clear();
+  // The sets abandoned since the last lend their memory to this one once
+  // they have ended; the dialog's thread does not wait for that (a
+  // progressive size's scans end only with their piece of work, and the
+  // reaper's frees take the process's virtual-memory lock), but comes back
+  // on its timer.
+  if (reaper_.started() && reaper_.finished() && !abandoned_.empty()) reapAbandoned();
+  if ((reaper_.started() && !reaper_.finished()) || !abandoned_.empty()) {
+    SetTimer(dialog_, costsRetryTimer, retryMilliseconds, nullptr);
+    return;
+  }
+  joinAbandoned();
   changes_.clear();
-  const CompressionSettings settings = job_.settings();
-  items_.push_back({settings, true});
-  addChanges(settings);
-  answers_.assign(items_.size(), SizingAnswer());
   answered_ = 0;
   try {
-    source_ = sizingSourceOf(job_, job_.mask != nullptr);
+    set_.reset(new TrialSet);
+    const CompressionSettings settings = job_.settings();
+    set_->items.push_back({settings, true});
+    addChanges(settings);
+    groupByKey();
+    set_->answers.assign(set_->items.size(), SizingAnswer());
+    set_->source = sizingSourceOf(job_, job_.mask != nullptr);
     startTrials();
   } catch (ErrorCode) {
-    progressive_.reset();
-    run_.reset();
+    set_.reset();
+  } catch (const std::bad_alloc&) {
+    set_.reset();
   }
 }
 
@@ -140,19 +164,45 @@ void OptionCosts::timerFired() {
   if (!job_.running) measure();
 }
 
+// The items of one pixel key one after another, those of the current
+// settings' first, each key in the order of its first item: the workers take
+// them in order, and a key's capture waits for room within the budget only
+// behind keys whose items are all taken (SharedTransforms.h).
+void OptionCosts::groupByKey() {
+  std::vector<SizingRequestItem>& items = set_->items;
+  std::vector<SizingRequestItem> grouped;
+  std::vector<Change> changes;
+  std::vector<bool> taken(items.size(), false);
+  grouped.reserve(items.size());
+  changes.reserve(changes_.size());
+  for (size_t first = 0; first < items.size(); first++) {
+    if (taken[first]) continue;
+    const PixelKey key = pixelKeyOf(items[first].settings);
+    for (size_t i = first; i < items.size(); i++) {
+      if (taken[i] || !(pixelKeyOf(items[i].settings) == key)) continue;
+      taken[i] = true;
+      grouped.push_back(items[i]);
+      if (i > 0) changes.push_back(changes_[i - 1]);
+    }
+  }
+  items.swap(grouped);
+  changes_.swap(changes);
+}
+
 // With baseline settings the progressive switch's size comes from the
 // pixels on a run of its own: captured in bands, quantised in place and its
 // scans coded on threads, which on 18 megapixels is faster than reading the
 // completed run's stream back. On one processor that only adds to a whole
 // trial. The progressive change moves last, out of the trials' batch.
 bool OptionCosts::progressiveOnItsOwn(unsigned processors) {
+  std::vector<SizingRequestItem>& items = set_->items;
   size_t k = 0;
   while (k < changes_.size() && changes_[k].place != switchPlace(progressiveRow)) k++;
-  if (processors < 2 || k == changes_.size() || !items_[k + 1].settings.progressive) return false;
+  if (processors < 2 || k == changes_.size() || !items[k + 1].settings.progressive) return false;
   std::rotate(changes_.begin() + k, changes_.begin() + k + 1, changes_.end());
-  std::rotate(items_.begin() + k + 1, items_.begin() + k + 2, items_.end());
-  progressive_.reset(new ProgressiveSizeRun(source_, items_.back().settings,
-                                            kept_ ? &kept_->progressive : nullptr));
+  std::rotate(items.begin() + k + 1, items.begin() + k + 2, items.end());
+  set_->progressive.reset(new ProgressiveSizeRun(set_->source, items.back().settings,
+                                                 kept_ ? &kept_->progressive : nullptr));
   return true;
 }
 
@@ -169,62 +219,106 @@ void OptionCosts::chooseMemory(const WorkerPlan& plan) {
   }
 }
 
-// Every key with an optimised sequential item is captured in bands and its
-// items quantise it: the set waits on its slowest item, which that shortens.
+// Every key is captured in bands and its items quantise it, each holding only
+// a band of coefficients: the set waits on its slowest item, which that
+// shortens, and holds no more than the transforms the budget lets live.
 void OptionCosts::startTrials() {
-  const TransformSharing sharing = TransformSharing::everyOptimisedKey;
-  const WorkerPlan plan =
-      planWorkers(source_.shape, items_.data(), items_.size(), 0, 0, sharing, keptBytes());
+  const TransformSharing sharing = TransformSharing::everyKey;
+  TrialSet& set = *set_;
+  const WorkerPlan plan = planWorkers(set.source.shape, set.items.data(), set.items.size(), 0, 0,
+                                      sharing, keptBytes(), OptionCosts::transformBudget);
   chooseMemory(plan);
   const bool onItsOwn = progressiveOnItsOwn(plan.processors);
-  const size_t trials = items_.size() - (onItsOwn ? 1 : 0);
+  const size_t trials = set.items.size() - (onItsOwn ? 1 : 0);
   // The progressive size holds coefficients as one trial does.
   unsigned workers = plan.workers;
   if (onItsOwn && workers > 1 && workers <= trials) workers--;
-  run_.reset(new SizingRun(source_, items_.data(), answers_.data(), trials,
-                           kept_ ? &kept_->stores : nullptr, sharing));
+  set.run.reset(new SizingRun(set.source, set.items.data(), set.answers.data(), trials,
+                              kept_ ? &kept_->stores : nullptr, sharing,
+                              OptionCosts::transformBudget));
   // The progressive size is the slowest of the set: it starts first.
   if (onItsOwn)
-    progressive_->start(plan.processors, &answers_.back(), dialog_, WM_OPTION_COST_MEASURED,
-                        WPARAM(trials), generation_);
-  run_->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
+    set.progressive->start(plan.processors, &set.answers.back(), dialog_, WM_OPTION_COST_MEASURED,
+                           WPARAM(trials), generation_);
+  set.run->start(workers, dialog_, WM_OPTION_COST_MEASURED, generation_);
 }
 
+// A change must not wait for the trials: each stops at its next row or
+// block, but a capture's bands and a progressive file's scans end only with
+// their piece of work. The set's threads read the pixels, the mask and the
+// blurred copy, which stay as they are while the job lives (the blurred copy
+// is made before the first set and then only read, also by the new run), and
+// write only into their set and the kept memory, which no one touches until
+// they are joined.
 void OptionCosts::cancel() {
   startPending_ = false;
   KillTimer(dialog_, optionCostsTimer);
   // Messages of the abandoned set still queued carry the old generation.
   generation_++;
-  // Both stop at once, so that the wait is the longer of the two, not both.
-  if (progressive_) progressive_->stop();
-  if (run_) run_->stop();
-  progressive_.reset();
-  run_.reset();
+  KillTimer(dialog_, costsRetryTimer);
+  if (set_) {
+    set_->stop();
+    try {
+      abandoned_.push_back(std::move(set_));
+    } catch (const std::bad_alloc&) {
+      set_.reset();  // joined here instead
+    }
+    reapAbandoned();
+  }
   for (int place = 0; place < placeCount; place++) setText(Place(place), "");
+}
+
+// The end of a set frees tens of megabytes (its answers' streams and
+// decoded images, transforms beyond the spares kept): tens of milliseconds
+// that the dialog's thread leaves to a thread of its own, which joins the
+// abandoned sets and destroys them. One such thread at a time; sets
+// abandoned while it runs wait for the next.
+void OptionCosts::reapAbandoned() {
+  if (reaper_.started()) {
+    if (!reaper_.finished()) return;
+    reaper_.wait();
+    reaping_.clear();
+  }
+  reaping_.swap(abandoned_);
+  std::vector<std::unique_ptr<TrialSet>>* sets = &reaping_;
+  try {
+    reaper_.start([sets] { sets->clear(); });
+  } catch (ErrorCode) {
+    // Without a thread the sets wait for the next set's join.
+    reaping_.swap(abandoned_);
+  }
+}
+
+void OptionCosts::joinAbandoned() {
+  reaper_.wait();
+  reaping_.clear();
+  abandoned_.clear();
 }
 
 void OptionCosts::release() {
   cancel();
+  joinAbandoned();
   kept_.reset();
 }
 
 void OptionCosts::trialMeasured(WPARAM, LPARAM generation) {
-  if (generation != generation_ || !run_) return;
-  if (++answered_ < items_.size()) return;
-  run_->wait();
-  if (progressive_) progressive_->wait();
+  if (generation != generation_ || !set_ || !set_->run) return;
+  if (++answered_ < set_->items.size()) return;
+  set_->run->wait();
+  if (set_->progressive) set_->progressive->wait();
   showAll();
 }
 
 void OptionCosts::showAll() {
   std::string texts[placeCount];
-  const SizingAnswer& base = answers_[0];
+  const std::vector<SizingAnswer>& answers = set_->answers;
+  const SizingAnswer& base = answers[0];
   if (base.state != TrialState::measured) return;
   char ssimText[32] = "";
   if (!isnan(base.ssim)) snprintf(ssimText, sizeof ssimText, "SSIM %.5f", base.ssim);
   texts[ssim] = ssimText;
   for (size_t i = 0; i < changes_.size(); i++) {
-    const SizingAnswer& answer = answers_[i + 1];
+    const SizingAnswer& answer = answers[i + 1];
     if (answer.state != TrialState::measured) continue;
     std::string& text = texts[changes_[i].place];
     if (!text.empty()) text += "   ";

@@ -140,9 +140,18 @@ INT_PTR onOptionCostMeasured(HWND window, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+// The costs start a moment after a run completed (optionCostsTimer); a set
+// waits for the sets abandoned before it without holding the dialog's thread:
+// it comes back on costsRetryTimer, while its run is still the completed one.
 INT_PTR onTimer(HWND window, WPARAM wParam, LPARAM) {
   OptionsDialogState* state = dialogStateOf(window);
-  if (state && wParam == optionCostsTimer) state->view.costs().timerFired();
+  if (wParam == optionCostsTimer) {
+    if (state) state->view.costs().timerFired();
+    return TRUE;
+  }
+  if (wParam != costsRetryTimer) return FALSE;
+  KillTimer(window, costsRetryTimer);
+  if (state && !state->job.running && state->job.completedStream()) state->view.costs().measure();
   return TRUE;
 }
 

@@ -198,7 +198,7 @@ void teardownDialog(HWND window, bool skipSave) {
   if (!skipSave) persistDialogState(state->job, state->window);
   // The costs' trials are abandoned and joined first: none outlives the
   // dialog, nor reads the job's caches once the dialog lets go of the job.
-  state->view.costs().cancel();
+  state->view.costs().release();
   // The worker posts to this window only; it must not outlive the view.
   state->job.stopRun();
   state->job.view = nullptr;

@@ -30,6 +30,7 @@ bool handleMouse(PreviewPane& pane, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONUP: pane.onButtonUp(lParam); return true;
     case WM_MOUSEWHEEL: pane.onWheel(short(HIWORD(wParam)), wheelPoint(lParam)); return true;
     case WM_RENDER_TILES: pane.onRenderDue(); return true;
+    case WM_PANE_PICTURES_MADE: pane.onPicturesMade(); return true;
     case WM_TIMER:
       if (wParam != renderTilesTimer) return false;
       KillTimer(pane.window(), renderTilesTimer);
@@ -239,6 +240,10 @@ void PreviewPane::dragTo(int x, int y) {
 
 void PreviewPane::onRenderDue() {
   if (input_) input_->paneRenderDue();
+}
+
+void PreviewPane::onPicturesMade() {
+  if (input_) input_->panePicturesMade();
 }
 
 void PreviewPane::onWheel(int delta, POINT screen) {

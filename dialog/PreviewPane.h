@@ -39,6 +39,8 @@ class PaneInput {
   virtual void paneDoubleClicked(int x, int y) = 0;
   // A posted WM_RENDER_TILES arrived.
   virtual void paneRenderDue() = 0;
+  // A posted WM_PANE_PICTURES_MADE arrived.
+  virtual void panePicturesMade() = 0;
 
  protected:
   ~PaneInput() = default;
@@ -74,6 +76,7 @@ class PreviewPane : public CustomControl {
   void onMouseMove(LPARAM lParam);
   void onButtonUp(LPARAM lParam);
   void onRenderDue();
+  void onPicturesMade();
   // The wheel, at a screen position.
   void onWheel(int delta, POINT screen);
 

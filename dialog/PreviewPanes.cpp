@@ -38,6 +38,43 @@ bool over(const PreviewPane& pane, POINT screen) {
 
 }  // namespace
 
+// One request to the picture thread: what it reads (the host's pixels, which
+// do not change while the panes live, and its own reference to the file) and
+// the images it makes, in the stored orientation.
+struct PreviewPanes::PictureWork {
+  const uint8_t* pixels;
+  int32_t rowBytes;
+  uint32_t width, height;
+  uint32_t targetWidth, targetHeight;
+  bool wantSource;
+  std::shared_ptr<const std::vector<uint8_t>> file;  // none: no decode
+  uint64_t fileSerial;
+  HWND window;  // the JPEG pane's
+  ReducedImage source, jpeg;
+  bool sourceMade = false, jpegMade = false;
+
+  void makeAndPost() {
+    make();
+    PostMessageA(window, WM_PANE_PICTURES_MADE, 0, 0);
+  }
+  void make() {
+    try {
+      if (wantSource) {
+        reduceSource(pixels, rowBytes, width, height, targetWidth, targetHeight, source);
+        sourceMade = true;
+      }
+    } catch (ErrorCode) {
+    }
+    try {
+      if (file) {
+        decodeReduced(file->data(), file->size(), targetWidth, targetHeight, jpeg);
+        jpegMade = true;
+      }
+    } catch (ErrorCode) {
+    }
+  }
+};
+
 PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, ZoomLevel level,
                            bool showOriginal, bool showJpeg)
     : job_(job),
@@ -68,6 +105,7 @@ PreviewPanes::PreviewPanes(const PanePlacement& where, CompressionJob& job, Zoom
 // The pictures and the viewport go before the panes' windows: a paint that
 // arrives meanwhile finds nothing to draw from.
 PreviewPanes::~PreviewPanes() {
+  pictureThread_.wait();
   RemovePropA(dialog_, panesProperty);
   for (PreviewPane* pane : {source_.get(), jpeg_.get()}) {
     pane->attach(nullptr, nullptr);
@@ -184,6 +222,7 @@ void PreviewPanes::followPlaceholders() {
 }
 
 void PreviewPanes::levelChanged() {
+  sourceFailed_ = false;
   job_.zoomPercent = storedZoomPercent(viewport_.level());
   showLevel();
   choosePictures();
@@ -200,7 +239,8 @@ void PreviewPanes::showLevel() {
 
 // Reduced pictures are made for the level shown and dropped at actual size
 // and above, where the panes need none. A pane is only ever given a picture
-// of the size shown; a source that cannot be reduced leaves both blank.
+// of the size shown; a source that cannot be reduced leaves both blank. What
+// is missing is asked of the picture thread.
 void PreviewPanes::choosePictures() {
   if (!viewport_.reduced()) {
     reducedSource_.clear();
@@ -208,20 +248,16 @@ void PreviewPanes::choosePictures() {
     showPictures(&uprightHost_, lossless_ ? &uprightHost_ : &uprightTiled_);
     return;
   }
-  try {
-    reduceSourcePicture();
-  } catch (ErrorCode) {
-    source_->showPicture(nullptr);
-    jpeg_->showPicture(nullptr);
-    reducedSource_.clear();
-  }
-  decodeFile();
   const PaneOrientation reduced =
       orientation_.scaledTo(viewport_.shownWidth(), viewport_.shownHeight());
   uprightReducedSource_ = OrientedPicture(&reducedSourcePicture_, reduced);
   uprightReducedJpeg_ = OrientedPicture(&reducedJpegPicture_, reduced);
   const PanePicture* source = isShownSize(reducedSource_) ? &uprightReducedSource_ : nullptr;
   showPictures(source, isShownSize(reducedJpeg_) && !lossless_ ? &uprightReducedJpeg_ : source);
+  if ((!source && !sourceFailed_) || !jpegCurrent()) {
+    picturesWanted_ = true;
+    if (!pictureThread_.started()) startPictureWork();
+  }
 }
 
 // The difference compares the numbers, before any colour management.
@@ -247,38 +283,90 @@ bool PreviewPanes::isShownSize(const ReducedImage& image) const {
          image.height() == storedShownHeight();
 }
 
-void PreviewPanes::reduceSourcePicture() {
-  if (isShownSize(reducedSource_)) return;
-  ReducedImage reduced;
-  ::reduceSource(job_.pixels, job_.rowBytes, job_.width, job_.height, storedShownWidth(),
-                 storedShownHeight(), reduced);
-  source_->showPicture(nullptr);
-  jpeg_->showPicture(nullptr);
-  reducedSource_.take(reduced);
-  reducedSourcePicture_ = RgbPicture(reducedSource_.row(0), int32_t(reducedSource_.width() * 3));
+// The JPEG pane shows the last file at the level's size, or there is none.
+bool PreviewPanes::jpegCurrent() const {
+  return !file_ || (jpegFileSerial_ == fileSerial_ && jpegTried_.cx == LONG(storedShownWidth()) &&
+                    jpegTried_.cy == LONG(storedShownHeight()));
 }
 
-// A file that cannot be decoded leaves the last picture.
-void PreviewPanes::decodeFile() {
-  if (file_.empty() || !viewport_.reduced()) return;
-  ReducedImage decoded;
+void PreviewPanes::startPictureWork() {
+  picturesWanted_ = false;
+  std::unique_ptr<PictureWork> work(new (std::nothrow) PictureWork{
+      job_.pixels, job_.rowBytes, job_.width, job_.height, storedShownWidth(), storedShownHeight(),
+      !isShownSize(reducedSource_) && !sourceFailed_, jpegCurrent() ? nullptr : file_, fileSerial_,
+      jpeg_->window()});
+  if (!work) return;
+  pictureWork_ = std::move(work);
+  PictureWork* lent = pictureWork_.get();
   try {
-    decodeReduced(file_.data(), file_.size(), storedShownWidth(), storedShownHeight(), decoded);
+    pictureThread_.start([lent] { lent->makeAndPost(); });
   } catch (ErrorCode) {
+    // Without a thread the pictures are made here.
+    pictureWork_->make();
+    takePictures();
+  }
+}
+
+void PreviewPanes::panePicturesMade() {
+  if (!pictureThread_.started()) return;
+  pictureThread_.wait();
+  takePictures();
+}
+
+// Pictures made for a size no longer shown are dropped; the level shown asks
+// again for what it still lacks.
+void PreviewPanes::takePictures() {
+  std::unique_ptr<PictureWork> work = std::move(pictureWork_);
+  if (!work) return;
+  const bool shown = viewport_.reduced() && work->targetWidth == storedShownWidth() &&
+                     work->targetHeight == storedShownHeight();
+  if (shown) {
+    source_->showPicture(nullptr);
+    jpeg_->showPicture(nullptr);
+    if (work->wantSource && work->sourceMade) {
+      reducedSource_.take(work->source);
+      reducedSourcePicture_ =
+          RgbPicture(reducedSource_.row(0), int32_t(reducedSource_.width() * 3));
+    } else if (work->wantSource) {
+      reducedSource_.clear();
+      sourceFailed_ = true;
+    }
+    // A file that cannot be decoded leaves the last picture.
+    if (work->file && work->jpegMade) {
+      reducedJpeg_.take(work->jpeg);
+      reducedJpegPicture_ = RgbPicture(reducedJpeg_.row(0), int32_t(reducedJpeg_.width() * 3));
+    }
+    if (work->file) {
+      jpegFileSerial_ = work->fileSerial;
+      jpegTried_ = {LONG(work->targetWidth), LONG(work->targetHeight)};
+    }
+  }
+  work.reset();
+  if (!viewport_.reduced()) {
+    picturesWanted_ = false;
     return;
   }
-  jpeg_->showPicture(nullptr);
-  reducedJpeg_.take(decoded);
-  reducedJpegPicture_ = RgbPicture(reducedJpeg_.row(0), int32_t(reducedJpeg_.width() * 3));
+  choosePictures();
+  repaint();
 }
 
 void PreviewPanes::showCompressedFile(const uint8_t* data, size_t size) {
+  // The copy goes into the last one's memory while the picture thread holds
+  // none of it: fresh pages of a few megabytes cost the dialog's thread
+  // milliseconds under Wine, and more while another thread unmaps memory.
   try {
-    file_.assign(data, data + size);
+    if (file_ && file_.use_count() == 1) {
+      // Room for the next files of a user's changes, which grow and shrink.
+      if (file_->capacity() < size) file_->reserve(size + size / 2);
+      file_->assign(data, data + size);
+    } else {
+      file_ = std::make_shared<std::vector<uint8_t>>(data, data + size);
+    }
   } catch (const std::bad_alloc&) {
-    file_.clear();
+    file_.reset();
     return;
   }
+  fileSerial_++;
   if (!viewport_.reduced()) return;
   choosePictures();
   jpeg_->paint();
@@ -296,11 +384,20 @@ void PreviewPanes::showLossless(bool on) {
   settingsChanged();
 }
 
+void PreviewPanes::sourceChanging() {
+  if (!pictureThread_.started()) return;
+  pictureThread_.wait();
+  pictureWork_.reset();
+}
+
 void PreviewPanes::sourceChanged() {
+  sourceChanging();
   tiles_.forgetAll();
   reducedSource_.clear();
   reducedJpeg_.clear();
-  file_.clear();
+  file_.reset();
+  fileSerial_++;
+  sourceFailed_ = false;
   choosePictures();
   repaint();
   settingsChanged();
@@ -378,6 +475,6 @@ void PreviewPanes::renderSomeTiles() {
 }
 
 size_t PreviewPanes::bytesHeld() const {
-  return tiles_.bytesHeld() + reducedSource_.bytes() + reducedJpeg_.bytes() + file_.capacity() +
-         source_->bytesHeld() + jpeg_->bytesHeld();
+  return tiles_.bytesHeld() + reducedSource_.bytes() + reducedJpeg_.bytes() +
+         (file_ ? file_->capacity() : 0) + source_->bytesHeld() + jpeg_->bytesHeld();
 }

@@ -10,10 +10,14 @@
 // that the dialog answers between batches whoever pumps its messages. Below
 // 100 % the JPEG pane shows the last compressed file given to it, decoded at
 // the level's scale, and the Original pane the source reduced the same way;
-// until a new file arrives the JPEG pane keeps its last picture.
+// until a new file arrives the JPEG pane keeps its last picture. Those two
+// take 18 megapixels a tenth of a second or more each, so a thread of the
+// panes makes them (one request at a time, the latest waiting) and posts
+// WM_PANE_PICTURES_MADE to the JPEG pane; a pane without its picture of the
+// level meanwhile shows the background, and the JPEG pane its last picture.
 //
-// Everything here runs on the dialog's thread. The dialog finds the object
-// through a property of its window.
+// Everything else here runs on the dialog's thread. The dialog finds the
+// object through a property of its window.
 #pragma once
 
 #include <stddef.h>
@@ -31,6 +35,7 @@
 #include "dialog/PreviewPane.h"
 #include "engine/preview/PreviewTiles.h"
 #include "engine/preview/ReducedImage.h"
+#include "engine/threads/RunWorker.h"
 
 class CompressionJob;
 
@@ -93,6 +98,9 @@ class PreviewPanes : private PaneInput {
   // original at every level, which the copy decodes to exactly; no tiles are
   // rendered meanwhile.
   void showLossless(bool on);
+  // The job's pixels are about to change in place: the picture thread, which
+  // reads them, is waited for and its work dropped.
+  void sourceChanging();
   // The job's pixels changed in place (flattened onto a colour, or back):
   // every tile and reduced picture made from them is dropped and made again.
   void sourceChanged();
@@ -101,6 +109,8 @@ class PreviewPanes : private PaneInput {
   void showCompressedFile(const uint8_t* data, size_t size);
   // One batch of tiles (WM_RENDER_TILES); posts the next while any is left.
   void renderSomeTiles();
+  // Whether the reduced pictures of the level shown are still being made.
+  bool picturesPending() const { return pictureThread_.started() || picturesWanted_; }
   // Whether tiles shown still lack the current settings.
   bool tilesPending() const;
   size_t bytesHeld() const;
@@ -110,18 +120,21 @@ class PreviewPanes : private PaneInput {
   void paneWheel(int x, int y, int delta) override;
   void paneDoubleClicked(int x, int y) override;
   void paneRenderDue() override { renderSomeTiles(); }
+  void panePicturesMade() override;
 
   void levelChanged();
   void showLevel();
   void choosePictures();
   void showPictures(const PanePicture* source, const PanePicture* jpeg);
-  void reduceSourcePicture();
   bool isShownSize(const ReducedImage& image) const;
+  bool jpegCurrent() const;
+  void startPictureWork();
+  void takePictures();
+  struct PictureWork;
   // The shown size in the stored orientation, which reduced pictures have.
   uint32_t storedShownWidth() const;
   uint32_t storedShownHeight() const;
   PaneOrientation keptOrientation() const;
-  void decodeFile();
   void repaint();
   void postRender();
   struct TilePlace {
@@ -156,7 +169,17 @@ class PreviewPanes : private PaneInput {
   ManagedPicture managedJpeg_;
   bool showDifference_ = false;
   bool lossless_ = false;
-  std::vector<uint8_t> file_;
+  // The last file given, shared read-only with the picture thread, and the
+  // serial of the one the JPEG pane's reduced picture was made from.
+  std::shared_ptr<std::vector<uint8_t>> file_;
+  uint64_t fileSerial_ = 0;
+  uint64_t jpegFileSerial_ = 0;
+  SIZE jpegTried_ = {0, 0};  // the stored size that file was decoded at
+  // The picture thread's work, its own until it is waited for.
+  std::unique_ptr<PictureWork> pictureWork_;
+  RunWorker pictureThread_;
+  bool picturesWanted_ = false;
+  bool sourceFailed_ = false;  // until the level changes
   int wheelTurned_ = 0;
   bool renderPosted_ = false;
   bool renderFailed_ = false;

@@ -47,9 +47,14 @@ constexpr WindowToolText leadingTools[] = {
 
 TooltipSet::TooltipSet(HWND owner, HINSTANCE instance) : ownerWindow(owner) {
   // TTS_ALWAYSTIP: the tip shows even while the dialog is not the active window.
-  tipWindow = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                              instance, nullptr);
+  // WS_POPUP, as the documentation's own examples create a tooltip: the class
+  // adds it only during creation, after Wine has already taken the window for
+  // an overlapped one and handed it to the window manager, and every hide of
+  // a managed window then waits up to 2 s for a window manager to withdraw it
+  // (there is none on an unattended display).
+  tipWindow = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                              nullptr, instance, nullptr);
   if (!tipWindow) return;
   SendMessageA(tipWindow, TTM_ACTIVATE, TRUE, 0);
   toolInfo.cbSize = TTTOOLINFOA_V2_SIZE;

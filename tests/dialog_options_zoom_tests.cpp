@@ -125,11 +125,18 @@ struct PaneView {
 
 // The panes as the dialog has painted them: a pane still waiting for its
 // WM_PAINT (which comes after every posted message, the tile batches
-// included) would be read before it shows anything.
+// included) would be read before it shows anything. Below 100 % the panes'
+// thread makes the pictures, which a pane shows once they are in: until then
+// its middle, always on the image, is background.
 PaneView viewOf(const DialogHand& hand, const char* shotName) {
   const bool painted = DialogHand::waitFor([&] {
-    return !GetUpdateRect(hand.paneOver(IDC_SOURCE_PANE), nullptr, FALSE) &&
-           !GetUpdateRect(hand.paneOver(IDC_JPEG_PANE), nullptr, FALSE);
+    for (int id : {IDC_SOURCE_PANE, IDC_JPEG_PANE}) {
+      const HWND pane = hand.paneOver(id);
+      if (GetUpdateRect(pane, nullptr, FALSE)) return false;
+      const ClientPixels shown = grabClient(pane);
+      if (shown.at(shown.width / 2, shown.height / 2) == faceColour) return false;
+    }
+    return true;
   });
   EXPECT_TRUE(painted) << shotName << ": a pane was never painted";
   holdForScreenshot(shotName);

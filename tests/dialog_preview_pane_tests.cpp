@@ -113,10 +113,12 @@ class PreviewPanesTest : public testing::Test {
   }
 
   // The dialog's loop until every tile shown is rendered: the batches come by
-  // posted messages or, while a paint waits, by the pane's timer.
+  // posted messages or, while a paint waits, by the pane's timer. Below 100 %
+  // until the pictures that the panes' thread makes are in.
   static void renderShownTiles(PreviewPanes& panes) {
     MSG message;
-    while (panes.tilesPending() && GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while ((panes.tilesPending() || panes.picturesPending()) &&
+           GetMessageA(&message, nullptr, 0, 0) > 0) {
       DispatchMessageA(&message);
     }
     TestDialog::pump();
@@ -252,6 +254,8 @@ TEST_F(PreviewPanesTest, ReducedLevelsShowTheFileAndTheSourceReducedAlike) {
   ClientPixels jpeg = grabClient(panes->jpegPane().window());
   EXPECT_LE(largestGap(jpeg, 0, 25, sourceReduced, 200, 150), 2);
   panes->showCompressedFile(file.data(), file.size());
+  EXPECT_TRUE(panes->picturesPending()) << "the file is decoded off the dialog's thread";
+  renderShownTiles(*panes);
   const ClientPixels source = grabClient(panes->sourcePane().window());
   jpeg = grabClient(panes->jpegPane().window());
   // The library's scaled decoding (1/2 here) differs from a full decode and
@@ -268,6 +272,7 @@ TEST_F(PreviewPanesTest, ReducedLevelsShowTheFileAndTheSourceReducedAlike) {
   EXPECT_EQ(kept.colours, jpeg.colours);
   // 25 %: the same file decoded at its own scale (1/4).
   panes->zoomTo(ZoomLevel::quarter, 100, 100);
+  renderShownTiles(*panes);
   ASSERT_EQ(viewport.shownWidth(), 160u);
   EXPECT_EQ(jobs.back()->zoomPercent, 25) << "kept for the registry";
   jpeg = grabClient(panes->jpegPane().window());
@@ -315,6 +320,8 @@ TEST_F(PreviewPanesTest, PanesHoldNoWholeImageBitmap) {
   EXPECT_LT(panes->bytesHeld(), size_t(PreviewTiles::capacity) * 4200 + 2 * 200 * 200 * 4 + 65536);
   EXPECT_LT(panes->bytesHeld(), wholeBitmap / 4);
   panes->zoomTo(ZoomLevel::fit, 100, 100);
+  renderShownTiles(*panes);
+  EXPECT_GT(panes->bytesHeld(), size_t(200) * 100 * 3) << "the reduced pictures are in";
   EXPECT_LT(panes->bytesHeld(), size_t(PreviewTiles::capacity) * 4200 + 2 * 200 * 200 * 7 + 65536);
 }
 

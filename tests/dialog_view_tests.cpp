@@ -261,10 +261,12 @@ TEST_F(DialogViewTest, RunPosterPostsTheWorkersNewsToTheDialog) {
   EXPECT_EQ(message.wParam, 41u);
 }
 
-// A dialog run's worker owns the job's smoothing caches, which the costs'
-// trials read: they are abandoned and joined before a run starts, so that no
-// sizing worker is alive at any row the run's worker compresses; a completed
-// run starts them again, and a cancel leaves none.
+// A new run only asks the costs' trials to stop: they may still be ending
+// beside the run's worker, which must not see them. They read the blurred
+// copy, which the run's worker makes once and then only reads; what the run
+// compresses is then exactly what a measuring run of the same settings
+// counts. The next set joins the abandoned ones, and a release leaves no
+// thread of the costs.
 TEST_F(DialogViewTest, CostsNeverRunBesideADialogRun) {
   ControlsWindow controls;
   TestImage image = colourImage(1200, 900, 7);
@@ -275,29 +277,35 @@ TEST_F(DialogViewTest, CostsNeverRunBesideADialogRun) {
   DialogView view(controls.get(), job);
   job.view = &view;
   job.setMode(RunDialog);
-  std::atomic<LONG> liveAtARow{0};
-  job.beforeRow = [&](const CompressionRun&, uint32_t) {
-    const LONG live = SizingRun::liveWorkers() + progressiveSizeThreads();
-    if (live > liveAtARow.load()) liveAtARow.store(live);
-  };
-  for (int round = 0; round < 2; round++) {
+  const uint8_t quality[] = {50, 35, 70};
+  for (int round = 0; round < 3; round++) {
     SCOPED_TRACE(round);
+    job.setQuality(quality[round]);
     view.costs().measure();
+    EXPECT_EQ(view.costs().setsAbandoned(), 0u) << "the set before was joined";
     job.run();
     ASSERT_TRUE(job.running);
+    EXPECT_NE(job.blurred.get(), nullptr) << "made before the costs lent it";
     MSG message;
     while (GetMessageA(&message, controls.get(), WM_RUN_ENDED, WM_RUN_ENDED) > 0) {
       job.runEnded(uint32_t(message.wParam));
       if (!job.running) break;
     }
-    EXPECT_EQ(liveAtARow.load(), 0);
-    // The hand-over of the completed run started the costs again.
     EXPECT_FALSE(job.running);
+    const FinishedStream* stream = job.completedStream();
+    ASSERT_NE(stream, nullptr);
+    const size_t dialogBytes = stream->size();
+    CompressionJob measured(image.width, image.height, image.pixels.data(), image.rowBytes,
+                            image.maskData(), image.maskRowBytes);
+    measured.setSettings(job.settings());
+    measured.setMode(RunMeasure);
+    measured.run();
+    EXPECT_EQ(dialogBytes, measured.bytesWritten);
   }
-  view.costs().cancel();
+  view.costs().release();
+  EXPECT_EQ(view.costs().setsAbandoned(), 0u);
   EXPECT_EQ(SizingRun::liveWorkers(), 0);
   EXPECT_EQ(progressiveSizeThreads(), 0);
-  job.beforeRow = nullptr;
   job.view = nullptr;
 }
 

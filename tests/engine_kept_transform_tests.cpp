@@ -603,7 +603,69 @@ TEST(SharedTransforms, ThePlanCountsTheKeptTransformsOnce) {
   EXPECT_LT(set, 60 * megabyte);
   EXPECT_GT(captureMemoryEstimate(photo), 0u);
   EXPECT_LE(captureMemoryEstimate(photo), 64 * captureBandMemory(photo.width));
-  EXPECT_GT(plan.bytesPerTrial, set) << "a plain trial from it keeps its coefficients";
+  EXPECT_LT(plan.bytesPerTrial, set / 4) << "a trial from it holds a band of its coefficients";
+}
+
+// Within a budget of one transform the keys of a set capture in turn, each
+// into the memory of the one before, grouped as the dialog's costs give
+// them: no worker waits for ever, every item of every kind (plain and
+// optimised codes, progressive scans, every one from a transform whose
+// arrays it holds a band of) is the save's size, and the memory kept for the
+// next set stays within half the budget but for a single transform.
+TEST(SharedTransforms, ABudgetLetsTheKeysCaptureInTurn) {
+  TestImage image = colourImage(333, 250, 5);
+  const SizingSource source = sourceOf(image);
+  const std::vector<SizingRequestItem> items = {
+      {settingsOf(50, 0, 0, 1, 0, Both), false},  {settingsOf(50, 0, 0, 0, 0, Both), false},
+      {settingsOf(50, 0, 0, 1, 1, Both), false},  {settingsOf(50, 20, 0, 1, 0, Both), false},
+      {settingsOf(50, 20, 0, 1, 1, Both), false}, {settingsOf(50, 0, 1, 1, 0, Both), false},
+      {settingsOf(50, 40, 0, 0, 0, Both), false},
+  };
+  const uint64_t budget = transformMemoryEstimate(source.shape, items[0].settings);
+  WorkerStores stores;
+  for (int set = 0; set < 2; set++) {
+    SCOPED_TRACE(set);
+    std::vector<SizingAnswer> answers(items.size());
+    {
+      SizingRun run(source, items.data(), answers.data(), items.size(), &stores,
+                    TransformSharing::everyKey, budget);
+      run.start(4);
+      run.wait();
+    }
+    for (size_t i = 0; i < items.size(); i++) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(answers[i].state, TrialState::measured);
+      EXPECT_TRUE(answers[i].fromTransform);
+      EXPECT_EQ(answers[i].bytes, jobSavedFile(image, items[i].settings, {}).size());
+    }
+    uint64_t kept = stores.carried.transform ? stores.carried.transform->bytes() : 0;
+    for (const auto& spare : stores.carried.spare) kept += spare->bytes();
+    const uint64_t largest = transformMemoryEstimate(source.shape, items[5].settings);
+    EXPECT_LE(kept, std::max(budget / 2, largest));
+  }
+}
+
+// Abandoned while workers wait for room within the budget: once abandon
+// returns no worker is left.
+TEST(SharedTransforms, AbandonWhileWaitingForRoomLeavesNoWorker) {
+  TestImage image = colourImage(1600, 1200, 3);
+  const SizingSource source = sourceOf(image);
+  std::vector<SizingRequestItem> items;
+  for (int smoothing = 0; smoothing <= 90; smoothing += 10)
+    items.push_back({settingsOf(60, uint8_t(smoothing), 0, 1, 0, Both), false});
+  std::vector<SizingAnswer> answers(items.size());
+  {
+    SizingRun run(source, items.data(), answers.data(), items.size(), nullptr,
+                  TransformSharing::everyKey, 1);
+    run.start(8);
+    while (SizingRun::liveWorkers() == 0) Sleep(0);
+    Sleep(5);
+    run.abandon();
+    EXPECT_EQ(SizingRun::liveWorkers(), 0);
+    EXPECT_TRUE(run.finished());
+  }
+  for (const SizingAnswer& answer : answers)
+    EXPECT_TRUE(answer.state == TrialState::measured || answer.state == TrialState::abandoned);
 }
 
 }  // namespace

@@ -15,9 +15,12 @@
 # and jpegoptim; --batch-only only the batches of many photographs beside
 # cjpeg and ImageMagick run by xargs; --smaller-only only the smaller file
 # against the standard coding and the peers (bytes at equal SSIMULACRA2, one
-# thread, the whole save of LARGE).
+# thread, the whole save of LARGE); --input-only only the dialog under real X
+# input (xdotool), in the benchmark's prefix and in one made as ./kestrel
+# makes its own.
 #   tools/bench.sh [PHOTO.jpg [LARGE.jpg]]
-#                  [--dialog-only | --sizing-only | --find-only | --batch-only | --smaller-only]
+#                  [--dialog-only | --sizing-only | --find-only | --batch-only | --smaller-only |
+#                   --input-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KESTREL_BUILD:-$root/build}
@@ -55,7 +58,8 @@ install_missing() {
 }
 
 # mate-backgrounds also gives the batch lines their photographs.
-packages=(imagemagick jpegoptim libjpeg-turbo-progs time mate-backgrounds)
+# xdotool gives the dialog its real X input.
+packages=(imagemagick jpegoptim libjpeg-turbo-progs time mate-backgrounds xdotool)
 install_missing "${packages[@]}"
 [ -f "$photo" ] || { echo "bench: no photograph at $photo" >&2; exit 1; }
 [ -f "$large" ] || { echo "bench: no photograph at $large" >&2; exit 1; }
@@ -105,6 +109,41 @@ kestrel_find() {
     "Z:$scratch/$1.jpg" --target "${target_k}K" --smoothing 0 "${@:2}"
 }
 
+# The options dialog under real X input (bench/DialogInputProbe.cpp), run by
+# the given command: the program asks for each input on its output, which
+# this loop gives with xdotool on the benchmark's display, and prints the rest.
+input_lines() {
+  local line words storm=""
+  coproc INPUT_BENCH { "$@" 2>&1; }
+  local pid=$INPUT_BENCH_PID out in
+  # Copies: bash closes a coprocess's own descriptors as soon as it ends,
+  # before its last lines are read.
+  exec {out}<&"${INPUT_BENCH[0]}" {in}>&"${INPUT_BENCH[1]}"
+  while IFS= read -r line <&"$out"; do
+    line=${line%$'\r'}
+    read -ra words <<<"${line#* }"
+    case $line in
+      "@xdo "*) xdotool "${words[@]}" >/dev/null 2>&1 || true; echo done >&"$in" ;;
+      "@xdo& "*) { xdotool "${words[@]}" >/dev/null 2>&1 || true; } & storm=$!; echo done >&"$in" ;;
+      "@wait") [ -z "$storm" ] || wait "$storm" || true; storm=""; echo done >&"$in" ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done
+  exec {out}<&- {in}>&-
+  wait "$pid"
+}
+dialog_input_lines() {
+  local bench=("$build/bin/kestrel_bench.exe" "Z:$(realpath "$large")" --input-only)
+  echo
+  echo "the options dialog under real X input, in the benchmark's prefix (unmanaged windows):"
+  input_lines "$build/wine-run" "${bench[@]}" | grep -v '^speed ratios\|^$'
+  echo
+  echo "the same in a prefix made as ./kestrel makes its own (managed windows, no window manager):"
+  KESTREL_WINEPREFIX="$build/wineprefix-bench-managed" KESTREL_WINE_UNMANAGED=0 \
+    input_lines "$build/wine-run" "${bench[@]}" | grep -v '^speed ratios\|^$'
+}
+case " ${options[*]:-} " in *" --input-only "*) dialog_input_lines; exit 0 ;; esac
+
 dialog_only=0
 case " ${options[*]:-} " in
   *" --dialog-only "* | *" --sizing-only "* | *" --smaller-only "*) dialog_only=1 ;;
@@ -121,6 +160,10 @@ fi
 if [ "$find_only" -eq 0 ]; then
   "$build/wine-run" "$build/bin/kestrel_bench.exe" "Z:$(realpath "$photo")" "Z:$(realpath "$large")" \
     ${options[@]+"${options[@]}"} ${search[@]+"${search[@]}"}
+  case " ${options[*]:-} " in
+    *" --sizing-only "* | *" --smaller-only "*) ;;
+    *) dialog_input_lines ;;
+  esac
 fi
 # The tuned coding against the standard one and the peers (jpegli, and
 # mozjpeg through npm's sharp): bytes saved at equal SSIMULACRA2 over scores

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 #include <jerror.h>
 
@@ -15,18 +16,32 @@ CoefficientStore* storeOf(j_common_ptr cinfo) {
   return static_cast<CoefficientStore*>(cinfo->client_data);
 }
 
-// Replaces the block with one of at least `size` bytes unless it has that
-// much already; the contents are not kept. Throws errNoMemory.
+// The coefficient arrays (tens of megabytes each on a large image) come
+// straight from the system rather than from the process heap: freeing one
+// there takes the heap's lock for as long as the system takes to unmap it,
+// and every other thread's allocation, the dialog's included, waits for it.
+void* allocateBlocks(size_t size) {
+  return VirtualAlloc(nullptr, size ? size : 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void freeBlocks(void* blocks) {
+  if (blocks) VirtualFree(blocks, 0, MEM_RELEASE);
+}
+
+// Replaces the array with one of at least `count` elements unless it has
+// that many already; the contents are not kept. Throws errNoMemory.
 template <typename Element>
-void ensureCapacity(Element*& block, size_t& capacity, size_t count) {
+void ensureCapacity(Element*& array, size_t& capacity, size_t count, void* (*allocate)(size_t),
+                    void (*release)(void*)) {
   if (capacity >= count) return;
-  const size_t size = bufferSize(count, sizeof(Element));
-  auto* fresh = static_cast<Element*>(malloc(size ? size : 1));
+  auto* fresh = static_cast<Element*>(allocate(bufferSize(count, sizeof(Element))));
   if (!fresh) throw errNoMemory;
-  free(block);
-  block = fresh;
+  release(array);
+  array = fresh;
   capacity = count;
 }
+
+void* allocateRows(size_t size) { return malloc(size ? size : 1); }
 
 // The library asks for each array once per compression, during
 // jpeg_start_compress, and accesses it only later.
@@ -42,7 +57,7 @@ JBLOCKARRAY accessStoredArray(j_common_ptr cinfo, jvirt_barray_ptr handle, JDIME
   if (firstRow > array->rowCount || rowCount > array->rowCount - firstRow) {
     abortCodec(cinfo, JERR_BAD_VIRTUAL_ACCESS);
   }
-  storeOf(cinfo)->fillUpTo(cinfo, array, firstRow + rowCount);
+  storeOf(cinfo)->fillUpTo(cinfo, array, firstRow, firstRow + rowCount);
   return array->rows + firstRow;
 }
 
@@ -53,7 +68,7 @@ CoefficientStore::~CoefficientStore() { release(); }
 void CoefficientStore::release() {
   for (Array& array : arrays_) {
     free(array.rows);
-    free(array.blocks);
+    freeBlocks(array.blocks);
     array = Array();
   }
   used_ = 0;
@@ -68,24 +83,50 @@ void CoefficientStore::lendTo(j_compress_ptr cinfo) {
 }
 
 jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow,
-                                                JDIMENSION rowCount, bool zeroed) {
+                                                JDIMENSION rowCount, bool zeroed,
+                                                JDIMENSION bandRows) {
   Array* array = nextArray(cinfo);
-  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
-  ensureCapacity(array->rows, array->rowCapacity, rowCount);
+  const JDIMENSION heldRows = bandRows && bandRows < rowCount ? bandRows : rowCount;
+  const size_t blocks = bufferSize(heldRows, blocksPerRow);
+  // A band keeps no whole array that an earlier compression left: the point
+  // of the band is the memory.
+  if (heldRows < rowCount && array->blockCapacity > 2 * blocks) {
+    freeBlocks(array->blocks);
+    array->blocks = nullptr;
+    array->blockCapacity = 0;
+  }
+  ensureCapacity(array->blocks, array->blockCapacity, blocks, allocateBlocks, freeBlocks);
+  ensureCapacity(array->rows, array->rowCapacity, rowCount, allocateRows, free);
   for (JDIMENSION row = 0; row < rowCount; row++) {
-    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
+    array->rows[row] = array->blocks + size_t(row % heldRows) * blocksPerRow;
   }
   array->rowCount = rowCount;
   array->blocksPerRow = blocksPerRow;
   array->filledRows = 0;
-  if (zeroed) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
+  array->bandRows = heldRows < rowCount ? heldRows : 0;
+  array->heldFirst = 0;
+  if (zeroed) memset(array->blocks, 0, blocks * sizeof(JBLOCK));
   return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
-void CoefficientStore::fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION endRow) {
-  if (!filler_ || endRow <= array->filledRows) return;
-  filler_->fillRows(cinfo, int(array - arrays_), array->rows, array->filledRows, endRow);
+void CoefficientStore::fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION firstRow,
+                                JDIMENSION endRow) {
+  if (!array->banded()) {
+    if (!filler_ || endRow <= array->filledRows) return;
+    filler_->fillRows(cinfo, int(array - arrays_), array->rows, array->filledRows, endRow);
+    array->filledRows = endRow;
+    return;
+  }
+  // A band without its filler would hand the library rows never made.
+  if (!filler_ || endRow - firstRow > array->bandRows) abortCodec(cinfo, JERR_BAD_VIRTUAL_ACCESS);
+  if (firstRow >= array->heldFirst && endRow <= array->filledRows) return;
+  // The pass reads on from the band's end, or starts again (a new pass).
+  JDIMENSION from = firstRow;
+  if (firstRow >= array->heldFirst && firstRow <= array->filledRows) from = array->filledRows;
+  if (from == firstRow) array->heldFirst = firstRow;
+  filler_->fillRows(cinfo, int(array - arrays_), array->rows, from, endRow);
   array->filledRows = endRow;
+  if (endRow - array->heldFirst > array->bandRows) array->heldFirst = endRow - array->bandRows;
 }
 
 CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {

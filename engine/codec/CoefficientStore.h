@@ -27,9 +27,14 @@ class CoefficientStore {
 
   // The next array of the compression lent to, made here rather than at
   // the library's request: for jpeg_write_coefficients, whose arrays the
-  // caller supplies. Throws errNoMemory, or the library's error exit.
+  // caller supplies. With `bandRows` (and a filler, which must then be set
+  // before the first access), only that many rows are held at once, filled
+  // again whenever a pass of the library reads rows the band no longer holds:
+  // for arrays made from a kept transform, which every pass can re-read. Each
+  // access must then ask for at most `bandRows` rows, and a pass must read
+  // its rows in order. Throws errNoMemory, or the library's error exit.
   jvirt_barray_ptr provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow, JDIMENSION rowCount,
-                                bool zeroed);
+                                bool zeroed, JDIMENSION bandRows = 0);
 
   // Fills the rows of a provided array the first time the library accesses
   // them, so that they are made just before the entropy coder reads them.
@@ -59,12 +64,17 @@ class CoefficientStore {
     JDIMENSION rowCount = 0;
     JDIMENSION blocksPerRow = 0;
     JDIMENSION filledRows = 0;  // with a filler: the rows made so far
+    // Banded: the rows held, [heldFirst, filledRows), row r in slot r % bandRows.
+    JDIMENSION bandRows = 0;
+    JDIMENSION heldFirst = 0;
+    bool banded() const { return bandRows != 0; }
   };
   // Array i as the last compression left it; i below arrayCount().
   const Array& array(int i) const { return arrays_[i]; }
   int arrayCount() const { return used_; }
-  // Fills the array's rows up to `endRow` if a filler is set.
-  void fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION endRow);
+  // Fills the array's rows up to `endRow` if a filler is set; a banded array
+  // the rows [firstRow, endRow) that its band does not hold.
+  void fillUpTo(j_common_ptr cinfo, Array* array, JDIMENSION firstRow, JDIMENSION endRow);
 
  private:
   Array* nextArray(j_common_ptr cinfo);

@@ -58,6 +58,10 @@ void CompressionJob::compressOnWorker(CompressionRun& run) {
       if (run.poster) run.poster(RunEvent::ended, run.serial);
       return;
     }
+    // The option costs that follow a completed run lend the blurred copy to
+    // their trials of the other regions: made here, once, it costs the
+    // dialog's thread nothing when they start.
+    if (mask) blurredSource();
     if (run.settings.smallerFile) {
       compressTunedImage(run, true);
       run.completed = true;

@@ -210,16 +210,15 @@ class CompressionJob {
   uint8_t lossless = 0;
   void setLossless(uint8_t on);
 
-  // Region-smoothing caches (RegionSmoothing.cpp), owned. Used by the dialog
-  // run's worker or by sizing workers between runs, never both. While a
-  // dialog run is active its worker owns both; otherwise the job's thread
-  // does, and lends `blurred` (made once, then only read) to the workers of
-  // the costs, the curve, "Find" and a host's sizing request through
-  // sizingSourceOf, which builds it first; no sizing worker touches
-  // `smoothed`. A dialog run's start cancels and joins the costs' workers
-  // before its own worker starts (DialogView::runStarting); "Find" and the
-  // curve start only while no run is active and join theirs before they
-  // return.
+  // Region-smoothing caches (RegionSmoothing.cpp), owned. `smoothed` is the
+  // dialog run's worker's while a run is active and the job's thread's
+  // otherwise; no sizing worker touches it. `blurred` is made once and then
+  // only read, by the dialog run's worker and by the workers of the costs,
+  // the curve, "Find" and a host's sizing request, to whom sizingSourceOf
+  // lends it once it has built it. A dialog run's start therefore only asks
+  // the costs' workers to stop (DialogView::runStarting), without waiting;
+  // "Find" and the curve start only while no run is active and join theirs
+  // before they return.
   HeapBlock blurred;
   HeapBlock smoothed;
   uint8_t smoothedStale = 1;

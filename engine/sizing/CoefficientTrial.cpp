@@ -13,17 +13,25 @@
 
 namespace {
 
+// The rows of each array a trial holds at once: the transcoder reads one
+// iMCU row (at most two block rows) at a time, each pass in order, and every
+// row is quantised again from the transform when a pass comes back to it.
+// On 18 megapixels a trial so holds 1 MB instead of 51 (or 102 with Better
+// Image), at the price of quantising each row once more for each pass over it.
+constexpr JDIMENSION trialBandRows = 4;
+
 void provideArrays(j_compress_ptr cinfo, const CapturedTransform& transform,
                    CoefficientStore& store, jvirt_barray_ptr* arrays) {
   for (int i = 0; i < transform.components(); i++) {
-    arrays[i] = store.provideArray(reinterpret_cast<j_common_ptr>(cinfo),
-                                   transform.arrayBlocksPerRow(i), transform.arrayRows(i), false);
+    arrays[i] =
+        store.provideArray(reinterpret_cast<j_common_ptr>(cinfo), transform.arrayBlocksPerRow(i),
+                           transform.arrayRows(i), false, trialBandRows);
   }
 }
 
-// Quantises the transform's rows as the transcoder first reads them, so that
-// the entropy coder finds them still in the cache; only the real blocks, as
-// the transcoder never reads the arrays' padding.
+// Quantises the transform's rows as the transcoder reads them into the band,
+// so that the entropy coder finds them still in the cache; only the real
+// blocks, as the transcoder never reads the arrays' padding.
 class QuantisingFiller : public CoefficientStore::RowFiller {
  public:
   QuantisingFiller(j_compress_ptr cinfo, const CapturedTransform& transform,
@@ -87,11 +95,9 @@ void compressFromTransform(const CapturedTransform& transform, const SizingSourc
   startCoefficientCompression(compressor.get(), source.shape, settings, source.metadata, arrays,
                               ownCodes);
   transform.checkLayoutOf(compressor.get());
-  if (ownCodes) {
-    quantiseWithOptimalCodes(compressor.get(), transform, store, output->abandoned);
-    jpeg_finish_compress(compressor.get());
-    return;
-  }
+  // The codes are counted over the whole transform first; the output pass
+  // then quantises it once more, band by band, as every other trial's does.
+  if (ownCodes) quantiseWithOptimalCodes(compressor.get(), transform, store, output->abandoned);
   QuantisingFiller filler(compressor.get(), transform, output->abandoned);
   FillerLoan loan(store, &filler);
   jpeg_finish_compress(compressor.get());

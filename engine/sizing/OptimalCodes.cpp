@@ -32,14 +32,16 @@ struct ComponentWalk {
   bool sse2;
   const volatile LONG* abandoned;
   TableCounts dc, ac;
+  JCOEF scratch[DCTSIZE2];
   int lastDc = 0;     // the DC prediction, 0 at the scan's start
   bool valid = true;  // false: a value outside the baseline range
 };
 
-// A real block: quantised into the trial's array, then counted.
+// A real block: quantised into the trial's array (a scratch block when the
+// array is banded), then counted.
 void walkBlock(ComponentWalk& walk, JDIMENSION row, JDIMENSION column) {
   if (!walk.valid) return;
-  JCOEF* target = walk.target->rows[row][column];
+  JCOEF* target = walk.target->banded() ? walk.scratch : walk.target->rows[row][column];
   (walk.sse2 ? quantiseBlockSse2 : quantiseBlockPortable)(
       walk.transform->blockRow(walk.index, row)[column], walk.divisors, target);
   const bool counted = walk.sse2 ? countBlockSse2(target, walk.lastDc, walk.dc, walk.ac)

@@ -1,7 +1,8 @@
 // Optimised Huffman codes for a sequential trial from a kept transform,
-// without the library's gather pass: the transform is quantised into the
-// trial's arrays in the scan's own block order, each block counted as it is
-// made, padding blocks included where an interleaved scan codes them, each
+// without the library's gather pass: the transform is quantised in the
+// scan's own block order (into the trial's arrays, or into a scratch block
+// when they are banded, for the output pass to quantise again), each block
+// counted as it is made, padding blocks included where an interleaved scan codes them, each
 // component on a thread of its own (its DC prediction is its own, and the
 // counts of a table only add up), and the counts handed to the library's own
 // jpeg_gen_optimal_table. The compressor

@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/sizing/WorkerPlan.h"
 #include "support/ErrorCodes.h"
 
 namespace {
@@ -40,9 +41,13 @@ std::vector<PixelKeyCount> keysOf(const SizingRequestItem* items, size_t count) 
 }
 
 bool pays(const PixelKeyCount& key, TransformSharing sharing) {
-  return key.saving >= savingThatPays ||
+  return key.saving >= savingThatPays || sharing == TransformSharing::everyKey ||
          (sharing == TransformSharing::everyOptimisedKey && key.waits);
 }
+
+// Waits for the room a little at a time, so that an abandoned batch's
+// workers end without it.
+constexpr DWORD roomWaitMilliseconds = 20;
 
 }  // namespace
 
@@ -66,8 +71,8 @@ size_t SharedTransforms::transformsKept(const SizingRequestItem* items, size_t c
 
 SharedTransforms::SharedTransforms(const SizingSource& source, const SizingRequestItem* items,
                                    size_t count, CarriedTransform* carried,
-                                   TransformSharing sharing)
-    : source_(source), items_(items), carried_(carried), sharing_(sharing) {
+                                   TransformSharing sharing, uint64_t budget)
+    : source_(source), items_(items), carried_(carried), sharing_(sharing), budget_(budget) {
   try {
     const std::vector<PixelKeyCount> keys = keysOf(items, count);
     slotOfItem_.reset(new int[count ? count : 1]);
@@ -115,6 +120,23 @@ void SharedTransforms::takeCarried() {
     }
   }
   if (carried_->transform) keepSpare(std::move(carried_->transform));
+  if (budget_) {
+    // The carried transform's room is taken from the start; the spares wait
+    // for the captures that get room.
+    for (size_t i = 0; i < slotCount_; i++) {
+      Slot& slot = slots_[i];
+      if (!slot.transform) continue;
+      slot.budgeted = slot.transform->bytes();
+      inUse_ += slot.budgeted;
+    }
+    try {
+      for (std::unique_ptr<CapturedTransform>& spare : carried_->spare)
+        released_.push_back(std::move(spare));
+    } catch (const std::bad_alloc&) {
+    }
+    carried_->spare.clear();
+    return;
+  }
   for (size_t i = 0; i < slotCount_ && !carried_->spare.empty(); i++) {
     Slot& slot = slots_[i];
     if (slot.transform) continue;
@@ -125,6 +147,15 @@ void SharedTransforms::takeCarried() {
 
 void SharedTransforms::keepSpare(std::unique_ptr<CapturedTransform> transform) {
   if (!transform || carried_->spare.size() >= CarriedTransform::mostSpare) return;
+  // Within a budget the memory kept for the next batch stays within half of
+  // it: it lies idle while the dialog's own run (its coefficients, the
+  // smoothed copy) holds its most, and a fresh transform's pages cost a
+  // worker 10 to 15 ms on 18 megapixels.
+  if (budget_) {
+    uint64_t kept = transform->bytes() + (carried_->transform ? carried_->transform->bytes() : 0);
+    for (const std::unique_ptr<CapturedTransform>& spare : carried_->spare) kept += spare->bytes();
+    if (kept > budget_ / 2) return;
+  }
   try {
     carried_->spare.push_back(std::move(transform));
   } catch (const std::bad_alloc&) {
@@ -132,14 +163,13 @@ void SharedTransforms::keepSpare(std::unique_ptr<CapturedTransform> transform) {
   }
 }
 
+// The carried transform first, so that the spares kept within a budget
+// count it.
 SharedTransforms::~SharedTransforms() {
   if (!carried_) return;
   for (size_t i = 0; i < slotCount_; i++) {
     Slot& slot = slots_[i];
-    if (!slot.carried || slot.state != ready) {
-      keepSpare(std::move(slot.transform));
-      continue;
-    }
+    if (!slot.carried || slot.state != ready) continue;
     carried_->transform = std::move(slot.transform);
     carried_->key = slot.key;
     carried_->pixels = source_.pixels;
@@ -147,6 +177,8 @@ SharedTransforms::~SharedTransforms() {
     carried_->blurred = source_.blurred;
     carried_->shape = source_.shape;
   }
+  for (size_t i = 0; i < slotCount_; i++) keepSpare(std::move(slots_[i].transform));
+  for (std::unique_ptr<CapturedTransform>& transform : released_) keepSpare(std::move(transform));
 }
 
 const CapturedTransform* SharedTransforms::transformFor(size_t index,
@@ -158,14 +190,63 @@ const CapturedTransform* SharedTransforms::transformFor(size_t index,
   Slot& slot = slots_[slotIndex];
   const LONG state = InterlockedCompareExchange(&slot.state, capturing, idle);
   if (state == idle) {
-    capture(slot, abandoned);
-    *captured = true;
-  } else if (state == capturing && waitsForCapture(items_[index].settings)) {
+    if (takeRoom(slot, abandoned)) {
+      capture(slot, abandoned);
+      *captured = true;
+    } else {
+      InterlockedExchange(&slot.state, failed);
+      SetEvent(slot.settled.get());
+    }
+  } else if (state == capturing &&
+             (sharing_ == TransformSharing::everyKey || waitsForCapture(items_[index].settings))) {
     WaitForSingleObject(slot.settled.get(), INFINITE);
   }
   // The interlocked read orders the capture's writes before this worker's reads.
   return InterlockedCompareExchange(&slot.state, ready, ready) == ready ? slot.transform.get()
                                                                         : nullptr;
+}
+
+// Room for the slot's transform within the budget: at once while nothing
+// else is alive, so that a transform larger than the budget still comes.
+// False once abandoned.
+bool SharedTransforms::takeRoom(Slot& slot, const volatile LONG* abandoned) {
+  if (!budget_) return true;
+  const uint64_t bytes = transformMemoryEstimate(source_.shape, slot.settings);
+  AcquireSRWLockExclusive(&lock_);
+  while (inUse_ > 0 && inUse_ + bytes > budget_ && !*abandoned) {
+    SleepConditionVariableSRW(&roomFreed_, &lock_, roomWaitMilliseconds, 0);
+  }
+  const bool room = !*abandoned;
+  if (room) {
+    inUse_ += bytes;
+    slot.budgeted = bytes;
+    // A released transform's memory before any fresh page.
+    if (!slot.transform && !released_.empty()) {
+      slot.transform = std::move(released_.back());
+      released_.pop_back();
+    }
+  }
+  ReleaseSRWLockExclusive(&lock_);
+  return room;
+}
+
+// The last item of the slot's key is answered: its room goes to the next
+// capture, and with it its transform's memory, the carried one's too (kept
+// alive for the next batch, it would hold room that a later key of this one
+// waits for): within a budget the next batch finds it among the spares.
+void SharedTransforms::giveRoom(Slot& slot) {
+  AcquireSRWLockExclusive(&lock_);
+  inUse_ -= slot.budgeted;
+  slot.budgeted = 0;
+  if (slot.transform) {
+    try {
+      released_.push_back(std::move(slot.transform));
+    } catch (const std::bad_alloc&) {
+      slot.transform.reset();
+    }
+  }
+  ReleaseSRWLockExclusive(&lock_);
+  WakeAllConditionVariable(&roomFreed_);
 }
 
 void SharedTransforms::capture(Slot& slot, const volatile LONG* abandoned) {
@@ -190,5 +271,10 @@ void SharedTransforms::itemDone(size_t index) {
   if (slotIndex < 0) return;
   Slot& slot = slots_[slotIndex];
   // The last item of a key: no other reads its transform any more.
-  if (InterlockedDecrement(&slot.remaining) == 0 && !carried_) slot.transform.reset();
+  if (InterlockedDecrement(&slot.remaining) != 0) return;
+  if (budget_) {
+    giveRoom(slot);
+  } else if (!carried_) {
+    slot.transform.reset();
+  }
 }

@@ -25,10 +25,13 @@
 #include "engine/transform/SizingSource.h"
 
 // Which keys a batch captures: those whose items gain more than the capture
-// costs, or, for a small batch whose every item waits on its slowest (the
-// dialog's costs), also every key with an optimised sequential item, since a
-// capture in bands takes a fraction of that item's trial from the pixels.
-enum class TransformSharing : uint8_t { whenItPays, everyOptimisedKey };
+// costs, or, for a small batch whose every item waits on its slowest, also
+// every key with an optimised sequential item, since a capture in bands takes
+// a fraction of that item's trial from the pixels; or every key, every item
+// waiting for its key's capture (the dialog's costs): a trial from a
+// transform holds only a band of its coefficients, one from the pixels them
+// all, so that the set's memory is that of the transforms alive at once.
+enum class TransformSharing : uint8_t { whenItPays, everyOptimisedKey, everyKey };
 
 // A transform kept from one round of a search (or one set of the dialog's
 // costs) to the next, with the source it was taken of, and the transforms of
@@ -64,10 +67,17 @@ class SharedTransforms {
   // Throws errNoMemory. With `carried`, the first item's key is worth a
   // capture even alone, and its transform is carried to the next round; one
   // of another key or source becomes a spare, and the captures take spares
-  // before they make a transform of their own.
+  // before they make a transform of their own. With a `budget`, the
+  // transforms alive at once hold at most that many bytes (one alone may
+  // hold more): a capture waits until the keys before it release theirs,
+  // their last items answered, and takes over their memory. The items must
+  // then come grouped by key, as a worker waiting for room holds the first
+  // item of its key and every item before it is taken: no wait outlasts the
+  // items that run. Nothing is then carried to the next batch but spares,
+  // within half the budget.
   SharedTransforms(const SizingSource& source, const SizingRequestItem* items, size_t count,
                    CarriedTransform* carried,
-                   TransformSharing sharing = TransformSharing::whenItPays);
+                   TransformSharing sharing = TransformSharing::whenItPays, uint64_t budget = 0);
   // Hands the first item's transform on to `carried`, and the others to its
   // spares.
   ~SharedTransforms();
@@ -98,6 +108,7 @@ class SharedTransforms {
     OwnedHandle settled;          // set once the state is ready or failed
     volatile LONG remaining = 0;  // items of the key not yet answered
     bool carried = false;
+    uint64_t budgeted = 0;  // the bytes it holds of the budget
     std::unique_ptr<CapturedTransform> transform;
   };
 
@@ -107,6 +118,8 @@ class SharedTransforms {
   void takeCarried();
   void keepSpare(std::unique_ptr<CapturedTransform> transform);
   void capture(Slot& slot, const volatile LONG* abandoned);
+  bool takeRoom(Slot& slot, const volatile LONG* abandoned);
+  void giveRoom(Slot& slot);
 
   const SizingSource& source_;
   const SizingRequestItem* items_;
@@ -115,4 +128,11 @@ class SharedTransforms {
   std::unique_ptr<Slot[]> slots_;
   size_t slotCount_ = 0;
   std::unique_ptr<int[]> slotOfItem_;  // -1: no transform
+  // The budget's bytes in use, and the memory of the transforms released
+  // within the batch, for the captures that follow; under the lock.
+  uint64_t budget_;
+  uint64_t inUse_ = 0;
+  std::vector<std::unique_ptr<CapturedTransform>> released_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE roomFreed_ = CONDITION_VARIABLE_INIT;
 };

@@ -21,12 +21,13 @@ uint64_t WorkerStores::bytesHeld() const {
 
 SizingRun::SizingRun(const SizingSource& source, const SizingRequestItem* items,
                      SizingAnswer* answers, size_t count, WorkerStores* stores,
-                     TransformSharing sharing)
+                     TransformSharing sharing, uint64_t transformBudget)
     : source_(source),
       items_(items),
       answers_(answers),
       count_(LONG(count)),
-      transforms_(source, items, count, stores ? &stores->carried : nullptr, sharing),
+      transforms_(source, items, count, stores ? &stores->carried : nullptr, sharing,
+                  transformBudget),
       remaining_(LONG(count)),
       finished_(CreateEventA(nullptr, TRUE, count == 0, nullptr)) {
   if (!finished_.get()) throw errNoMemory;

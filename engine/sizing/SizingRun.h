@@ -47,10 +47,11 @@ class SizingRun {
 
   // The source, the items, the answers and the stores stay the caller's and
   // must outlive the run; answer i belongs to item i. Without stores the run
-  // keeps its own for its workers. Throws errNoMemory.
+  // keeps its own for its workers. `transformBudget`: see SharedTransforms.
+  // Throws errNoMemory.
   SizingRun(const SizingSource& source, const SizingRequestItem* items, SizingAnswer* answers,
             size_t count, WorkerStores* stores = nullptr,
-            TransformSharing sharing = TransformSharing::whenItPays);
+            TransformSharing sharing = TransformSharing::whenItPays, uint64_t transformBudget = 0);
   // Abandons what still runs and waits for every worker.
   ~SizingRun();
   SizingRun(const SizingRun&) = delete;

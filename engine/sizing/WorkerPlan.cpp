@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "engine/settings/SettingsTable.h"
 #include "engine/sizing/SharedTransforms.h"
 #include "engine/threads/HelperThreads.h"
@@ -52,7 +54,12 @@ uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& i
   const uint64_t rowBytes = uint64_t(shape.width) * 3;
   // The library's strips of a few MCU rows, the trial's own rows.
   uint64_t total = 64 * rowBytes + (1u << 20);
-  if (settings.optimizeHuffman || settings.progressive || fromTransform) total += coefficients;
+  if (fromTransform && !settings.smallerFile) {
+    // CoefficientTrial.cpp's band: 4 block rows of every component.
+    total += coefficients / std::max<uint64_t>(1, (uint64_t(shape.height) + 7) / 8 / 4);
+  } else if (settings.optimizeHuffman || settings.progressive || fromTransform) {
+    total += coefficients;
+  }
   // The stream rarely reaches half the raw size.
   if (item.withMeasures || item.keepFile) total += rowBytes * shape.height / 2;
   if (item.withMeasures) {
@@ -109,7 +116,8 @@ WorkerPlan planWorkersFor(unsigned processors, uint64_t freeSpace, uint64_t byte
 }
 
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
-                       unsigned asked, uint64_t budget, TransformSharing sharing, uint64_t reused) {
+                       unsigned asked, uint64_t budget, TransformSharing sharing, uint64_t reused,
+                       uint64_t transformBudget) {
   // Which items quantise a transform is only known as the workers take
   // them: every item counts as one, and each transform kept as the largest.
   const size_t transforms = SharedTransforms::transformsKept(items, count, sharing);
@@ -120,6 +128,9 @@ WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, 
     if (bytes > largest) largest = bytes;
     if (set > largestSet) largestSet = set;
   }
+  uint64_t shared = transforms * (largestSet + captureMemoryEstimate(shape));
+  if (transformBudget && shared > transformBudget + largestSet)
+    shared = std::max(transformBudget, largestSet) + captureMemoryEstimate(shape);
   return planWorkersFor(HelperThreads::processors(), freeAddressSpace() + reused, largest, count,
-                        asked, transforms * (largestSet + captureMemoryEstimate(shape)), budget);
+                        asked, shared, budget);
 }

@@ -27,7 +27,8 @@ struct WorkerPlan {
 };
 
 // The memory one trial of these settings holds while it runs, estimated;
-// `fromTransform`: it quantises a kept transform.
+// `fromTransform`: it quantises a kept transform, holding a band of its
+// coefficients (a smaller-file trial all of them).
 uint64_t trialMemoryEstimate(const ImageShape& shape, const SizingRequestItem& item,
                              bool fromTransform = false);
 
@@ -43,10 +44,11 @@ uint64_t captureMemoryEstimate(const ImageShape& shape);
 // `budget` above 0 the address space their trials may take together (a share
 // of the process's, where other work runs beside them). `reused` is what the
 // caller's kept stores already hold for the trials, counted as free.
+// `transformBudget` above 0 is the most the run's transforms hold at once.
 WorkerPlan planWorkers(const ImageShape& shape, const SizingRequestItem* items, size_t count,
                        unsigned asked, uint64_t budget = 0,
-                       TransformSharing sharing = TransformSharing::whenItPays,
-                       uint64_t reused = 0);
+                       TransformSharing sharing = TransformSharing::whenItPays, uint64_t reused = 0,
+                       uint64_t transformBudget = 0);
 
 // The plan from given figures, for the machine's own or a test's.
 WorkerPlan planWorkersFor(unsigned processors, uint64_t freeAddressSpace, uint64_t bytesPerTrial,

@@ -31,6 +31,9 @@ constexpr UINT_PTR renderTilesTimer = 0x4B54;
 // The options dialog's timer of this id starts the option costs a moment
 // after a run completed (OptionCosts::measureSoon).
 constexpr UINT_PTR optionCostsTimer = 0x4B43;
+// The options dialog's timer of this id starts the option costs' next set
+// once the sets abandoned before it have ended (OptionCosts::measure).
+constexpr UINT_PTR costsRetryTimer = 0x4B44;
 // The three sizing posts: a sizing run whose workers could not start answers
 // on the calling thread, the dialog's, which then posts them itself.
 //
@@ -47,5 +50,9 @@ constexpr UINT WM_CURVE_MEASURED = 2243;
 // the round's number.
 constexpr UINT WM_TARGET_TRIAL_MEASURED = 2244;
 
-static_assert(WM_START_RUN > WM_USER && WM_TARGET_TRIAL_MEASURED < WM_APP,
+// Posted by the preview panes' picture thread to the JPEG pane's window,
+// wParam 0, lParam 0: the reduced pictures it was asked for are made.
+constexpr UINT WM_PANE_PICTURES_MADE = 2245;
+
+static_assert(WM_START_RUN > WM_USER && WM_PANE_PICTURES_MADE < WM_APP,
               "private messages lie in the private window classes' range");
