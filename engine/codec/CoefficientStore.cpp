@@ -15,17 +15,34 @@ CoefficientStore* storeOf(j_common_ptr cinfo) {
   return static_cast<CoefficientStore*>(cinfo->client_data);
 }
 
-// Replaces the block with one of at least `size` bytes unless it has that
-// much already; the contents are not kept. Throws errNoMemory.
+// The largest piece of an array's blocks: a whole number of rows, at least one.
+constexpr size_t pieceBytes = size_t(8) << 20;
+
+// Replaces the block with one of at least `count` elements unless it has that
+// many already; the contents are not kept, and the old block goes first so
+// that both are never held at once. Throws errNoMemory, the block then empty.
 template <typename Element>
 void ensureCapacity(Element*& block, size_t& capacity, size_t count) {
   if (capacity >= count) return;
   const size_t size = bufferSize(count, sizeof(Element));
-  auto* fresh = static_cast<Element*>(malloc(size ? size : 1));
-  if (!fresh) throw errNoMemory;
   free(block);
-  block = fresh;
+  block = nullptr;
+  capacity = 0;
+  block = static_cast<Element*>(malloc(size ? size : 1));
+  if (!block) throw errNoMemory;
   capacity = count;
+}
+
+// Makes room for `count` pieces, keeping those held. Throws errNoMemory.
+void ensurePieces(CoefficientStore::Array* array, size_t count) {
+  if (array->pieceCapacity >= count) return;
+  auto* pieces =
+      static_cast<CoefficientStore::Piece*>(calloc(count, sizeof(CoefficientStore::Piece)));
+  if (!pieces) throw errNoMemory;
+  for (size_t i = 0; i < array->pieceCapacity; i++) pieces[i] = array->pieces[i];
+  free(array->pieces);
+  array->pieces = pieces;
+  array->pieceCapacity = count;
 }
 
 // The library asks for each array once per compression, during
@@ -53,7 +70,8 @@ CoefficientStore::~CoefficientStore() { release(); }
 void CoefficientStore::release() {
   for (Array& array : arrays_) {
     free(array.rows);
-    free(array.blocks);
+    for (size_t i = 0; i < array.pieceCapacity; i++) free(array.pieces[i].blocks);
+    free(array.pieces);
     array = Array();
   }
   used_ = 0;
@@ -70,15 +88,26 @@ void CoefficientStore::lendTo(j_compress_ptr cinfo) {
 jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION blocksPerRow,
                                                 JDIMENSION rowCount, bool zeroed) {
   Array* array = nextArray(cinfo);
-  ensureCapacity(array->blocks, array->blockCapacity, bufferSize(rowCount, blocksPerRow));
+  const size_t rowBytes = bufferSize(blocksPerRow, sizeof(JBLOCK));
+  size_t rowsPerPiece = rowBytes ? pieceBytes / rowBytes : rowCount;
+  if (rowsPerPiece == 0) rowsPerPiece = 1;
+  if (rowsPerPiece > rowCount) rowsPerPiece = rowCount ? rowCount : 1;
+  const size_t pieceCount = (size_t(rowCount) + rowsPerPiece - 1) / rowsPerPiece;
+  ensurePieces(array, pieceCount);
+  for (size_t i = 0; i < pieceCount; i++) {
+    const size_t rows = i + 1 < pieceCount ? rowsPerPiece : rowCount - i * rowsPerPiece;
+    Piece& piece = array->pieces[i];
+    ensureCapacity(piece.blocks, piece.capacity, rows * blocksPerRow);
+    if (zeroed) memset(piece.blocks, 0, rows * rowBytes);
+  }
   ensureCapacity(array->rows, array->rowCapacity, rowCount);
   for (JDIMENSION row = 0; row < rowCount; row++) {
-    array->rows[row] = array->blocks + size_t(row) * blocksPerRow;
+    array->rows[row] =
+        array->pieces[row / rowsPerPiece].blocks + size_t(row % rowsPerPiece) * blocksPerRow;
   }
   array->rowCount = rowCount;
   array->blocksPerRow = blocksPerRow;
   array->filledRows = 0;
-  if (zeroed) memset(array->blocks, 0, size_t(rowCount) * blocksPerRow * sizeof(JBLOCK));
   return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
@@ -96,7 +125,9 @@ CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {
 size_t CoefficientStore::bytes() const {
   size_t total = 0;
   for (const Array& array : arrays_) {
-    total += array.blockCapacity * sizeof(JBLOCK) + array.rowCapacity * sizeof(JBLOCKROW);
+    total += array.rowCapacity * sizeof(JBLOCKROW) + array.pieceCapacity * sizeof(Piece);
+    for (size_t i = 0; i < array.pieceCapacity; i++)
+      total += array.pieces[i].capacity * sizeof(JBLOCK);
   }
   return total;
 }
