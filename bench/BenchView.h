@@ -28,6 +28,8 @@ class BenchView : public JobView {
   RunPoster runPoster() override;
   void runStarted() override {}
   void runCompleted() override {}
+  void freeKeptMemory() override {}
+  void runFoundNoRoom() override {}
   void showEstimate() override {}
 
   // Starts the job's dialog run and takes its posts until its end; `onProgress`

@@ -43,6 +43,8 @@ class DialogView : public JobView {
   // the panes bring their tiles up to date.
   void runStarted() override;
   void runCompleted() override;
+  void freeKeptMemory() override;
+  void runFoundNoRoom() override;
   // While a dialog run is on, at most ten times a second; otherwise every time.
   void showEstimate() override;
 

@@ -9,14 +9,19 @@
 // After a dialog at 308 megapixels the room is not in one piece: the C
 // library's heaps of the threads that ran stay between the dialog's large
 // blocks, and the write finds room for its coefficients only piece by piece.
+// And a run that finds no room at all in the dialog (Better Image there needs
+// a copy of the image and 1.8 GB of coefficients beside the host's image)
+// keeps the dialog open, saying so, and "OK" still writes the file.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialog/ControlIds.h"
+#include "dialog/SizeReadout.h"
 #include "helpers/AddressSpaceHeld.h"
 #include "helpers/JpegDecode.h"
 #include "helpers/JpegEncode.h"
@@ -191,6 +196,56 @@ TEST(OptionsDialogOkDuringChange, EachChangeIsWrittenWhereTheRoomIsInPieces) {
     EXPECT_TRUE(readWholeFile(file.path()) == batchSaved(patternedDocument(3000, 2000), asked))
         << "not the batch save's file of the settings asked for";
   }
+}
+
+TEST(OptionsDialogOkDuringChange, ARunWithoutRoomLeavesTheDialogOpenAndOkWrites) {
+  const Document document = patternedDocument(4000, 3000);
+  HostWindow window;
+  AlertWatcher alerts;
+  HostSession session(kestrelModule(), window.handle());
+  session.serveDocument(&document);
+  ASSERT_EQ(session.call(formatSelectorOptionsPrepare), noErr);
+  // Room for the module's copy of the image (36 MB) and the dialog's
+  // windows, none for a run's coefficients (36 MB) beside them.
+  std::unique_ptr<AddressSpaceHeld> held(new AddressSpaceHeld(60 * megabyte, 2 * megabyte));
+  ASSERT_TRUE(held->leftFree());
+  std::vector<std::string> shown;
+  bool stayedOpen = false;
+  {
+    OptionsDialogDriver driver([&](DialogHand& hand) {
+      const auto saysNoRoom = [&] {
+        return hand.text(IDC_STATUS_LINE) == noRoomStatusLine &&
+               hand.text(IDC_FINAL_SIZE) == noRoomFinalSize;
+      };
+      DialogHand::waitFor(saysNoRoom);
+      shown.push_back(hand.text(IDC_STATUS_LINE));
+      // A change finds no room either, and says so again.
+      hand.click(IDC_BETTER_IMAGE);
+      DialogHand::waitFor([&] { return hand.ticked(IDC_BETTER_IMAGE) && saysNoRoom(); });
+      Sleep(200);
+      shown.push_back(hand.text(IDC_STATUS_LINE));
+      stayedOpen = hand.exists() && alerts.count() == 0 && !hand.enabled(IDC_FIND);
+      held.reset();
+      hand.click(IDOK);
+    });
+    const OSErr accepted = session.call(formatSelectorOptionsStart);
+    held.reset();
+    ASSERT_EQ(accepted, noErr) << (alerts.seen().empty() ? "" : alerts.seen()[0].text);
+  }
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(shown, std::vector<std::string>(2, noRoomStatusLine));
+  ScratchFile file;
+  HANDLE output = file.open(GENERIC_WRITE);
+  ASSERT_NE(output, INVALID_HANDLE_VALUE);
+  session.record().dataFork = output;
+  OSErr written = session.call(formatSelectorWritePrepare);
+  if (written == noErr) written = session.call(formatSelectorWriteStart);
+  CloseHandle(output);
+  EXPECT_EQ(written, noErr);
+  EXPECT_EQ(alerts.count(), 0u);
+  AcceptedSettings asked;
+  asked.betterImage = 1;
+  EXPECT_TRUE(readWholeFile(file.path()) == batchSaved(patternedDocument(4000, 3000), asked));
 }
 
 }  // namespace
