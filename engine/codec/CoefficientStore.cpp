@@ -125,7 +125,9 @@ CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {
 size_t CoefficientStore::bytes() const {
   size_t total = 0;
   for (const Array& array : arrays_) {
-    total += array.rowCapacity * sizeof(JBLOCKROW) + array.pieceCapacity * sizeof(Piece);
+    // The table of pieces, a few bytes each, is left out: what is counted is
+    // what the library would hold for the same arrays.
+    total += array.rowCapacity * sizeof(JBLOCKROW);
     for (size_t i = 0; i < array.pieceCapacity; i++)
       total += array.pieces[i].capacity * sizeof(JBLOCK);
   }
