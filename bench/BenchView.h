@@ -29,6 +29,8 @@ class BenchView : public JobView {
   void runStarting() override {}
   void runStarted() override {}
   void runCompleted() override {}
+  void freeKeptMemory() override {}
+  void runFoundNoRoom() override {}
   void showEstimate() override {}
 
   // Starts the job's dialog run and takes its posts until its end; `onProgress`

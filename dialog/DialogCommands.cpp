@@ -96,9 +96,12 @@ void deleteUserPreset(OptionsDialogState& state) { deletePreset(state.job, state
 //
 // The costs' workers would only slow the search's, and their kept memory
 // would narrow its plan: the run that follows the search measures them again.
+// So would the coefficients the job keeps for its next run, which that run
+// makes again: at 308 megapixels they are the room of a whole trial.
 void findTarget(OptionsDialogState& state) {
   if (state.job.running) return;
   state.view.costs().release();
+  state.job.coefficientStore.release();
   state.view.focusQualityBox();
   findTargetSize(state.job, state.window);
   state.view.keepFocusOnLiveControl();
@@ -111,6 +114,7 @@ void showCurve(OptionsDialogState& state) {
   if (state.job.running) return;
   const unsigned before = state.job.settings().quality;
   state.view.costs().release();
+  state.job.coefficientStore.release();
   state.view.focusQualityBox();
   showQualityCurve(state.job, state.window);
   state.view.keepFocusOnLiveControl();

@@ -143,6 +143,18 @@ void DialogView::runCompleted() {
   giveFileToPanes();
 }
 
+// The costs keep their memory from one set to the next, so that a change
+// stops them at once; a run that needs the room comes first.
+void DialogView::freeKeptMemory() { costs_.release(); }
+
+// "Find", the curve and the costs stay off: they would need the same room.
+// The size beside "JPEG" is filled in too, so that whoever waits for a
+// finished estimate (an unattended save) learns that none will come.
+void DialogView::runFoundNoRoom() {
+  setTextOnce(IDC_STATUS_LINE, noRoomStatusLine, statusShown_);
+  setTextOnce(IDC_FINAL_SIZE, noRoomFinalSize, finalSizeShown_);
+}
+
 // The reduced views decode the stream that the run kept, so that they cost no
 // second compression. A run that kept none leaves the panes their last picture.
 void DialogView::giveFileToPanes() {

@@ -44,6 +44,8 @@ class DialogView : public JobView {
   void runStarting() override;
   void runStarted() override;
   void runCompleted() override;
+  void freeKeptMemory() override;
+  void runFoundNoRoom() override;
   // While a dialog run is on, at most ten times a second; otherwise every time.
   void showEstimate() override;
 

@@ -54,6 +54,11 @@ struct ReadoutTexts {
 };
 ReadoutTexts readoutTexts(const ReadoutInputs& inputs, bool final);
 
+// In place of both texts when a run found no room for its work.
+constexpr char noRoomStatusLine[] =
+    "Not enough memory to measure the size here: OK still saves the file";
+constexpr char noRoomFinalSize[] = "not measured";
+
 // The uncompressed size beside the "Original" label, in whole kilobytes; at
 // least 1.
 void formatRawSize(char* text, size_t capacity, uint32_t rawSize);

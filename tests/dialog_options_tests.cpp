@@ -873,6 +873,23 @@ std::string describeFocus(HWND dialog) {
                                                                      : "another window";
 }
 
+// The focus once the dialog is the active window again with a focus of its
+// own: a modal box over it that closes hands the activation back through
+// the window system, which under load comes well after the box has gone. A
+// focus left on a disabled control is a focus too, and is reported as such;
+// one that never comes is reported as none.
+std::string focusOnceActive(HWND dialog) {
+  DialogHand::waitFor(
+      [&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) &&
+               info.hwndActive == dialog && info.hwndFocus != nullptr;
+      },
+      10000);
+  return describeFocus(dialog);
+}
+
 // "Find" and a click in the curve leave the focus on the button pressed,
 // which the run they start disables: the focus moves to a live control, so
 // that Ctrl+0/1/+/- and typing reach the dialog without a click first.
@@ -903,9 +920,9 @@ TEST_F(OptionsDialog, FindAndTheCurveLeaveTheFocusOnALiveControl) {
       }
       chosen = DialogHand::waitFor(
           [&] { return hand.text(IDC_QUALITY_EDIT) != before && IsWindowEnabled(hand.dialog()); });
-      focus = describeFocus(hand.dialog());
+      focus = focusOnceActive(hand.dialog());
       DialogHand::waitFor([&] { return runComplete(hand); });
-      focusAfterRun = describeFocus(hand.dialog());
+      focusAfterRun = focusOnceActive(hand.dialog());
       hand.click(IDCANCEL);
     });
     ASSERT_TRUE(chosen) << "no new quality was chosen";

@@ -353,4 +353,48 @@ TEST(BackgroundEstimate, CodecErrorLeavesTheRun) {
   EXPECT_EQ(jpegMemoryUse().blocks, blocksBefore);
 }
 
+// A run that finds no room is no end of the dialog: it is tried once more
+// with what the job and the dialog keep between runs freed, and when that
+// finds none either the view is told, the job idle and the dialog open. A
+// completed run clears the retry, so that the next run that fails for memory
+// is tried again.
+TEST(BackgroundEstimate, ARunWithoutRoomIsTriedAgainWithTheKeptMemoryFreed) {
+  DialogRun run(colourImage(96, 64));
+  run.job->run();
+  run.finish();
+  ASSERT_EQ(run.view.runsCompleted, 1);
+  EXPECT_GT(run.job->coefficientStore.bytes(), 0u);
+  bool room = false;
+  run.job->beforeRow = [&](const CompressionRun&, uint32_t) {
+    if (!room) throw errNoMemory;
+  };
+  const int startsBefore = run.view.startRuns;
+  run.job->setQuality(60);
+  run.job->run();
+  EXPECT_EQ(codeThrownBy([&] { run.finish(); }), 0);
+  EXPECT_EQ(run.view.keptMemoryFreed, 1);
+  EXPECT_EQ(run.view.startRuns, startsBefore + 2) << "the change's start and the retry";
+  EXPECT_EQ(run.job->coefficientStore.bytes(), 0u);
+  run.job->run();
+  EXPECT_EQ(codeThrownBy([&] { run.finish(); }), 0);
+  EXPECT_EQ(run.view.runsWithoutRoom, 1);
+  EXPECT_EQ(run.view.keptMemoryFreed, 1);
+  EXPECT_EQ(run.view.startRuns, startsBefore + 2);
+  EXPECT_EQ(run.job->running, 0);
+  EXPECT_EQ(run.view.runsCompleted, 1);
+  // With room again a change completes; its next failure is tried again.
+  room = true;
+  run.job->setQuality(70);
+  run.job->run();
+  run.finish();
+  EXPECT_EQ(run.view.runsCompleted, 2);
+  room = false;
+  run.job->setQuality(80);
+  run.job->run();
+  run.finish();
+  EXPECT_EQ(run.view.keptMemoryFreed, 2);
+  run.job->requestClose();
+  EXPECT_EQ(run.view.finishResults, std::vector<intptr_t>(1, 0));
+}
+
 }  // namespace

@@ -28,20 +28,49 @@ void freeBlocks(void* blocks) {
   if (blocks) VirtualFree(blocks, 0, MEM_RELEASE);
 }
 
+// The largest piece of an array's blocks: a whole number of rows, at least
+// one. Pieces fit where a large image's address space is left in pieces.
+constexpr size_t pieceBytes = size_t(8) << 20;
+
 // Replaces the array with one of at least `count` elements unless it has
-// that many already; the contents are not kept. Throws errNoMemory.
+// that many already; the contents are not kept, and the old one goes first
+// so that both are never held at once. Throws errNoMemory, the array then
+// empty.
 template <typename Element>
 void ensureCapacity(Element*& array, size_t& capacity, size_t count, void* (*allocate)(size_t),
                     void (*release)(void*)) {
   if (capacity >= count) return;
-  auto* fresh = static_cast<Element*>(allocate(bufferSize(count, sizeof(Element))));
-  if (!fresh) throw errNoMemory;
+  if (capacity >= count) return;
   release(array);
-  array = fresh;
+  array = nullptr;
+  capacity = 0;
+  array = static_cast<Element*>(allocate(bufferSize(count, sizeof(Element))));
+  if (!array) throw errNoMemory;
   capacity = count;
 }
 
 void* allocateRows(size_t size) { return malloc(size ? size : 1); }
+
+// Makes room for `count` pieces, keeping those held. Throws errNoMemory.
+void ensurePieces(CoefficientStore::Array* array, size_t count) {
+  if (array->pieceCapacity >= count) return;
+  auto* pieces =
+      static_cast<CoefficientStore::Piece*>(calloc(count, sizeof(CoefficientStore::Piece)));
+  if (!pieces) throw errNoMemory;
+  for (size_t i = 0; i < array->pieceCapacity; i++) pieces[i] = array->pieces[i];
+  free(array->pieces);
+  array->pieces = pieces;
+  array->pieceCapacity = count;
+}
+
+// Frees the pieces' blocks, keeping the table of them.
+void freePieceBlocks(CoefficientStore::Array* array) {
+  for (size_t i = 0; i < array->pieceCapacity; i++) {
+    freeBlocks(array->pieces[i].blocks);
+    array->pieces[i].blocks = nullptr;
+    array->pieces[i].capacity = 0;
+  }
+}
 
 // The library asks for each array once per compression, during
 // jpeg_start_compress, and accesses it only later.
@@ -68,7 +97,8 @@ CoefficientStore::~CoefficientStore() { release(); }
 void CoefficientStore::release() {
   for (Array& array : arrays_) {
     free(array.rows);
-    freeBlocks(array.blocks);
+    freePieceBlocks(&array);
+    free(array.pieces);
     array = Array();
   }
   used_ = 0;
@@ -87,25 +117,36 @@ jvirt_barray_ptr CoefficientStore::provideArray(j_common_ptr cinfo, JDIMENSION b
                                                 JDIMENSION bandRows) {
   Array* array = nextArray(cinfo);
   const JDIMENSION heldRows = bandRows && bandRows < rowCount ? bandRows : rowCount;
-  const size_t blocks = bufferSize(heldRows, blocksPerRow);
+  const size_t rowBytes = bufferSize(blocksPerRow, sizeof(JBLOCK));
+  size_t rowsPerPiece = rowBytes ? pieceBytes / rowBytes : heldRows;
+  if (rowsPerPiece == 0) rowsPerPiece = 1;
+  if (rowsPerPiece > heldRows) rowsPerPiece = heldRows ? heldRows : 1;
+  const size_t pieceCount = (size_t(heldRows) + rowsPerPiece - 1) / rowsPerPiece;
   // A band keeps no whole array that an earlier compression left: the point
   // of the band is the memory.
-  if (heldRows < rowCount && array->blockCapacity > 2 * blocks) {
-    freeBlocks(array->blocks);
-    array->blocks = nullptr;
-    array->blockCapacity = 0;
+  if (heldRows < rowCount) {
+    size_t heldBlocks = 0;
+    for (size_t i = 0; i < array->pieceCapacity; i++) heldBlocks += array->pieces[i].capacity;
+    if (heldBlocks > 2 * bufferSize(heldRows, blocksPerRow)) freePieceBlocks(array);
   }
-  ensureCapacity(array->blocks, array->blockCapacity, blocks, allocateBlocks, freeBlocks);
+  ensurePieces(array, pieceCount);
+  for (size_t i = 0; i < pieceCount; i++) {
+    const size_t rows = i + 1 < pieceCount ? rowsPerPiece : heldRows - i * rowsPerPiece;
+    CoefficientStore::Piece& piece = array->pieces[i];
+    ensureCapacity(piece.blocks, piece.capacity, rows * blocksPerRow, allocateBlocks, freeBlocks);
+    if (zeroed) memset(piece.blocks, 0, rows * rowBytes);
+  }
   ensureCapacity(array->rows, array->rowCapacity, rowCount, allocateRows, free);
   for (JDIMENSION row = 0; row < rowCount; row++) {
-    array->rows[row] = array->blocks + size_t(row % heldRows) * blocksPerRow;
+    const size_t held = row % heldRows;
+    array->rows[row] =
+        array->pieces[held / rowsPerPiece].blocks + (held % rowsPerPiece) * blocksPerRow;
   }
   array->rowCount = rowCount;
   array->blocksPerRow = blocksPerRow;
   array->filledRows = 0;
   array->bandRows = heldRows < rowCount ? heldRows : 0;
   array->heldFirst = 0;
-  if (zeroed) memset(array->blocks, 0, blocks * sizeof(JBLOCK));
   return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
@@ -137,7 +178,11 @@ CoefficientStore::Array* CoefficientStore::nextArray(j_common_ptr cinfo) {
 size_t CoefficientStore::bytes() const {
   size_t total = 0;
   for (const Array& array : arrays_) {
-    total += array.blockCapacity * sizeof(JBLOCK) + array.rowCapacity * sizeof(JBLOCKROW);
+    // The table of pieces, a few bytes each, is left out: what is counted is
+    // what the library would hold for the same arrays.
+    total += array.rowCapacity * sizeof(JBLOCKROW);
+    for (size_t i = 0; i < array.pieceCapacity; i++)
+      total += array.pieces[i].capacity * sizeof(JBLOCK);
   }
   return total;
 }

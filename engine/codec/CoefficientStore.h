@@ -5,6 +5,12 @@
 // that free alone outlasts the pause the dialog can afford, and the first
 // touch of fresh pages costs a run tens of milliseconds. Kept here, a restart
 // finds them ready and a run ends without releasing them.
+// Each array's blocks lie in pieces of whole rows, none above 8 MB: the
+// library would ask for one block per component (616 MB for the luminance of
+// 308 megapixels), and after the options dialog the 32-bit address space has
+// no such room left in one piece. Under Wine every thread that has run leaves
+// its C library's 1 MB heap wherever it was made, between the dialog's large
+// blocks, for the life of the process.
 #pragma once
 
 #include <stddef.h>
@@ -56,11 +62,15 @@ class CoefficientStore {
   void release();
 
   // Which array a request fills; internal to the memory manager's callbacks.
+  struct Piece {
+    JBLOCK* blocks = nullptr;
+    size_t capacity = 0;  // in blocks
+  };
   struct Array {
     JBLOCKROW* rows = nullptr;
-    JBLOCK* blocks = nullptr;
     size_t rowCapacity = 0;
-    size_t blockCapacity = 0;
+    Piece* pieces = nullptr;
+    size_t pieceCapacity = 0;
     JDIMENSION rowCount = 0;
     JDIMENSION blocksPerRow = 0;
     JDIMENSION filledRows = 0;  // with a filler: the rows made so far

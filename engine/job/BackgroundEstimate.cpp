@@ -6,6 +6,8 @@
 // the protocol: a changed setting or "OK"/"Cancel" only mark the job and ask
 // the worker to stop at its next row, and the run's end, taken over when its
 // post arrives, hands over by posting a message instead of calling anything.
+#include <stdlib.h>
+
 #include <new>
 
 #include "engine/job/CompressionJob.h"
@@ -98,8 +100,44 @@ void CompressionJob::runProgressed(uint32_t serial) {
 void CompressionJob::runEnded(uint32_t serial) {
   if (!running || !dialogRun_ || dialogRun_->serial != serial) return;
   std::unique_ptr<CompressionRun> run = takeEndedRun();
+  // "OK" or "Cancel" meanwhile: the failure is the dialog's end, as asked.
+  if (run->failure == errNoMemory && !closeRequested) {
+    runFoundNoRoom();
+    return;
+  }
   if (run->failure != 0) throw run->failure;
   handOver(*run);
+}
+
+// Memory is no reason to end the dialog: "OK" still saves, and a save needs
+// far less than a dialog run, which holds a copy of the image beside the
+// coefficients (at 308 megapixels with Better Image the two alone are 2.8 GB
+// of the 4 GB address space, where the host holds the image too). What the
+// job keeps between runs goes, each part to be made again when it is needed,
+// and the run is tried once more; when that finds no room either, the dialog
+// says so and stays open.
+void CompressionJob::runFoundNoRoom() {
+  if (restartPending) {
+    postStartRun();
+    return;
+  }
+  if (!retriedForMemory_) {
+    retriedForMemory_ = 1;
+    releaseKeptMemory();
+    if (view) view->freeKeptMemory();
+    postStartRun();
+    return;
+  }
+  if (view) view->runFoundNoRoom();
+}
+
+void CompressionJob::releaseKeptMemory() {
+  completed_.reset();
+  coefficientStore.release();
+  tunedScratch.release();
+  free(smoothed.release());
+  smoothedStale = 1;
+  free(blurred.release());
 }
 
 // Joins the worker and takes the run back; the job is idle again.
@@ -123,6 +161,7 @@ void CompressionJob::handOver(CompressionRun& run) {
   const bool current = run.completed && sameSettings(run.settings, settings()) &&
                        run.copiesCoefficients == (lossless && losslessSource);
   if (current) completed_ = std::move(run.kept);
+  if (run.completed) retriedForMemory_ = 0;
   if (closeRequested) {
     if (view) view->postFinishDialog(0);
   } else if (restartPending || !current) {

@@ -1,6 +1,7 @@
 #include "engine/job/BandedWrite.h"
 
 #include "engine/codec/CodecErrors.h"
+#include "engine/codec/CoefficientStore.h"
 #include "engine/codec/CompressorStart.h"
 #include "engine/codec/FileDestination.h"
 
@@ -12,8 +13,13 @@ bool canWriteInBands(const CompressionSettings& settings) {
 
 void writeInBands(const CompressionSettings& settings, const MetadataToWrite& metadata,
                   uint32_t width, uint32_t height, int components, HANDLE file, RowSupplier& rows) {
+  // Declared first, so that it outlives the compression it is lent to. The
+  // coefficients come in pieces, which a fragmented address space still has
+  // room for where the library's one block per component would not fit.
+  CoefficientStore coefficients;
   Compressor compressor;
   jpeg_create_compress(compressor.get());
+  coefficients.lendTo(compressor.get());
   installFileDestination(compressor.get(), file);
   startWholeImageCompression(compressor.get(), {width, height, components == 1}, settings,
                              metadata);

@@ -257,6 +257,9 @@ class CompressionJob {
   void compressOnWorker(CompressionRun& run);
   std::unique_ptr<CompressionRun> takeEndedRun();
   void handOver(CompressionRun& run);
+  // A dialog run that failed for memory, and what the job can let go of.
+  void runFoundNoRoom();
+  void releaseKeptMemory();
   uint32_t sampleEstimate(CompressionRun& run, const uint8_t* source);
   // The smoothed copy for `settings`, rebuilt when `rebuild`; a stop asked of
   // `run` ends the blend at the next row.
@@ -273,5 +276,8 @@ class CompressionJob {
   HeapBlock documentColours_;
   uint8_t* documentMask_ = nullptr;
   uint32_t nextSerial_ = 1;
+  // Set once a run that failed for memory has been tried again with the
+  // job's kept memory released; cleared by a change and by a completed run.
+  uint8_t retriedForMemory_ = 0;
   RunWorker worker_;
 };

@@ -46,6 +46,12 @@ class JobView {
   // and the panes given the stream the run kept. Called once the worker has
   // ended, from the dialog's handling of its post.
   virtual void runCompleted() = 0;
+  // Before a run is tried again for want of memory: what the dialog keeps
+  // for its own work between runs (the costs' memory) is freed.
+  virtual void freeKeptMemory() = 0;
+  // A dialog run found no room, even with what the job keeps released: the
+  // readout says so in place of an exact size, and the dialog stays open.
+  virtual void runFoundNoRoom() = 0;
   // The counters moved: the estimate line is refreshed.
   virtual void showEstimate() = 0;
 

@@ -77,6 +77,7 @@ void CompressionJob::setSettings(const CompressionSettings& settings) {
 
 void CompressionJob::requestRun() {
   if (mode != RunDialog) return;
+  retriedForMemory_ = 0;
   // A run in progress is asked to stop at its next row; its end posts the
   // restart, one however many changes came meanwhile.
   if (running) {

@@ -35,6 +35,8 @@ class RecordingView : public JobView {
   void runStarting() override { runsStarting++; }
   void runStarted() override { runsStarted++; }
   void runCompleted() override { runsCompleted++; }
+  void freeKeptMemory() override { keptMemoryFreed++; }
+  void runFoundNoRoom() override { runsWithoutRoom++; }
   void showEstimate() override { estimates++; }
 
   // How many controls were touched, all kinds together.
@@ -81,5 +83,7 @@ class RecordingView : public JobView {
   int runsStarting = 0;
   int runsStarted = 0;
   int runsCompleted = 0;
+  int keptMemoryFreed = 0;
+  int runsWithoutRoom = 0;
   int estimates = 0;
 };
