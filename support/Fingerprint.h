@@ -27,11 +27,9 @@ class Fingerprint {
   uint64_t value() const { return hash_; }
 
  private:
-  void addByte(uint8_t byte);
-
   uint64_t hash_;
-  // The piece's bytes not yet in a whole word: its length modulo 8.
-  uint64_t partial_ = 0;
+  // The piece's bytes not yet in a pair of words: its length modulo 16.
+  uint8_t partial_[16] = {};
   unsigned partialBytes_ = 0;
 };
 
