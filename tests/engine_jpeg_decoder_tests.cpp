@@ -83,6 +83,9 @@ TEST(JpegDecoder, PrintsTheBytesItReadAndThePixelsTheyGave) {
   for (size_t i = 0; i < 150000; i++) trailing.push_back(uint8_t(i * 7));
   std::vector<uint8_t> gray(67 * 45);
   for (size_t i = 0; i < gray.size(); i++) gray[i] = uint8_t(i % 67 * 3 + i / 67);
+  // Large enough to be printed beside the decode rather than by it.
+  std::vector<uint8_t> large(1280 * 900 * 3);
+  for (size_t i = 0; i < large.size(); i++) large[i] = uint8_t(i % 3840 / 7 + i / 3840 * 3 + i % 5);
   const struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -92,6 +95,8 @@ TEST(JpegDecoder, PrintsTheBytesItReadAndThePixelsTheyGave) {
       {"bytes after the end of the image", trailing},
       {"gray", encodeJpeg(PlainImage{gray.data(), 67, 45, 67, 1},
                           LibraryParameters{80, 0, false, false, false})},
+      {"large", encodeJpeg(PlainImage{large.data(), 1280, 900, 1280 * 3, 3},
+                           LibraryParameters{80, 0, false, false, false})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "engine/metadata/MetadataBlocks.h"
 #include "engine/reading/MarkerKeeper.h"
 #include "engine/reading/ScanLimit.h"
+#include "engine/threads/HelperThreads.h"
 #include "support/BufferSize.h"
 #include "support/ErrorCodes.h"
 #include "support/Fingerprint.h"
@@ -20,6 +21,9 @@ namespace {
 // into place instead of through a spare row.
 constexpr int rowsPerRead = 16;
 constexpr size_t sourceChunk = 65536;
+// Smaller images are printed by the decoder itself: a helper would cost more
+// to start than their print.
+constexpr uint64_t leastPixelsPrintedBeside = uint64_t(1) << 20;
 
 // The library's stdio source, which also prints every byte it reads from the
 // file, so that the print is of the very bytes decoded. At the end of the
@@ -133,6 +137,87 @@ DecodedImage describe(const jpeg_decompress_struct& codec) {
   return image;
 }
 
+// The pixels' print, made beside the decode: a helper prints the rows the
+// decoder has written while it decodes the next ones, so that the print costs
+// the decode next to nothing; for a small image, or with no spare processor,
+// the decoder prints each call's rows itself, while they are still in the
+// cache.
+class BesidePrinter : public RowsWritten {
+ public:
+  BesidePrinter(const uint8_t* base, size_t stride, uint32_t width, uint32_t height, int components)
+      : base_(base),
+        stride_(stride),
+        width_(width),
+        height_(height),
+        gray_(components == 1),
+        print_(imagePrintStart(width, height, false)) {
+    onHelper_ = uint64_t(width) * height >= leastPixelsPrintedBeside &&
+                helper_.start(1, helperMain, this) == 1;
+  }
+  // A decode that failed stops the helper before its rows go.
+  ~BesidePrinter() {
+    InterlockedExchange(&abandoned_, 1);
+    helper_.waitAll();
+  }
+  BesidePrinter(const BesidePrinter&) = delete;
+  BesidePrinter& operator=(const BesidePrinter&) = delete;
+
+  void rowsWritten(uint32_t rows) override {
+    if (onHelper_) {
+      InterlockedExchange(&ready_, LONG(rows));
+    } else {
+      printRows(printed_, rows);
+      printed_ = rows;
+    }
+  }
+
+  // Once every row is written: the whole image's print.
+  uint64_t value() {
+    helper_.waitAll();
+    return print_.value();
+  }
+
+ private:
+  static unsigned __stdcall helperMain(void* context) {
+    auto* self = static_cast<BesidePrinter*>(context);
+    uint32_t done = 0;
+    while (done < self->height_ && !InterlockedCompareExchange(&self->abandoned_, 0, 0)) {
+      const uint32_t ready = uint32_t(InterlockedCompareExchange(&self->ready_, 0, 0));
+      if (ready > done) {
+        self->printRows(done, ready);
+        done = ready;
+      } else {
+        // The decoder writes rows far more slowly than they are printed.
+        Sleep(1);
+      }
+    }
+    return 0;
+  }
+
+  void printRows(uint32_t from, uint32_t to) {
+    for (uint32_t y = from; y < to; y++) {
+      const uint8_t* row = base_ + size_t(y) * stride_;
+      if (gray_)
+        print_.addGrayAsRgb(row, width_);
+      else
+        print_.add(row, size_t(width_) * 3);
+      print_.endPiece();
+    }
+  }
+
+  const uint8_t* base_;
+  size_t stride_;
+  uint32_t width_;
+  uint32_t height_;
+  bool gray_;
+  Fingerprint print_;  // the helper's while it runs
+  volatile LONG ready_ = 0;
+  volatile LONG abandoned_ = 0;
+  uint32_t printed_ = 0;
+  bool onHelper_ = false;
+  HelperThreads helper_;
+};
+
 }  // namespace
 
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
@@ -156,7 +241,8 @@ DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
   image.quality = quality;
   HeapBlock pixels(bufferSize(image.height, image.rowBytes));
   const bool printed = image.model != ColourModel::Cmyk;
-  Fingerprint pixelPrint = imagePrintStart(image.width, image.height, false);
+  BesidePrinter pixelPrint(pixels.get(), image.rowBytes, image.width, printed ? image.height : 0,
+                           image.components);
   readScanlines(codec.get(), pixels.get(), image.rowBytes, printed ? &pixelPrint : nullptr);
   jpeg_finish_decompress(codec.get());
   image.warnings = codec.errorManager().num_warnings;
@@ -175,7 +261,7 @@ DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide) {
   return image;
 }
 
-void readScanlines(j_decompress_ptr codec, uint8_t* base, size_t stride, Fingerprint* print) {
+void readScanlines(j_decompress_ptr codec, uint8_t* base, size_t stride, RowsWritten* told) {
   JSAMPROW rows[rowsPerRead];
   while (codec->output_scanline < codec->output_height) {
     const JDIMENSION first = codec->output_scanline;
@@ -183,12 +269,6 @@ void readScanlines(j_decompress_ptr codec, uint8_t* base, size_t stride, Fingerp
     for (JDIMENSION i = 0; i < count; i++) rows[i] = base + size_t(first + i) * stride;
     const JDIMENSION read = jpeg_read_scanlines(codec, rows, count);
     if (read == 0) abortCodec(reinterpret_cast<j_common_ptr>(codec), JERR_INPUT_EMPTY);
-    for (JDIMENSION i = 0; print && i < read; i++) {
-      if (codec->output_components == 1)
-        print->addGrayAsRgb(rows[i], codec->output_width);
-      else
-        print->add(rows[i], size_t(codec->output_width) * 3);
-      print->endPiece();
-    }
+    if (told) told->rowsWritten(first + read);
   }
 }

@@ -59,12 +59,20 @@ struct DecodedImage {
 // largestScanCount scans (ScanLimit). On a throw nothing is left allocated.
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide);
 
-class Fingerprint;
+// Told, after each call of the library, how many rows from the top are now
+// written.
+class RowsWritten {
+ public:
+  virtual void rowsWritten(uint32_t rows) = 0;
+
+ protected:
+  ~RowsWritten() = default;
+};
+
 // Reads every remaining scanline of a started decompressor into rows `stride`
 // bytes apart from `base` (each row output_width × output_components bytes),
-// several rows per call so that upsampled row pairs go straight into place;
-// with `print`, each row goes into it as a piece (gray as RGB) while it is
-// still in the cache. The source must not suspend; one that does ends the
-// decompression as a codec error rather than spinning.
+// several rows per call so that upsampled row pairs go straight into place,
+// and tells `told` of each call's rows. The source must not suspend; one that
+// does ends the decompression as a codec error rather than spinning.
 void readScanlines(j_decompress_ptr codec, uint8_t* base, size_t stride,
-                   Fingerprint* print = nullptr);
+                   RowsWritten* told = nullptr);
