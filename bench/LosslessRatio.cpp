@@ -1,7 +1,7 @@
 // The options dialog's save without re-compressing, on the photograph: the
-// check it makes when it opens (the file decoded again, band by band, against
-// the document's pixels) against a plain libjpeg decode of the same file,
-// which it should cost about as much as; and the copy of the coefficients
+// check it makes before it opens (the file's bytes and the document's pixels
+// printed, against the prints the read made) against a plain libjpeg decode
+// of the same file, a small part of which it should cost; and the copy of the coefficients
 // with optimised codes against the same copy by plain libjpeg (jpegtran
 // -copy none -optimize's work) and against one plain compression of the
 // photograph at quality 75, the save it spares.
@@ -16,14 +16,15 @@
 #include "bench/BenchSave.h"
 #include "bench/BenchTiming.h"
 #include "engine/job/LosslessCopy.h"
+#include "engine/reading/JpegDecoder.h"
 #include "helpers/FileBytes.h"
 #include "support/ErrorCodes.h"
 
 namespace {
 
 constexpr int turns = 5;
-// The check decodes once, as a plain decode does; the copy is jpegtran's.
-constexpr double checkGoal = 0.9;
+// The check decodes nothing; the copy is jpegtran's.
+constexpr double checkGoal = 4;
 constexpr double copyGoal = 0.9;
 
 // A plain decode of the whole file into one image, as an application does.
@@ -71,22 +72,40 @@ size_t plainCopy(const std::vector<uint8_t>& file) {
   return size;
 }
 
+// What the module's read notes of the file.
+OpenedFilePrints printsOnRead(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) benchFailure("opening the photograph");
+  DecodedImage image;
+  try {
+    image = decodeJpegImage(file, 65535);
+  } catch (ErrorCode) {
+    fclose(file);
+    benchFailure("the module's decode of the photograph");
+  }
+  fclose(file);
+  free(image.pixels);
+  free(image.metadata);
+  return OpenedFilePrints{image.fileBytes, image.filePrint, image.pixelPrint};
+}
+
 }  // namespace
 
 void benchLossless(const BenchImage& image) {
   const std::vector<uint8_t> file = fileBytes(image.path);
   if (file.empty()) benchFailure("reading the photograph");
+  const OpenedFilePrints prints = printsOnRead(image.path.c_str());
   const PairTimes check = bestOfTurns(
       turns,
       [&] {
-        if (!decodesToPixels(file.data(), file.size(), image.pixels.data(), image.rowBytes,
+        if (!stillOpenedFile(file.data(), file.size(), prints, image.pixels.data(), image.rowBytes,
                              image.width, image.height))
           benchFailure("the photograph does not decode to its own pixels");
       },
       [&] { plainDecode(file); });
   printf("%-10s %-28s ours %7.3f s  plain decode %7.3f s  ratio %5.2f  %s\n", "Lossless",
          "the dialog's check", check.ours, check.plain, check.ratio(),
-         check.ratio() >= checkGoal ? "ok" : "BELOW GOAL 0.9");
+         check.ratio() >= checkGoal ? "ok" : "BELOW GOAL 4");
   CompressionSettings settings;
   settings.optimizeHuffman = 1;
   const MetadataToWrite noMetadata;

@@ -7,7 +7,6 @@
 
 #include "api/Owners.h"
 #include "engine/job/CompressionJob.h"
-#include "engine/job/LosslessCopy.h"
 #include "support/HeapBlock.h"
 
 namespace {
@@ -21,14 +20,15 @@ void forgetOpenedFile(PluginGlobals* globals) {
   globals->openedFile = nullptr;
 }
 
-void noteOpenedFile(PluginGlobals* globals, const char* path, ColourModel model) {
+void noteOpenedFile(PluginGlobals* globals, const char* path, const DecodedImage& image) {
   forgetOpenedFile(globals);
-  if (model == ColourModel::Cmyk || !path) return;
+  if (!image.grayOrYCbCr || image.fileBytes == 0 || !path) return;
   const size_t length = strnlen(path, MAX_PATH);
   if (length == 0 || length == MAX_PATH) return;
   auto* opened = new (std::nothrow) OpenedFile;
   if (!opened) return;
   memcpy(opened->path, path, length + 1);
+  opened->prints = OpenedFilePrints{image.fileBytes, image.filePrint, image.pixelPrint};
   globals->openedFile = opened;
 }
 
@@ -47,8 +47,9 @@ void offerLossless(const PluginGlobals* globals, CompressionJob& job) {
   } catch (ErrorCode) {
     return;
   }
-  if (ferror(file.get()) || !decodesToPixels(bytes->data(), bytes->size(), job.pixels, job.rowBytes,
-                                             job.width, job.height))
+  if (ferror(file.get()) ||
+      !stillOpenedFile(bytes->data(), bytes->size(), globals->openedFile->prints, job.pixels,
+                       job.rowBytes, job.width, job.height))
     return;
   job.losslessSource = std::move(bytes);
 }

@@ -112,7 +112,7 @@ void ReadStart(PluginGlobals* globals) {
   noteFileProperties(storedOptions(globals), image);
   deliverPrintResolution(record, image.density);
   deliverMetadata(globals, image);
-  noteOpenedFile(globals, record->fileSpec->path, image.model);
+  noteOpenedFile(globals, record->fileSpec->path, image);
 }
 
 void ReadContinue(PluginGlobals* globals) {

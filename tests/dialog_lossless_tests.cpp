@@ -307,4 +307,93 @@ TEST_F(DialogLossless, EditedPixelsGetNoOfferAndUntickingCompresses) {
   EXPECT_FALSE(sameCoefficients(compressed, photo)) << "a second generation is not the first";
 }
 
+// The file with one byte of its entropy-coded data changed, halfway through
+// the first scan: the same size, other pixels.
+std::vector<uint8_t> withScanByteChanged(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> changed = file;
+  size_t scan = 0;
+  for (size_t i = 2; i + 4 < file.size() && scan == 0; i++) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA)
+      scan = i + 2 + (size_t(file[i + 2]) << 8 | file[i + 3]);
+  }
+  for (size_t i = scan + (file.size() - scan) / 2; scan != 0 && i + 2 < file.size(); i++) {
+    if (file[i - 1] != 0xFF && file[i] != 0xFF && file[i] != 0xFE) {
+      changed[i] ^= 0x01;
+      break;
+    }
+  }
+  return changed;
+}
+
+// Writes `bytes` over the file at `path` and puts its modification time back,
+// as a program that rewrites a file in place and keeps its dates does.
+bool rewriteKeepingTime(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILETIME written = {};
+  HANDLE before = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (before == INVALID_HANDLE_VALUE) return false;
+  const bool got = GetFileTime(before, nullptr, nullptr, &written) != FALSE;
+  CloseHandle(before);
+  if (!got || !writeBytes(path, bytes)) return false;
+  HANDLE after = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (after == INVALID_HANDLE_VALUE) return false;
+  const bool set = SetFileTime(after, nullptr, nullptr, &written) != FALSE;
+  CloseHandle(after);
+  return set;
+}
+
+// After the document was opened: its file rewritten in place with other bytes
+// of the same size and date, or with its very bytes; or another file opened.
+// Only the bytes that were decoded, for the document they were decoded to,
+// get the offer (taken, the file's own coefficients); the others are
+// compressed as ever.
+TEST_F(DialogLossless, OnlyTheFileAsDecodedGetsTheOffer) {
+  const std::vector<uint8_t> photo = photographWithProfile(syntheticProfile());
+  const std::vector<uint8_t> changed = withScanByteChanged(photo);
+  ASSERT_EQ(changed.size(), photo.size());
+  DecodedJpeg original, rewritten;
+  ASSERT_TRUE(decodeJpeg(photo.data(), photo.size(), &original)) << original.error;
+  decodeJpeg(changed.data(), changed.size(), &rewritten);
+  ASSERT_NE(rewritten.pixels, original.pixels) << "the change must show in the pixels";
+  ScratchFile other;
+  ASSERT_TRUE(writeBytes(other.path(), grayPhotograph()));
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* rewriteWith;  // null: the file stays
+    bool openOther;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"other bytes, same size and date", &changed, false, false},
+      {"its own bytes written again", &photo, false, true},
+      {"another file opened since", nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFile source, target;
+    ASSERT_TRUE(writeBytes(source.path(), photo));
+    Document otherDocument;
+    const auto takeOffer = [](DialogHand& hand) {
+      if (visible(hand, IDC_LOSSLESS) && hand.enabled(IDC_LOSSLESS))
+        tickAndWait(hand, IDC_LOSSLESS);
+    };
+    const Seen seen = save(source.path(), target.path(), takeOffer, [&](Document&) {
+      if (c.rewriteWith) {
+        EXPECT_TRUE(rewriteKeepingTime(source.path(), *c.rewriteWith));
+      }
+      if (c.openOther) {
+        EXPECT_TRUE(openDocument(kestrelModule(), window.handle(), other.path(), &otherDocument)
+                        .succeeded());
+      }
+    });
+    EXPECT_EQ(seen.offered, c.offered);
+    EXPECT_EQ(seen.ticked, c.offered);
+    const std::vector<uint8_t> saved = fileBytes(target.path());
+    EXPECT_EQ(sameCoefficients(saved, photo), c.offered);
+    EXPECT_FALSE(sameCoefficients(saved, changed));
+  }
+  EXPECT_EQ(alerts.count(), 0u);
+}
+
 }  // namespace

@@ -12,15 +12,18 @@
 #include <vector>
 
 #include "engine/codec/CodecErrors.h"
+#include "engine/job/FinishedStream.h"
 #include "engine/reading/JpegDecoder.h"
 #include "engine/reading/ScanLimit.h"
 #include "helpers/JpegDecode.h"
+#include "helpers/JpegEncode.h"
 #include "helpers/JpegMemoryCounter.h"
 #include "helpers/KestrelUnderTest.h"
 #include "helpers/ScanFlood.h"
 #include "helpers/ScratchFile.h"
 #include "helpers/Thrown.h"
 #include "support/ErrorCodes.h"
+#include "support/Fingerprint.h"
 
 namespace {
 
@@ -65,6 +68,57 @@ TEST(JpegDecoder, CountsTheDamageItWorksAround) {
     ASSERT_EQ(image.rowBytes * image.height, plain.pixels.size());
     EXPECT_EQ(memcmp(image.pixels, plain.pixels.data(), plain.pixels.size()), 0);
     free(image.pixels);
+  }
+}
+
+// What the decode notes for a later check without decoding: the count and
+// print of every byte of the file, those the decoder never needed after the
+// end of the image among them and the end it makes up for a file cut short
+// not, and the print of the pixels as the host's RGB rows (gray expanded),
+// imageFingerprint's of plain libjpeg's pixels.
+TEST(JpegDecoder, PrintsTheBytesItReadAndThePixelsTheyGave) {
+  const std::vector<uint8_t> whole = readWholeFile(testImage("testorig.jpg").c_str());
+  ASSERT_FALSE(whole.empty());
+  std::vector<uint8_t> trailing = whole;
+  for (size_t i = 0; i < 150000; i++) trailing.push_back(uint8_t(i * 7));
+  std::vector<uint8_t> gray(67 * 45);
+  for (size_t i = 0; i < gray.size(); i++) gray[i] = uint8_t(i % 67 * 3 + i / 67);
+  // Large enough to be printed beside the decode rather than by it.
+  std::vector<uint8_t> large(1280 * 900 * 3);
+  for (size_t i = 0; i < large.size(); i++) large[i] = uint8_t(i % 3840 / 7 + i / 3840 * 3 + i % 5);
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"colour", whole},
+      {"cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2)},
+      {"bytes after the end of the image", trailing},
+      {"gray", encodeJpeg(PlainImage{gray.data(), 67, 45, 67, 1},
+                          LibraryParameters{80, 0, false, false, false})},
+      {"large", encodeJpeg(PlainImage{large.data(), 1280, 900, 1280 * 3, 3},
+                           LibraryParameters{80, 0, false, false, false})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFile file;
+    DecodedImage image;
+    ASSERT_EQ(decodeBytes(c.bytes, file, &image), 0);
+    free(image.pixels);
+    free(image.metadata);
+    EXPECT_TRUE(image.grayOrYCbCr);
+    EXPECT_EQ(image.fileBytes, c.bytes.size());
+    Fingerprint bytes;
+    bytes.add(c.bytes.data(), c.bytes.size());
+    bytes.endPiece();
+    EXPECT_EQ(image.filePrint, bytes.value());
+    DecodedJpeg plain;
+    ASSERT_TRUE(decodeJpeg(c.bytes.data(), c.bytes.size(), &plain)) << plain.error;
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < plain.pixels.size(); i += size_t(plain.pixelBytes)) {
+      for (int k = 0; k < 3; k++) rgb.push_back(plain.pixels[i + (plain.pixelBytes == 3 ? k : 0)]);
+    }
+    EXPECT_EQ(image.pixelPrint, imageFingerprint(rgb.data(), int32_t(plain.width * 3), plain.width,
+                                                 plain.height, nullptr, 0));
   }
 }
 

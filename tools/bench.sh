@@ -313,6 +313,14 @@ managed_dialog() {
 managed_batch() {
   managed_run save "Z:$scratch/large.ppm" "Z:$managed/batch.jpg" --quality 50
 }
+# Opened from the JPEG itself: the dialog checks whether to offer a save
+# without re-compressing (the file's bytes and the document printed).
+managed_dialog_jpeg() {
+  managed_run save "Z:$(realpath "$large")" "Z:$managed/dialog.jpg"
+}
+managed_batch_jpeg() {
+  managed_run save "Z:$(realpath "$large")" "Z:$managed/batch.jpg" --quality 50
+}
 managed_dialog_small() {
   managed_run save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/dialog.jpg"
 }
@@ -322,15 +330,20 @@ managed_batch_small() {
 }
 dialog_large_ms=$(best_ms nothing managed_dialog)
 batch_large_ms=$(best_ms nothing managed_batch)
+dialog_jpeg_ms=$(best_ms nothing managed_dialog_jpeg)
+batch_jpeg_ms=$(best_ms nothing managed_batch_jpeg)
 dialog_small_ms=$(best_ms nothing managed_dialog_small)
 batch_small_ms=$(best_ms nothing managed_batch_small)
 echo
 echo "unattended save through the dialog against a batch save, managed windows, no window"
 echo "manager, whole runs, best of 3:"
 awk -v dl="$dialog_large_ms" -v bl="$batch_large_ms" -v ds="$dialog_small_ms" \
-    -v bs="$batch_small_ms" -v name="$(basename "$large" .jpg)" 'BEGIN {
+    -v bs="$batch_small_ms" -v dj="$dialog_jpeg_ms" -v bj="$batch_jpeg_ms" \
+    -v name="$(basename "$large" .jpg)" 'BEGIN {
   printf "  %-34s dialog %7.3f s  batch %7.3f s  %5.2f x (goal: at most 1.5 x)\n",
          name " (17.9 MP)", dl / 1000, bl / 1000, dl / bl
+  printf "  %-34s dialog %7.3f s  batch %7.3f s  %5.2f x (goal: at most 1.5 x)\n",
+         name ".jpg, opened from it", dj / 1000, bj / 1000, dj / bj
   printf "  %-34s dialog %7.3f s  batch %7.3f s  %5.2f x (goal: at most 1.5 x)\n",
          "testorig.ppm (227 x 149)", ds / 1000, bs / 1000, ds / bs
 }'

@@ -8,6 +8,7 @@
 
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/settings/CompressionSettings.h"
+#include "support/Fingerprint.h"
 #include "support/GrowingBuffer.h"
 
 // What identifies the image a stream was compressed from: its size, whether it
@@ -37,10 +38,10 @@ class RowFingerprint {
  public:
   RowFingerprint(uint32_t width, uint32_t height);
   void add(const uint8_t* row);
-  uint64_t value() const { return hash_; }
+  uint64_t value() const { return print_.value(); }
 
  private:
-  uint64_t hash_;
+  Fingerprint print_;
   size_t rowBytes_;
 };
 

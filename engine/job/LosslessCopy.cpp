@@ -14,11 +14,9 @@
 #include "engine/job/CountingDestination.h"
 #include "engine/reading/ScanLimit.h"
 #include "support/ErrorCodes.h"
+#include "support/Fingerprint.h"
 
 namespace {
-
-// Rows decoded and compared at a time.
-constexpr JDIMENSION rowsPerBand = 16;
 
 struct StreamDestination {
   BlockDestination block;
@@ -50,54 +48,18 @@ void appendLastBlock(j_compress_ptr cinfo) {
   if (count != 0) appendOrAbort(cinfo, count);
 }
 
-bool pixelsMatch(const uint8_t* decoded, int components, const uint8_t* pixels, uint32_t width) {
-  if (components == 3) return memcmp(decoded, pixels, size_t(width) * 3) == 0;
-  for (uint32_t x = 0; x < width; x++, pixels += 3) {
-    if (pixels[0] != decoded[x] || pixels[1] != decoded[x] || pixels[2] != decoded[x]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-bool decodesToPixels(const uint8_t* jpeg, size_t size, const uint8_t* pixels, int32_t rowBytes,
-                     uint32_t width, uint32_t height) {
-  if (!jpeg || size == 0 || !pixels || rowBytes <= 0 || uint64_t(rowBytes) < uint64_t(width) * 3)
+bool stillOpenedFile(const uint8_t* jpeg, size_t size, const OpenedFilePrints& opened,
+                     const uint8_t* pixels, int32_t rowBytes, uint32_t width, uint32_t height) {
+  if (!jpeg || size == 0 || size != opened.fileBytes || !pixels || rowBytes <= 0 ||
+      uint64_t(rowBytes) < uint64_t(width) * 3)
     return false;
-  try {
-    ScanLimit scanLimit;
-    Decompressor codec;
-    jpeg_create_decompress(codec.get());
-    scanLimit.install(codec.get());
-    jpeg_mem_src(codec.get(), jpeg, static_cast<unsigned long>(size));
-    jpeg_read_header(codec.get(), TRUE);
-    if (codec->image_width != width || codec->image_height != height ||
-        (codec->jpeg_color_space != JCS_GRAYSCALE && codec->jpeg_color_space != JCS_YCbCr))
-      return false;
-    jpeg_start_decompress(codec.get());
-    const int components = codec->output_components;
-    if (components != 1 && components != 3) return false;
-    const size_t decodedRow = size_t(width) * size_t(components);
-    std::vector<uint8_t> band(decodedRow * rowsPerBand);
-    JSAMPROW rows[rowsPerBand];
-    while (codec->output_scanline < codec->output_height) {
-      const JDIMENSION first = codec->output_scanline;
-      const JDIMENSION count = std::min<JDIMENSION>(rowsPerBand, codec->output_height - first);
-      for (JDIMENSION i = 0; i < count; i++) rows[i] = band.data() + i * decodedRow;
-      const JDIMENSION read = jpeg_read_scanlines(codec.get(), rows, count);
-      if (read == 0) return false;
-      for (JDIMENSION i = 0; i < read; i++) {
-        const uint8_t* own = pixels + size_t(first + i) * size_t(rowBytes);
-        if (!pixelsMatch(rows[i], components, own, width)) return false;
-      }
-    }
-    jpeg_finish_decompress(codec.get());
-  } catch (ErrorCode) {
-    return false;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  Fingerprint file;
+  file.add(jpeg, size);
+  file.endPiece();
+  return file.value() == opened.filePrint &&
+         imageFingerprint(pixels, rowBytes, width, height, nullptr, 0) == opened.pixelPrint;
 }
 
 namespace {

@@ -6,8 +6,10 @@
 // (sequential, or the library's simple progression) change.
 //
 // The options dialog offers it for a document whose pixels are still exactly
-// what its file decodes to, which is checked against the file itself, so that
-// no earlier fingerprint has to be trusted.
+// what its file decoded to when it was read, and whose file still holds the
+// bytes that were decoded: both by their fingerprints, noted as the file was
+// read, so that the check reads the file and prints the document but decodes
+// nothing.
 #pragma once
 
 #include <stddef.h>
@@ -19,13 +21,19 @@
 #include "engine/metadata/MetadataMarkers.h"
 #include "engine/settings/CompressionSettings.h"
 
-// Whether the grayscale or YCbCr JPEG stream decodes, as the module's reader
-// decodes a file, to exactly these width x height RGB pixels (rows rowBytes
-// apart; a grayscale file to pixels whose three bytes are equal). False for
-// any other stream, one the library cannot read, or a difference anywhere.
-// Holds a band of rows, never the image.
-bool decodesToPixels(const uint8_t* jpeg, size_t size, const uint8_t* pixels, int32_t rowBytes,
-                     uint32_t width, uint32_t height);
+// What the read of a file noted of it (engine/reading/JpegDecoder.h): the
+// count and print of its bytes and the print of the pixels they decoded to.
+struct OpenedFilePrints {
+  uint64_t fileBytes = 0;
+  uint64_t filePrint = 0;
+  uint64_t pixelPrint = 0;
+};
+
+// Whether `jpeg` is the file that was read, by its size and print, and the
+// width x height RGB pixels (rows rowBytes apart) those it decoded to, by
+// theirs: the file then still decodes to exactly these pixels.
+bool stillOpenedFile(const uint8_t* jpeg, size_t size, const OpenedFilePrints& opened,
+                     const uint8_t* pixels, int32_t rowBytes, uint32_t width, uint32_t height);
 
 // The stream's coefficients in a new file: the library's JFIF marker (with the
 // stream's own version and density, or `metadata`'s print resolution where it

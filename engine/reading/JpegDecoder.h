@@ -30,6 +30,8 @@ struct DecodedImage {
   int firstVSampling = 0;
   // 4:2:2: the first component sampled 2 x 1 and every other 1 x 1.
   bool halfWidthColour = false;
+  // Stored as gray or YCbCr (not RGB, CMYK or YCCK).
+  bool grayOrYCbCr = false;
   long warnings = 0;  // damage the library worked around (a file cut short)
   QualityEstimate quality;
   // What its JFIF marker states; unit 0, 1 x 1 without one.
@@ -39,6 +41,14 @@ struct DecodedImage {
   // metadata at all. A malloc block that becomes the caller's, as the pixels.
   uint8_t* metadata = nullptr;
   size_t metadataBytes = 0;
+  // What a later look at the file and the document can check them against
+  // without decoding again: a print (support/Fingerprint.h) of the file's
+  // bytes from where the decode began to its end, their count, and the print
+  // of the pixels as RGB rows (gray expanded), as engine/job/FinishedStream.h's
+  // imageFingerprint prints them without a mask; zero for CMYK.
+  uint64_t fileBytes = 0;
+  uint64_t filePrint = 0;
+  uint64_t pixelPrint = 0;
 };
 
 // Decodes the file from its current position with the library's defaults (no
@@ -49,9 +59,20 @@ struct DecodedImage {
 // largestScanCount scans (ScanLimit). On a throw nothing is left allocated.
 DecodedImage decodeJpegImage(FILE* file, uint32_t largestSide);
 
+// Told, after each call of the library, how many rows from the top are now
+// written.
+class RowsWritten {
+ public:
+  virtual void rowsWritten(uint32_t rows) = 0;
+
+ protected:
+  ~RowsWritten() = default;
+};
+
 // Reads every remaining scanline of a started decompressor into rows `stride`
 // bytes apart from `base` (each row output_width × output_components bytes),
-// several rows per call so that upsampled row pairs go straight into place.
-// The source must not suspend; one that does ends the decompression as a codec
-// error rather than spinning.
-void readScanlines(j_decompress_ptr codec, uint8_t* base, size_t stride);
+// several rows per call so that upsampled row pairs go straight into place,
+// and tells `told` of each call's rows. The source must not suspend; one that
+// does ends the decompression as a codec error rather than spinning.
+void readScanlines(j_decompress_ptr codec, uint8_t* base, size_t stride,
+                   RowsWritten* told = nullptr);
