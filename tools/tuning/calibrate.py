@@ -24,6 +24,13 @@ quality that falls short is made finer and checked again.
         check holds with the coder itself (--check-coder)
     tools/tuning/calibrate.py --check-coder './kestrel save {in} {out} --quality {q} --smaller'
         only measures that coder against the standard, nothing written
+    tools/tuning/calibrate.py --progressive --baseline-margins
+        a progressive set: the shapes of tuned-shapes-progressive.json, plain
+        rounding as a progressive file (cjpeg -scans progressive-scans.txt),
+        into calibration-progressive.json, not into the engine (the README
+        says why); --baseline-margins starts from the margins kept in
+        calibration.json (the built coder's loss there), and --margins-from
+        and --coder work as above, against the kept progressive set
 """
 import argparse
 import json
@@ -47,8 +54,24 @@ CHECKED = range(30, 96)
 BISECTIONS = 8
 
 
+PLAIN = rdmeasure.standard_tables_coder_template
+PROGRESSIVE_CALIBRATION = os.path.join(HERE, "calibration-progressive.json")
+
+
+def kept_rows(progressive):
+    """The 101 rows of a kept calibration."""
+    if not progressive:
+        return generate.kept_rows()
+    with open(PROGRESSIVE_CALIBRATION) as f:
+        c = json.load(f)
+    low, high, blend = tables.load_shapes(True)
+    percents = {int(q): p for q, p in c["percents"].items()}
+    finer = {int(q): f for q, f in c["finer"].items()}
+    return [list(r) for r in tables.rows_from(percents, low, high, blend, finer)]
+
+
 def coder_with(template, rows_of):
-    words = shlex.split(template) if template else rdmeasure.standard_tables_coder_template()
+    words = shlex.split(template) if template else PLAIN()
     return rdmeasure.Coder("ours", words, tables=rows_of, cwd=rdmeasure.ROOT)
 
 
@@ -94,7 +117,14 @@ def main():
     parser.add_argument("--margins-from", help="a coder template with {q} built on the tables")
     parser.add_argument("--check-coder", help="only measure this coder template ({q})")
     parser.add_argument("--set", default="validation", choices=sorted(photos.PIXELS))
+    parser.add_argument("--progressive", action="store_true",
+                        help="calibrate the progressive set (calibration-progressive.json)")
+    parser.add_argument("--baseline-margins", action="store_true",
+                        help="start from the margins of the kept baseline calibration")
     args = parser.parse_args()
+    global PLAIN
+    if args.progressive:
+        PLAIN = rdmeasure.progressive_tables_coder_template
     rdmeasure.require_peers()
     images = photos.photo_set(args.set)
     if not all(os.path.exists(i) for i in images):
@@ -109,11 +139,14 @@ def main():
         m.close()
         return
 
-    low, high, blend = tables.load_shapes()
+    low, high, blend = tables.load_shapes(args.progressive)
     std_scores = median_scores_at(m, images, standard, sorted(set(CAL_QUALITIES) | set(CHECKED)))
     margins = {q: args.margin for q in CAL_QUALITIES}
+    if args.baseline_margins:
+        with open(generate.CALIBRATION) as f:
+            margins = {int(q): v for q, v in json.load(f)["margins"].items()}
     if args.margins_from:
-        kept = generate.kept_rows()
+        kept = kept_rows(args.progressive)
         plain = coder_with(None, lambda q: kept[q])
         # A template with {qtables} gets the kept tables as a file too.
         built = rdmeasure.Coder("built", shlex.split(args.margins_from), cwd=rdmeasure.ROOT,
@@ -122,7 +155,8 @@ def main():
         plain_scores = median_scores_at(m, images, plain, CAL_QUALITIES)
         built_scores = median_scores_at(m, images, built, CAL_QUALITIES)
         for q in CAL_QUALITIES:
-            margins[q] = args.margin + max(0.0, plain_scores[q] - built_scores[q])
+            margins[q] = (margins[q] if args.baseline_margins else args.margin) + max(
+                0.0, plain_scores[q] - built_scores[q])
             print(f"calibrate: quality {q}: the coder loses {plain_scores[q] - built_scores[q]:+.2f}"
                   f" against plain rounding", flush=True)
     targets = {q: std_scores[q] + margins[q] for q in CAL_QUALITIES}
@@ -152,11 +186,18 @@ def main():
               "scores": {str(q): {"standard": std_scores[q], "ours": our_scores[q]}
                          for q in CHECKED},
               }
-    with open(generate.CALIBRATION, "w") as f:
-        json.dump(result, f, indent=1)
-        f.write("\n")
-    generate.write([list(r) for r in rows], provenance)
-    print("calibrate: wrote tools/tuning/calibration.json and engine/codec/TunedTables.*")
+    if args.progressive:
+        result["coder"] = args.coder or "cjpeg -qtables -scans progressive-scans.txt (plain rounding)"
+        with open(PROGRESSIVE_CALIBRATION, "w") as f:
+            json.dump(result, f, indent=1)
+            f.write("\n")
+        print("calibrate: wrote tools/tuning/calibration-progressive.json (not the engine)")
+    else:
+        with open(generate.CALIBRATION, "w") as f:
+            json.dump(result, f, indent=1)
+            f.write("\n")
+        generate.write([list(r) for r in rows], provenance)
+        print("calibrate: wrote tools/tuning/calibration.json and engine/codec/TunedTables.*")
     report(m, images, standard, coder_with(args.coder, lambda q: rows[q]), "our tables")
     print(f"calibrate: {time.time() - started:.0f} s in all")
     m.close()

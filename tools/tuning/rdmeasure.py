@@ -97,6 +97,15 @@ def standard_tables_coder_template():
             "-optimize", "-baseline", "-outfile", "{out}", "{in}"]
 
 
+def progressive_tables_coder_template():
+    """The same as a progressive file with the script the progressive smaller
+    file codes most often (progressive-scans.txt): its scans send the high
+    bands' zeros as end-of-band runs, so the tables' best shape differs."""
+    return ["cjpeg", "-qtables", "{qtables}", "-qslots", "0,1,1", "-sample", "2x2",
+            "-optimize", "-scans", os.path.join(HERE, "progressive-scans.txt"), "-baseline",
+            "-outfile", "{out}", "{in}"]
+
+
 def peer_coders():
     """The coders the tables are measured against, by name."""
     sharp = ["env", "NODE_PATH=" + node_env(), "node", os.path.join(HERE, "sharp-jpeg.js")]

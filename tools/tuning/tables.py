@@ -5,7 +5,9 @@ import json
 import math
 import os
 
-SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tuned-shapes.json")
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHAPES = os.path.join(HERE, "tuned-shapes.json")
+PROGRESSIVE_SHAPES = os.path.join(HERE, "tuned-shapes-progressive.json")
 
 # ITU-T T.81 Annex K, tables K.1 (luminance) and K.2 (chrominance), natural order.
 ANNEX_K_LUMA = [
@@ -49,8 +51,8 @@ def scaled(shape, percent):
     return [min(max(int(math.floor(v * percent / 100.0 + 0.5)), 1), 255) for v in shape]
 
 
-def load_shapes():
-    with open(SHAPES) as f:
+def load_shapes(progressive=False):
+    with open(PROGRESSIVE_SHAPES if progressive else SHAPES) as f:
         s = json.load(f)
     low = shapes(s["low"]["params"])
     high = shapes(s["high"]["params"])

@@ -33,23 +33,26 @@ SWEEPS = {"low": [35, 45, 55, 65, 75, 84], "high": [65, 75, 84, 90, 94, 97],
           "all": [35, 45, 55, 65, 75, 84, 90, 94, 97]}
 
 
-def ours(params):
+def ours(params, progressive=False):
     luma, chroma = tables.shapes(params)
+    template = (rdmeasure.progressive_tables_coder_template() if progressive
+                else rdmeasure.standard_tables_coder_template())
     return rdmeasure.Coder(
-        "ours", rdmeasure.standard_tables_coder_template(),
+        "ours", template,
         tables=lambda q: (tables.scaled(luma, tables.libjpeg_scale(q)),
                           tables.scaled(chroma, tables.libjpeg_scale(q))))
 
 
 class Objective:
-    def __init__(self, measurer, images, low, high, sweep):
+    def __init__(self, measurer, images, low, high, sweep, progressive=False):
         self.m, self.images, self.low, self.high, self.sweep = measurer, images, low, high, sweep
+        self.progressive = progressive
         self.ref = measurer.sweep(images, rdmeasure.peer_coders()["standard"], sweep)
 
     def many(self, param_sets):
         """Mean log byte ratio (lower is better) for each parameter set, all
         measured in one parallel batch."""
-        coders = [ours(p) for p in param_sets]
+        coders = [ours(p, self.progressive) for p in param_sets]
         tasks = [c.task(i, q) for c in coders for i in self.images for q in self.sweep]
         values = self.m.run(tasks)
         per = len(self.images) * len(self.sweep)
@@ -67,30 +70,41 @@ class Objective:
 
 
 SHAPES = os.path.join(HERE, "tuned-shapes.json")
+PROGRESSIVE_SHAPES = tables.PROGRESSIVE_SHAPES
 # The qualities between which calibrate.py blends from the low shape to the
 # high one: about where the standard's median scores reach the middles of the
 # two tuned ranges (68 and 82).
 BLEND = [55, 85]
 
 
-def export():
+def state_name(name, progressive):
+    return f"prog-{name}" if progressive else name
+
+
+def export(progressive):
     """Keeps the low and high results in the repository for calibrate.py."""
     shapes = {"blend": BLEND}
     for name in ("low", "high"):
-        with open(os.path.join(photos.default_cache(), f"tune-{name}.json")) as f:
+        state_file = f"tune-{state_name(name, progressive)}.json"
+        with open(os.path.join(photos.default_cache(), state_file)) as f:
             state = json.load(f)
         shapes[name] = {"params": [round(p, 4) for p in state["params"]], "scores": state["scores"],
                         "training_saved": state["history"][-1]["saved"],
                         "passes": len(state["history"])}
-    with open(SHAPES, "w") as f:
+    target = PROGRESSIVE_SHAPES if progressive else SHAPES
+    with open(target, "w") as f:
         json.dump(shapes, f, indent=1)
         f.write("\n")
-    print(f"tune: wrote {SHAPES}")
+    print(f"tune: wrote {target}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--export", action="store_true")
+    parser.add_argument("--progressive", action="store_true",
+                        help="tune for progressive files (cjpeg -progressive)")
+    parser.add_argument("--start", choices=("low", "high"),
+                        help="start from that shape of tuned-shapes.json")
     parser.add_argument("--name")
     parser.add_argument("--scores", nargs=2, type=float, default=[60, 90])
     parser.add_argument("--sweep", choices=sorted(SWEEPS), default="all")
@@ -100,19 +114,24 @@ def main():
     parser.add_argument("--processes", type=int, default=rdmeasure.PROCESSES)
     args = parser.parse_args()
     if args.export:
-        export()
+        export(args.progressive)
         return
     if not args.name:
         parser.error("--name is needed")
     rdmeasure.require_peers()
     images = photos.photo_set("training")
-    state_file = os.path.join(photos.default_cache(), f"tune-{args.name}.json")
-    state = {"params": [0.0] * tables.PARAMETERS, "step": args.step, "history": []}
+    state_file = os.path.join(photos.default_cache(),
+                              f"tune-{state_name(args.name, args.progressive)}.json")
+    start = [0.0] * tables.PARAMETERS
+    if args.start:
+        with open(SHAPES) as f:
+            start = json.load(f)[args.start]["params"]
+    state = {"params": start, "step": args.step, "history": []}
     if os.path.exists(state_file):
         with open(state_file) as f:
             state = json.load(f)
     m = rdmeasure.Measurer(processes=args.processes)
-    objective = Objective(m, images, *args.scores, SWEEPS[args.sweep])
+    objective = Objective(m, images, *args.scores, SWEEPS[args.sweep], args.progressive)
     params, step = state["params"], state["step"]
     best = objective.many([params])[0]
     print(f"tune {args.name}: start {100 * (1 - math.exp(best)):.2f} % saved", flush=True)
