@@ -318,8 +318,10 @@ managed_batch() {
 managed_dialog_jpeg() {
   managed_run save "Z:$(realpath "$large")" "Z:$managed/dialog.jpg"
 }
+# The dialog opens a JPEG at "Original": the batch keeps the file's own
+# settings the same way.
 managed_batch_jpeg() {
-  managed_run save "Z:$(realpath "$large")" "Z:$managed/batch.jpg" --quality 50
+  managed_run save "Z:$(realpath "$large")" "Z:$managed/batch.jpg" --quality same
 }
 managed_dialog_small() {
   managed_run save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/dialog.jpg"
