@@ -307,11 +307,34 @@ managed_run() {
 }
 managed_run --help >/dev/null 2>&1 || true
 KESTREL_WINEPREFIX="$build/wineprefix-bench-managed" "$build/wine-run" --start-server 30 || true
+# The batch is given the settings the dialog opened at, which the prefix's
+# remembered ones decide (a JPEG opened before leaves its own there), so
+# that both make the same file; "same" keeps the batch's quality as the file's.
+dialog_settings_flags() {
+  local keep_quality=$1
+  shift
+  managed_run --verbose save "$@" | awk -v keep_quality="$keep_quality" '
+    /^  settings: / { line = $0; getline; line = line " " $0 }
+    END {
+      n = split(line, words, /[ ,]+/)
+      for (i = 1; i <= n; i++) value[words[i]] = words[i + 1]
+      if (keep_quality) printf "--quality same"; else printf "--quality %s", value["quality"]
+      printf " --smoothing %s --region %s", value["smoothing"], value["region"]
+      if (index(line, "progressive yes")) printf " --progressive"
+      if (index(line, "better image yes")) printf " --better-image"
+      else printf " --sampling %s", substr(value["sampling"], 1, 1) substr(value["sampling"], 3, 1) \
+                                    substr(value["sampling"], 5, 1)
+      if (index(line, "optimize Huffman no")) printf " --no-optimize-huffman"
+      if (index(line, "smaller file yes")) printf " --smaller"
+      print ""
+    }'
+}
 managed_dialog() {
   managed_run save "Z:$scratch/large.ppm" "Z:$managed/dialog.jpg"
 }
+# shellcheck disable=SC2086 # the flags are words of their own
 managed_batch() {
-  managed_run save "Z:$scratch/large.ppm" "Z:$managed/batch.jpg" --quality 50
+  managed_run save "Z:$scratch/large.ppm" "Z:$managed/batch.jpg" $batch_large_flags
 }
 # Opened from the JPEG itself: the dialog checks whether to offer a save
 # without re-compressing (the file's bytes and the document printed).
@@ -320,16 +343,25 @@ managed_dialog_jpeg() {
 }
 # The dialog opens a JPEG at "Original": the batch keeps the file's own
 # settings the same way.
+# shellcheck disable=SC2086 # the flags are words of their own
 managed_batch_jpeg() {
-  managed_run save "Z:$(realpath "$large")" "Z:$managed/batch.jpg" --quality same
+  managed_run save "Z:$(realpath "$large")" "Z:$managed/batch.jpg" $batch_jpeg_flags
 }
 managed_dialog_small() {
   managed_run save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/dialog.jpg"
 }
+# shellcheck disable=SC2086 # the flags are words of their own
 managed_batch_small() {
   managed_run save "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/batch.jpg" \
-    --quality 50
+    $batch_small_flags
 }
+# The JPEG's dialog first: what it leaves remembered is what the others open at.
+batch_jpeg_flags=$(dialog_settings_flags 1 "Z:$(realpath "$large")" "Z:$managed/dialog.jpg")
+batch_large_flags=$(dialog_settings_flags "" "Z:$scratch/large.ppm" "Z:$managed/dialog.jpg")
+batch_small_flags=$(dialog_settings_flags "" \
+  "Z:$(realpath "$build/deps/testimages/testorig.ppm")" "Z:$managed/dialog.jpg")
+echo "the dialog's settings as a batch's: $(basename "$large" .jpg) $batch_large_flags;" \
+  "opened from it $batch_jpeg_flags; testorig $batch_small_flags"
 dialog_large_ms=$(best_ms nothing managed_dialog)
 batch_large_ms=$(best_ms nothing managed_batch)
 dialog_jpeg_ms=$(best_ms nothing managed_dialog_jpeg)
