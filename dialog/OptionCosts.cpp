@@ -349,5 +349,16 @@ void OptionCosts::setText(Place place, const char* text) {
   // No control is made just to be emptied.
   if (!texts_[place] && !*text) return;
   const HWND control = textControl(place);
-  if (control) SetWindowTextA(control, text);
+  if (!control) return;
+  // Under Wine a static paints itself within WM_SETTEXT: nine texts set on
+  // every change keep the dialog's thread from its input for milliseconds.
+  // A text already shown costs nothing; a new one is set with redrawing off
+  // and painted with the other paints, once the input has been answered.
+  char shown[256];
+  const int length = GetWindowTextA(control, shown, sizeof shown);
+  if (length < int(sizeof shown) - 1 && strcmp(shown, text) == 0) return;
+  SendMessageA(control, WM_SETREDRAW, FALSE, 0);
+  SetWindowTextA(control, text);
+  SendMessageA(control, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(control, nullptr, TRUE);
 }
