@@ -71,3 +71,18 @@ void CapturedTransform::keepLayout(j_compress_ptr cinfo) {
                   info.v_samp_factor};
   }
 }
+
+bool CapturedTransform::rowChunk(JDIMENSION index, JDIMENSION rowsAChunk,
+                                 BlockRowChunk* chunk) const {
+  for (int i = 0; i < components_; i++) {
+    const JDIMENSION height = layout_[i].heightInBlocks;
+    const JDIMENSION chunks = (height + rowsAChunk - 1) / rowsAChunk;
+    if (index < chunks) {
+      const JDIMENSION first = index * rowsAChunk;
+      *chunk = {i, first, first + rowsAChunk < height ? first + rowsAChunk : height};
+      return true;
+    }
+    index -= chunks;
+  }
+  return false;
+}

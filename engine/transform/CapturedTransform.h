@@ -35,6 +35,14 @@ struct TransformComponent {
   int vSampling;
 };
 
+// Rows [first, end) of one component's blocks: the piece of work that
+// threads sharing a transform take by number.
+struct BlockRowChunk {
+  int component;
+  JDIMENSION first;
+  JDIMENSION end;
+};
+
 class CapturedTransform {
  public:
   CapturedTransform() = default;
@@ -54,6 +62,9 @@ class CapturedTransform {
 
   int components() const { return components_; }
   const TransformComponent& component(int i) const { return layout_[i]; }
+  // Chunk `index` of `rowsAChunk` block rows each, counted over the
+  // components in order; false past the last one.
+  bool rowChunk(JDIMENSION index, JDIMENSION rowsAChunk, BlockRowChunk* chunk) const;
   // Block row `row` of component i: its real blocks first.
   const JBLOCK* blockRow(int i, JDIMENSION row) const { return coefficients_.array(i).rows[row]; }
   // Component i's rows, for an owner that quantises them in place.

@@ -76,20 +76,12 @@ void TransformPlanes::quantiseRows(Board& board) {
   CapturedTransform& transform = *board.transform;
   for (;;) {
     if (*board.abandoned) return;
-    JDIMENSION chunk = JDIMENSION(InterlockedIncrement(&board.next) - 1);
-    int i = 0;
-    for (; i < transform.components(); i++) {
-      const JDIMENSION chunks =
-          (transform.component(i).heightInBlocks + rowsAChunk - 1) / rowsAChunk;
-      if (chunk < chunks) break;
-      chunk -= chunks;
-    }
-    if (i == transform.components()) return;
+    BlockRowChunk chunk;
+    if (!transform.rowChunk(JDIMENSION(InterlockedIncrement(&board.next) - 1), rowsAChunk, &chunk))
+      return;
+    const int i = chunk.component;
     const TransformComponent& layout = transform.component(i);
-    const JDIMENSION first = chunk * rowsAChunk;
-    const JDIMENSION end =
-        first + rowsAChunk < layout.heightInBlocks ? first + rowsAChunk : layout.heightInBlocks;
-    for (JDIMENSION row = first; row < end; row++) {
+    for (JDIMENSION row = chunk.first; row < chunk.end; row++) {
       JBLOCKROW blocks = transform.rows(i)[row];
       quantiseBlocks(blocks, board.divisors[i], blocks, layout.widthInBlocks, board.sse2);
     }

@@ -76,19 +76,11 @@ void quantiseChunks(Board& board) {
   const CapturedTransform& transform = *board.transform;
   for (;;) {
     if (*board.abandoned || board.invalid) return;
-    JDIMENSION chunk = JDIMENSION(InterlockedIncrement(&board.nextChunk) - 1);
-    int i = 0;
-    for (; i < transform.components(); i++) {
-      const JDIMENSION chunks =
-          (transform.component(i).heightInBlocks + rowsAChunk - 1) / rowsAChunk;
-      if (chunk < chunks) break;
-      chunk -= chunks;
-    }
-    if (i == transform.components()) return;
-    const JDIMENSION first = chunk * rowsAChunk;
-    const JDIMENSION height = transform.component(i).heightInBlocks;
-    quantiseChunk(board, i, first, first + rowsAChunk < height ? first + rowsAChunk : height,
-                  counts);
+    BlockRowChunk chunk;
+    if (!transform.rowChunk(JDIMENSION(InterlockedIncrement(&board.nextChunk) - 1), rowsAChunk,
+                            &chunk))
+      return;
+    quantiseChunk(board, chunk.component, chunk.first, chunk.end, counts);
   }
 }
 
